@@ -1,0 +1,124 @@
+#include "platform/display/Clip.h"
+
+#include <algorithm>
+
+namespace pelmo {
+
+Clip::Clip(int totalFrames) : total_(std::max(1, totalFrames)) {
+    actions_.resize(total_);
+    scripts_.resize(total_);
+}
+
+void Clip::setTotalFrames(int n) {
+    total_ = std::max(1, n);
+    actions_.resize(total_);
+    scripts_.resize(total_);
+    current_ = std::min(current_, total_);
+}
+
+int Clip::clampFrame(int frame, int total) {
+    return std::clamp(frame, 1, total);
+}
+
+void Clip::gotoAndStop(int frame) {
+    playing_ = false;
+    frame = clampFrame(frame, total_);
+    if (frame != current_) moveTo(frame, true);
+}
+
+void Clip::gotoAndPlay(int frame) {
+    playing_ = true;
+    frame = clampFrame(frame, total_);
+    if (frame != current_) moveTo(frame, true);
+}
+
+void Clip::nextFrame() {
+    playing_ = false;
+    if (current_ < total_) moveTo(current_ + 1, false);
+}
+
+void Clip::prevFrame() {
+    playing_ = false;
+    if (current_ > 1) moveTo(current_ - 1, true);
+}
+
+void Clip::addFrameScript(int frame, std::function<void()> fn) {
+    if (frame < 1 || frame > total_) return;
+    scripts_[frame - 1] = fn ? std::make_shared<std::function<void()>>(std::move(fn)) : nullptr;
+}
+
+void Clip::setFrameAction(int frame, FrameAction action) {
+    if (frame < 1 || frame > total_) return;
+    actions_[frame - 1] = action;
+}
+
+void Clip::setTracks(std::vector<ChildTrack> tracks) {
+    tracks_ = std::move(tracks);
+    for (auto& t : tracks_) std::sort(t.keys.begin(), t.keys.end(), [](const ChildKey& a, const ChildKey& b) { return a.frame < b.frame; });
+}
+
+void Clip::advance() {
+    if (!playing_ || total_ == 1) return;
+    if (current_ < total_)
+        moveTo(current_ + 1, false);
+    else
+        moveTo(1, true);  // past the last frame: on at 1
+}
+
+void Clip::enterCurrentFrame() {
+    moveTo(current_, true);
+}
+
+void Clip::moveTo(int frame, bool jumped) {
+    current_ = frame;
+    if (!tracks_.empty()) applyTracks(jumped);
+    if (const auto& action = actions_[frame - 1]) {
+        playing_ = false;
+        if (*action == FrameAction::HideAndStop) visible = false;
+    }
+    if (std::shared_ptr<std::function<void()>> script = scripts_[frame - 1]) (*script)();
+}
+
+static double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+void Clip::applyTracks(bool jumped) {
+    for (const ChildTrack& track : tracks_) {
+        DisplayObject* child = getChildByName(track.child);
+        if (!child) continue;
+        // The last keyframe at or before the current frame.
+        auto it = std::upper_bound(track.keys.begin(), track.keys.end(), current_,
+                                   [](int f, const ChildKey& k) { return f < k.frame; });
+        if (it == track.keys.begin()) continue;
+        const ChildKey& key = *std::prev(it);
+        const bool onKey = key.frame == current_;
+        if (onKey || jumped) {
+            if (key.x) child->x = *key.x;
+            if (key.y) child->y = *key.y;
+            if (key.scaleX) child->scaleX = *key.scaleX;
+            if (key.scaleY) child->scaleY = *key.scaleY;
+            if (key.alpha) child->alpha = *key.alpha;
+            if (key.visible) child->visible = *key.visible;
+            if (key.childFrame) {
+                if (auto* clip = dynamic_cast<Clip*>(child)) {
+                    if (key.childPlay)
+                        clip->gotoAndPlay(*key.childFrame);
+                    else
+                        clip->gotoAndStop(*key.childFrame);
+                }
+            }
+        }
+        if (key.tween && it != track.keys.end() && !onKey) {
+            const ChildKey& next = *it;
+            double t = double(current_ - key.frame) / double(next.frame - key.frame);
+            if (key.x && next.x) child->x = lerp(*key.x, *next.x, t);
+            if (key.y && next.y) child->y = lerp(*key.y, *next.y, t);
+            if (key.scaleX && next.scaleX) child->scaleX = lerp(*key.scaleX, *next.scaleX, t);
+            if (key.scaleY && next.scaleY) child->scaleY = lerp(*key.scaleY, *next.scaleY, t);
+            if (key.alpha && next.alpha) child->alpha = lerp(*key.alpha, *next.alpha, t);
+        }
+    }
+}
+
+}  // namespace pelmo

@@ -1,0 +1,115 @@
+#include "platform/display/DisplayObject.h"
+
+#include <algorithm>
+
+#include "platform/display/Container.h"
+#include "platform/display/DrawList.h"
+#include "platform/display/Stage.h"
+
+namespace pelmo {
+
+DisplayObject::DisplayObject() : life_(std::make_shared<int>(0)) {}
+
+DisplayObject::~DisplayObject() = default;
+
+Stage* DisplayObject::stage() const {
+    return parent_ ? parent_->stage() : nullptr;
+}
+
+Transform DisplayObject::globalTransform() const {
+    Transform t = localTransform();
+    for (const Container* p = parent_; p; p = p->parent()) t = p->localTransform().then(t);
+    return t;
+}
+
+Rect DisplayObject::boundsIn(const DisplayObject* space) const {
+    Rect local = localBounds();
+    if (local.empty()) return {};
+    Rect onStage = globalTransform().apply(local);
+    if (!space) return onStage;
+    Transform inv = space->globalTransform();
+    Point a = inv.invert({onStage.x, onStage.y});
+    Point b = inv.invert({onStage.right(), onStage.bottom()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+double DisplayObject::width() const {
+    return localTransform().apply(localBounds()).width;
+}
+
+double DisplayObject::height() const {
+    return localTransform().apply(localBounds()).height;
+}
+
+void DisplayObject::setWidth(double w) {
+    double own = localBounds().width;
+    if (own > 0) scaleX = w / own;
+}
+
+void DisplayObject::setHeight(double h) {
+    double own = localBounds().height;
+    if (own > 0) scaleY = h / own;
+}
+
+DisplayObject* DisplayObject::hitTest(Point p) {
+    if (!visible) return nullptr;
+    Point local = localTransform().invert(p);
+    if (!hitContent(local)) return nullptr;
+    return mouseEnabled ? this : nullptr;
+}
+
+ListenerId DisplayObject::on(PointerType type, PointerListener fn) {
+    ListenerId id = nextListener_++;
+    listeners_.push_back(std::make_shared<Listener>(Listener{id, type, std::move(fn)}));
+    return id;
+}
+
+void DisplayObject::off(ListenerId id) {
+    for (auto& l : listeners_) {
+        if (l->id != id) continue;
+        if (notifying_) {
+            l->removed = true;
+            listenersDirty_ = true;
+        } else {
+            std::erase_if(listeners_, [id](const auto& x) { return x->id == id; });
+        }
+        return;
+    }
+}
+
+void DisplayObject::offAll() {
+    if (notifying_) {
+        for (auto& l : listeners_) l->removed = true;
+        listenersDirty_ = true;
+    } else {
+        listeners_.clear();
+    }
+}
+
+bool DisplayObject::hasListeners(PointerType type) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [type](const auto& l) { return l->type == type && !l->removed; });
+}
+
+void DisplayObject::notify(PointerEvent& e) {
+    if (listeners_.empty()) return;
+    std::weak_ptr<int> alive = life_;
+    ++notifying_;
+    // Listeners added meanwhile wait for the next event; removed ones are blanked, not erased.
+    const std::size_t count = listeners_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<Listener> l = listeners_[i];
+        if (l->type != e.type || l->removed || !l->fn) continue;
+        e.currentTarget = this;
+        e.local = globalToLocal(e.stage);
+        l->fn(e);
+        if (alive.expired()) return;  // the listener destroyed this object
+    }
+    if (--notifying_ == 0 && listenersDirty_) {
+        std::erase_if(listeners_, [](const auto& l) { return l->removed; });
+        listenersDirty_ = false;
+    }
+}
+
+void DisplayObject::collectDraw(DrawList&, const DrawState&) const {}
+
+}  // namespace pelmo

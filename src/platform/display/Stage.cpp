@@ -1,0 +1,172 @@
+#include "platform/display/Stage.h"
+
+#include <algorithm>
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+StageFit StageFit::compute(double windowWidth, double windowHeight, double stageWidth, double stageHeight) {
+    StageFit f;
+    if (windowWidth <= 0 || windowHeight <= 0) return f;
+    f.scale = std::min(windowWidth / stageWidth, windowHeight / stageHeight);
+    f.offsetX = (windowWidth - stageWidth * f.scale) / 2;
+    f.offsetY = (windowHeight - stageHeight * f.scale) / 2;
+    return f;
+}
+
+Rect StageFit::shownArea(double windowWidth, double windowHeight) const {
+    Point a = windowToStage({0, 0});
+    Point b = windowToStage({windowWidth, windowHeight});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+Stage::Stage(double width, double height) : stageWidth(width), stageHeight(height) {
+    name = "stage";
+}
+
+Stage::~Stage() {
+    // Children go first, while the stage they may look at still exists.
+    removeAllChildren();
+}
+
+FrameHandlerId Stage::addFrameHandler(std::function<void()> fn) {
+    FrameHandlerId id = nextHandler_++;
+    handlers_.push_back(std::make_shared<Handler>(Handler{id, std::move(fn)}));
+    return id;
+}
+
+void Stage::removeFrameHandler(FrameHandlerId id) {
+    for (auto& h : handlers_) {
+        if (h->id != id || h->removed) continue;
+        h->removed = true;
+        handlersDirty_ = true;
+    }
+    if (!ticking_ && handlersDirty_) {
+        std::erase_if(handlers_, [](const auto& h) { return h->removed; });
+        handlersDirty_ = false;
+    }
+}
+
+bool Stage::hasFrameHandler(FrameHandlerId id) const {
+    return std::any_of(handlers_.begin(), handlers_.end(), [id](const auto& h) { return h->id == id && !h->removed; });
+}
+
+void Stage::collectClips(Container& c) {
+    for (const auto& child : c.children()) {
+        if (auto* clip = dynamic_cast<Clip*>(child.get())) clipScratch_.emplace_back(clip, clip->lifeToken());
+        if (auto* sub = dynamic_cast<Container*>(child.get())) collectClips(*sub);
+    }
+}
+
+void Stage::tick() {
+    ++ticks_;
+    ++ticking_;
+    // The clips on the stage when the tick began; one removed by another's frame action is skipped.
+    clipScratch_.clear();
+    collectClips(*this);
+    for (auto& [clip, life] : clipScratch_) {
+        if (life.expired() || clip->stage() != this) continue;
+        clip->advance();
+    }
+    const std::size_t count = handlers_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<Handler> h = handlers_[i];
+        if (!h->removed) h->fn();
+    }
+    if (--ticking_ == 0 && handlersDirty_) {
+        std::erase_if(handlers_, [](const auto& h) { return h->removed; });
+        handlersDirty_ = false;
+    }
+}
+
+void Stage::Chain::build(DisplayObject* innermost, const DisplayObject* stop) {
+    count = 0;
+    for (DisplayObject* o = innermost; o && count < MAX_DEPTH; o = o->parent()) {
+        if (o == stop) break;
+        links[count++] = {o, o->lifeToken()};
+    }
+}
+
+bool Stage::Chain::has(const DisplayObject* o) const {
+    for (int i = 0; i < count; ++i)
+        if (links[i].first == o && !links[i].second.expired()) return true;
+    return false;
+}
+
+DisplayObject* Stage::targetAt(Point p) {
+    for (int i = numChildren() - 1; i >= 0; --i) {
+        DisplayObject* c = childAt(i);
+        if (!c->visible) continue;
+        if (c->interactive()) {
+            if (DisplayObject* hit = c->hitTest(p)) return hit;
+        } else if (c->covers(p)) {
+            break;  // a bare picture on the stage: the stage takes it
+        }
+    }
+    return this;
+}
+
+void Stage::updateHover(DisplayObject* target, Point p) {
+    Chain now;
+    now.build(target, this);
+    PointerEvent e;
+    e.stage = p;
+    e.target = target;
+    // Left objects hear out, innermost first; entered ones hear over, outermost first.
+    e.type = PointerType::Out;
+    for (int i = 0; i < hovered_.count; ++i) {
+        auto& [o, life] = hovered_.links[i];
+        if (life.expired() || now.has(o)) continue;
+        e.stopped = false;
+        o->notify(e);
+    }
+    e.type = PointerType::Over;
+    for (int i = now.count - 1; i >= 0; --i) {
+        auto& [o, life] = now.links[i];
+        if (life.expired() || hovered_.has(o)) continue;
+        e.stopped = false;
+        o->notify(e);
+    }
+    hovered_ = now;
+}
+
+void Stage::dispatch(PointerType type, Point p) {
+    pointer_ = p;
+    DisplayObject* target = targetAt(p);
+    updateHover(target == this ? nullptr : target, p);
+    target = targetAt(p);  // an over listener may have changed the tree
+    Chain chain;
+    chain.build(target, nullptr);
+    PointerEvent e;
+    e.type = type;
+    e.stage = p;
+    e.target = target;
+    for (int i = 0; i < chain.count && !e.stopped; ++i) {
+        auto& [o, life] = chain.links[i];
+        if (life.expired()) continue;
+        o->notify(e);
+    }
+}
+
+void Stage::pointerPress(Point p) {
+    pointerDown_ = true;
+    dispatch(PointerType::Press, p);
+}
+
+void Stage::pointerMove(Point p) {
+    dispatch(PointerType::Move, p);
+}
+
+void Stage::pointerRelease(Point p) {
+    pointerDown_ = false;
+    dispatch(PointerType::Release, p);
+}
+
+void Stage::buildDrawList(DrawList& list, const Rect& cull) const {
+    list.reset(cull);
+    DrawState root{localTransform(), alpha, tint};
+    if (visible) collectDraw(list, root);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/display/Container.h"
+#include "platform/display/DrawList.h"
+
+namespace pelmo {
+
+class Clip;
+
+// How the 640 × 960 stage sits in a window or screen: uniform scale, centred. Area outside the
+// stage stays visible (shownArea), so screens can draw beyond the stage's edges.
+struct StageFit {
+    double scale = 1;
+    double offsetX = 0;  // window pixels from the window's left to the stage's x = 0
+    double offsetY = 0;
+
+    static StageFit compute(double windowWidth, double windowHeight, double stageWidth = 640, double stageHeight = 960);
+    Point windowToStage(Point w) const { return {(w.x - offsetX) / scale, (w.y - offsetY) / scale}; }
+    Point stageToWindow(Point s) const { return {s.x * scale + offsetX, s.y * scale + offsetY}; }
+    // The part of stage space the window shows.
+    Rect shownArea(double windowWidth, double windowHeight) const;
+};
+
+using FrameHandlerId = int;
+
+// The root of the display tree. Ticks clips and per-frame handlers, dispatches pointer input and
+// builds the frame's draw list.
+class Stage : public Container {
+public:
+    Stage(double width = 640, double height = 960);
+    ~Stage() override;
+
+    const double stageWidth;
+    const double stageHeight;
+
+    Stage* stage() const override { return const_cast<Stage*>(this); }
+
+    // Frames a second; 0 means the stage does not tick.
+    double frameRate() const { return frameRate_; }
+    void setFrameRate(double fps) { frameRate_ = fps < 0 ? 0 : fps; }
+
+    // Per-frame handlers run after the clips advance, in registration order. A handler added
+    // during a tick first runs on the next one; one removed during a tick does not run again.
+    FrameHandlerId addFrameHandler(std::function<void()> fn);
+    void removeFrameHandler(FrameHandlerId id);
+    bool hasFrameHandler(FrameHandlerId id) const;
+
+    // One frame: every playing clip on the stage advances, then the per-frame handlers run.
+    void tick();
+    std::uint64_t tickCount() const { return ticks_; }
+
+    // Pointer input in stage coordinates.
+    void pointerPress(Point p);
+    void pointerMove(Point p);
+    void pointerRelease(Point p);
+    Point pointerPosition() const { return pointer_; }
+    bool pointerDown() const { return pointerDown_; }
+    // The object a press at p would reach (the stage itself when nothing else takes it).
+    DisplayObject* targetAt(Point p);
+
+    // Walks the tree into `list`, leaving out what lies outside `cull` (stage coordinates).
+    void buildDrawList(DrawList& list, const Rect& cull) const;
+
+private:
+    void dispatch(PointerType type, Point p);
+    void updateHover(DisplayObject* target, Point p);
+    void collectClips(Container& c);
+
+    struct Handler {
+        FrameHandlerId id;
+        std::function<void()> fn;
+        bool removed = false;
+    };
+    using Link = std::pair<DisplayObject*, std::weak_ptr<int>>;
+    static constexpr int MAX_DEPTH = 64;
+    // An object and its ancestors, innermost first, held weakly; fixed size so events never allocate.
+    struct Chain {
+        std::array<Link, MAX_DEPTH> links;
+        int count = 0;
+        void build(DisplayObject* innermost, const DisplayObject* stop);
+        bool has(const DisplayObject* o) const;
+    };
+    double frameRate_ = 24;
+    // Shared so that a handler keeps existing while it runs, even if handlers are added meanwhile.
+    std::vector<std::shared_ptr<Handler>> handlers_;
+    FrameHandlerId nextHandler_ = 1;
+    int ticking_ = 0;
+    bool handlersDirty_ = false;
+    std::uint64_t ticks_ = 0;
+
+    Point pointer_;
+    bool pointerDown_ = false;
+    // Objects under the pointer last time, for over and out.
+    Chain hovered_;
+    // Reused every tick, so a warm tick allocates nothing.
+    std::vector<std::pair<Clip*, std::weak_ptr<int>>> clipScratch_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display/DisplayObject.h"
+
+namespace pelmo {
+
+enum class TextAlign { Left, Center, Right };
+
+// Everything that decides how a text looks; part of the drawing cache's key.
+struct TextStyle {
+    double size = 22;
+    unsigned color = 0x3b2314;
+    bool bold = false;
+    TextAlign align = TextAlign::Left;
+    bool wrap = false;  // wrap at the box width; otherwise one line per '\n'
+    double leading = 0;  // extra space between lines
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// A text in a box; the box is its bounds. Text is UTF-8.
+class TextField : public DisplayObject {
+public:
+    TextField() = default;
+    TextField(double width, double height, TextStyle style = {}) : boxWidth(width), boxHeight(height), style(style) {}
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    // Bumped on every change of text or style, so drawing knows when its cached texture is stale.
+    std::uint64_t version() const { return version_; }
+    void setStyle(const TextStyle& s);
+    const TextStyle& textStyle() const { return style; }
+
+    double boxWidth = 100;
+    double boxHeight = 30;
+
+    Rect localBounds() const override { return {0, 0, boxWidth, boxHeight}; }
+    bool hitContent(Point p) const override { return localBounds().contains(p); }
+    void collectDraw(DrawList& list, const DrawState& state) const override;
+
+private:
+    TextStyle style;
+    std::string text_;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace pelmo

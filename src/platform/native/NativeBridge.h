@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Result.h"
+
+namespace pelmo {
+
+using Bytes = std::vector<std::uint8_t>;
+// An argument of a native call.
+using NativeArg = std::variant<std::string, double, std::int32_t, bool, Bytes>;
+std::string describe(const NativeArg& arg);  // for logs and the runner: bytes as "<N bytes>"
+
+// An opened native extension: functions called by name, and status events it sends.
+class NativeExtension {
+public:
+    virtual ~NativeExtension() = default;
+    // The native answer, or the failure's message text.
+    virtual Result<std::string> call(const std::string& function, const std::vector<NativeArg>& args) = 0;
+    std::function<void(const std::string& code, const std::string& level)> onStatus;
+};
+
+// Opens native extensions by id. A desktop has none registered, so opening fails there.
+class NativeBridge {
+public:
+    using Factory = std::function<std::unique_ptr<NativeExtension>()>;
+    void registerExtension(const std::string& id, Factory factory);
+    Result<std::shared_ptr<NativeExtension>> open(const std::string& id) const;
+
+private:
+    std::vector<std::pair<std::string, Factory>> factories_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pelmo {
+
+using IntArray = std::vector<std::int32_t>;
+using IntTable = std::vector<IntArray>;
+
+// A stored value keeps its type: number (64-bit float), integer (32-bit), integer array, array of
+// integer arrays, or text (so that a bad stored value can be represented).
+using StoreValue = std::variant<double, std::int32_t, IntArray, IntTable, std::string>;
+
+// The local key-value save record. Writes go to memory and reach the disk together on flush().
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+    virtual std::optional<StoreValue> get(const std::string& key) const = 0;
+    virtual void set(const std::string& key, StoreValue value) = 0;
+    virtual void remove(const std::string& key) = 0;
+    virtual std::vector<std::string> keys() const = 0;  // sorted
+    // Writes every change since the last flush in one transaction. False when the disk refused it.
+    virtual bool flush() = 0;
+    // Folds the journal into the main file; done when the app goes away or exits.
+    virtual void checkpoint() = 0;
+};
+
+}  // namespace pelmo

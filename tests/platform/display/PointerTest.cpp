@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+namespace {
+
+// A stage with a screen holding a button (a container with a picture) over a background picture.
+struct Scene {
+    Stage stage;
+    Container* screen;
+    Container* button;
+    std::vector<std::string> log;
+
+    Scene() {
+        auto s = std::make_unique<Container>();
+        s->name = "screen";
+        screen = &stage.add(std::move(s));
+        screen->add(std::make_unique<Bitmap>(Picture::solid("bg", 640, 960, 0xffffff)));
+        auto b = std::make_unique<Container>();
+        b->name = "button";
+        b->x = 100;
+        b->y = 100;
+        b->add(std::make_unique<Bitmap>(Picture::solid("face", 50, 40, 0xff0000)));
+        button = &screen->add(std::move(b));
+    }
+
+    void listen(DisplayObject& o, const std::string& tag) {
+        for (PointerType t : {PointerType::Press, PointerType::Release, PointerType::Move, PointerType::Over, PointerType::Out}) {
+            o.on(t, [this, tag, t](PointerEvent& e) {
+                static const char* names[] = {"press", "release", "move", "over", "out"};
+                log.push_back(tag + ":" + names[int(t)] + "@" + (e.target ? e.target->name : "-"));
+            });
+        }
+    }
+};
+
+TEST(Pointer, TopmostTargetAndPicturesCountForTheirContainer) {
+    Scene s;
+    EXPECT_EQ(s.stage.targetAt({110, 110}), s.button);
+    EXPECT_EQ(s.stage.targetAt({10, 10}), s.screen);  // the background picture belongs to the screen
+    EXPECT_EQ(s.stage.targetAt({-10, -10}), &s.stage);
+    s.button->visible = false;
+    EXPECT_EQ(s.stage.targetAt({110, 110}), s.screen);
+}
+
+TEST(Pointer, MouseFlags) {
+    Scene s;
+    auto label = std::make_unique<TextField>(50, 20);
+    label->name = "label";
+    TextField& text = s.button->add(std::move(label));
+    EXPECT_EQ(s.stage.targetAt({105, 105}), &text);
+    s.button->mouseChildren = false;
+    EXPECT_EQ(s.stage.targetAt({105, 105}), s.button);  // hit as a whole
+    s.button->mouseEnabled = false;
+    EXPECT_EQ(s.stage.targetAt({105, 105}), s.screen);  // passes through to what lies beneath
+    s.button->mouseChildren = true;
+    EXPECT_EQ(s.stage.targetAt({105, 105}), &text);  // children still take it
+    text.mouseEnabled = false;
+    EXPECT_EQ(s.stage.targetAt({105, 105}), s.screen);  // the button's picture does not take it for a disabled button
+}
+
+TEST(Pointer, BubblesToAncestorsAndStageWithLocalPositions) {
+    Scene s;
+    s.button->scaleX = s.button->scaleY = 2;
+    std::vector<Point> locals;
+    std::vector<std::string> order;
+    s.button->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("button"); locals.push_back(e.local); });
+    s.screen->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("screen"); locals.push_back(e.local); });
+    s.stage.on(PointerType::Press, [&](PointerEvent& e) {
+        order.push_back("stage");
+        if (e.stage.x == 120) {
+            EXPECT_EQ(e.target, s.button);
+        }
+    });
+    s.stage.pointerPress({120, 130});
+    EXPECT_EQ(order, (std::vector<std::string>{"button", "screen", "stage"}));
+    ASSERT_EQ(locals.size(), 2u);
+    EXPECT_DOUBLE_EQ(locals[0].x, 10);  // (120 - 100) / 2
+    EXPECT_DOUBLE_EQ(locals[0].y, 15);
+    EXPECT_DOUBLE_EQ(locals[1].x, 120);
+
+    order.clear();
+    s.stage.pointerPress({-5, -5});  // nothing but the stage
+    EXPECT_EQ(order, (std::vector<std::string>{"stage"}));
+}
+
+TEST(Pointer, OverAndOutFollowThePointer) {
+    Scene s;
+    s.listen(*s.button, "button");
+    s.listen(*s.screen, "screen");
+    s.stage.pointerMove({10, 10});
+    EXPECT_EQ(s.log, (std::vector<std::string>{"screen:over@screen", "screen:move@screen"}));
+    s.log.clear();
+    s.stage.pointerMove({110, 110});
+    EXPECT_EQ(s.log, (std::vector<std::string>{"button:over@button", "button:move@button", "screen:move@button"}));
+    s.log.clear();
+    s.stage.pointerMove({-50, -50});
+    EXPECT_EQ(s.log, (std::vector<std::string>{"button:out@-", "screen:out@-"}));
+}
+
+TEST(Pointer, ListenerMayRemoveItsPopupDuringDispatch) {
+    Scene s;
+    int screenHeard = 0;
+    s.screen->on(PointerType::Release, [&](PointerEvent&) { ++screenHeard; });
+    s.button->on(PointerType::Release, [&](PointerEvent&) { s.screen->removeChild(*s.button); });  // destroyed
+    s.stage.pointerPress({110, 110});
+    s.stage.pointerRelease({110, 110});
+    EXPECT_EQ(screenHeard, 1);  // the event still reached the ancestors
+    EXPECT_EQ(s.screen->getChildByName("button"), nullptr);
+}
+
+TEST(Pointer, ListenersAddedOrRemovedDuringDispatch) {
+    Scene s;
+    int a = 0, b = 0, c = 0;
+    ListenerId idB = 0;
+    s.button->on(PointerType::Press, [&](PointerEvent&) {
+        ++a;
+        s.button->off(idB);
+        for (int i = 0; i < 20; ++i) s.button->on(PointerType::Press, [&](PointerEvent&) { ++c; });  // grows the list
+    });
+    idB = s.button->on(PointerType::Press, [&](PointerEvent&) { ++b; });
+    s.stage.pointerPress({110, 110});
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 0);  // the new ones hear the next event
+    s.stage.pointerPress({110, 110});
+    EXPECT_EQ(c, 20);
+}
+
+TEST(Pointer, StopPropagation) {
+    Scene s;
+    int screen = 0;
+    s.button->on(PointerType::Press, [](PointerEvent& e) { e.stopPropagation(); });
+    s.screen->on(PointerType::Press, [&](PointerEvent&) { ++screen; });
+    s.stage.pointerPress({110, 110});
+    EXPECT_EQ(screen, 0);
+}
+
+}  // namespace
+}  // namespace pelmo
