@@ -39,7 +39,9 @@ std::string defaultSaveDir() {
     const char* home = std::getenv("HOME");
     std::string base = isAbsolute(home) ? std::string(home) : homeFromUserDatabase();
     if (base.empty()) {
-        std::string tmp = std::filesystem::temp_directory_path().string();
+        std::error_code ec;
+        std::string tmp = std::filesystem::temp_directory_path(ec).string();
+        if (ec) tmp = "/tmp";
         std::fprintf(stderr, "pelmo store: no home folder (HOME unset and no user entry); saving under %s\n",
                      tmp.c_str());
         base = tmp;

@@ -130,6 +130,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, const std
         return store;
     }
 
+    if (!anyExists(store->path_)) {
+        std::fprintf(stderr, "pelmo store: cannot create the save record %s (%s); %s\n", path, error.c_str(),
+                     memoryOnly);
+        return store;
+    }
     std::string moveError;
     std::string aside = moveAside(store->path_, moveError);
     if (aside.empty()) {
@@ -174,6 +179,9 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
     if (rc != SQLITE_OK) return sqlError("open", rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, OPEN_BUSY_TIMEOUT_MS);
+    // Closing would otherwise fold the journal into a file found broken, and delete the journal
+    // that should be moved aside with it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // The check reads every page, so it comes before anything that writes.
     sqlite3_stmt* check = nullptr;
@@ -190,6 +198,21 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
     sqlite3_finalize(check);
     if (rc != SQLITE_DONE) return sqlError("quick check", rc);
     if (!problems.empty()) return failWith(SQLITE_CORRUPT, "integrity check failed: " + shortened(problems));
+
+    // Someone else's table of that name means someone else's file: refuse it before writing.
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1,
+                            &probe, nullptr);
+    if (rc != SQLITE_OK) return sqlError("reading the schema", rc);
+    rc = sqlite3_step(probe);
+    bool hasTable = rc == SQLITE_ROW && sqlite3_column_int(probe, 0) > 0;
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW) return sqlError("reading the schema", rc);
+    if (hasTable) {
+        rc = sqlite3_prepare_v2(db_, "SELECT key, tag, value FROM kv LIMIT 0", -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK) return sqlError("the file is not a pelmo save record", rc);
+    }
 
     sqlite3_stmt* mode = nullptr;
     rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
@@ -237,13 +260,13 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
     };
     for (const auto& w : wanted) {
         rc = sqlite3_prepare_v3(db_, w.sql, -1, SQLITE_PREPARE_PERSISTENT, w.slot, nullptr);
-        // A kv table with other columns is some other program's file, not our record.
-        if (rc != SQLITE_OK) return sqlError("the file is not a pelmo save record", rc);
+        if (rc != SQLITE_OK) return sqlError("preparing the statements", rc);
     }
 
     if (!load(error)) return failWith(SQLITE_CORRUPT, error);
     // From here on a locked file makes a flush fail at once rather than stall a frame.
     sqlite3_busy_timeout(db_, 0);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenOutcome::ok;
 }
 

@@ -1,0 +1,44 @@
+#include "platform/store/MemoryStore.h"
+
+namespace pelmo {
+
+std::optional<StoreValue> MemoryStore::get(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void MemoryStore::set(const std::string& key, StoreValue value) {
+    values_.insert_or_assign(key, std::move(value));
+    changed_ = true;
+}
+
+void MemoryStore::remove(const std::string& key) {
+    if (values_.erase(key) > 0) changed_ = true;
+}
+
+std::vector<std::string> MemoryStore::keys() const {
+    std::vector<std::string> out;
+    out.reserve(values_.size());
+    for (const auto& entry : values_) out.push_back(entry.first);
+    return out;
+}
+
+bool MemoryStore::flush() {
+    if (refuse_) {
+        ++refusedFlushCount_;
+        return false;
+    }
+    flushed_ = values_;
+    changed_ = false;
+    ++flushCount_;
+    return true;
+}
+
+std::optional<StoreValue> MemoryStore::flushedValue(const std::string& key) const {
+    auto it = flushed_.find(key);
+    if (it == flushed_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace pelmo
