@@ -206,6 +206,7 @@ public:
                     std::string at = item("voices", i);
                     if (!vs[i].is_object()) {
                         fail(at, "expected an object with \"notes\"");
+                        r.voices.emplace_back();  // keeps later voices at their index for the checks below
                         continue;
                     }
                     checkKeys(vs[i], at, {"wave", "volume", "attack", "decay", "sustain", "release", "duty", "notes"});
