@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Local content server for Pelmoria: the game's pages from a content folder plus a few test routes.
 
-Usage: content_server.py [--port N] [--root DIR] [--quiet]
+Usage: content_server.py [--port N] [--root DIR] [--quiet] [--exit-on-stdin-eof]
 
 The first line on stdout is "listening on PORT" (with --port 0 the system picks the port), so a
 test can start it as a child process and read where it went. It only binds 127.0.0.1.
@@ -19,6 +19,7 @@ import argparse
 import http.server
 import os
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -28,6 +29,8 @@ MAX_BYTES = 64 * 1024 * 1024
 
 class ContentHandler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
+    disable_nagle_algorithm = True
     quiet = False
 
     extensions_map = {
@@ -138,6 +141,15 @@ class ContentServer(http.server.ThreadingHTTPServer):
     # A slow request must not hold up shutting down.
     daemon_threads = True
     block_on_close = False
+    # Tests open a few dozen connections at once; the default backlog of 5 makes the rest wait for
+    # a SYN retry.
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        # Clients hang up on purpose (timeouts, size caps); that is not worth a traceback.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
 
 
 def main():
@@ -146,6 +158,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 lets the system pick one")
     parser.add_argument("--root", default=os.path.join(here, "content"), help="folder of the pages served")
     parser.add_argument("--quiet", action="store_true", help="do not log each request on stderr")
+    parser.add_argument("--exit-on-stdin-eof", action="store_true",
+                        help="exit when stdin closes: a test gives a pipe, so a crashed test leaves no server behind")
     args = parser.parse_args()
 
     if not 0 <= args.port <= 65535:
@@ -164,6 +178,12 @@ def main():
     except OSError as e:
         print("content_server: cannot listen on 127.0.0.1:%d: %s" % (args.port, e.strerror), file=sys.stderr)
         return 1
+    if args.exit_on_stdin_eof:
+        def watch_stdin():
+            while sys.stdin.buffer.read(4096):
+                pass
+            os._exit(0)
+        threading.Thread(target=watch_stdin, daemon=True).start()
     print("listening on %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -1,11 +1,12 @@
 #include "platform/net/CurlHttpClient.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/core/TaskQueue.h"
-#include "platform/net/UrlScheme.h"
+#include "platform/net/HttpAddress.h"
 
 namespace pelmo {
 
@@ -101,8 +102,9 @@ HttpClient::Id CurlHttpClient::get(const std::string& url, OnComplete onComplete
         return id;
     }
     if (options.connectTimeoutMs < 0 || options.totalTimeoutMs < 0) {
-        postError(id, "GET " + url + " refused: negative timeout in HttpOptions (connect " + std::to_string(options.connectTimeoutMs) +
-                          " ms, total " + std::to_string(options.totalTimeoutMs) + " ms)");
+        postError(id, "GET " + url + " refused: negative timeout in HttpOptions (connect " +
+                          std::to_string(options.connectTimeoutMs) + " ms, total " + std::to_string(options.totalTimeoutMs) +
+                          " ms)");
         return id;
     }
     auto t = std::make_unique<Transfer>();
@@ -222,7 +224,8 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> t) {
 void CurlHttpClient::finish(Transfer& t, int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
     if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-        postError(t.id, "GET " + t.url + " failed: response body larger than " + std::to_string(t.options.maxBodyBytes) + " bytes");
+        postError(t.id,
+                  "GET " + t.url + " failed: response body larger than " + std::to_string(t.options.maxBodyBytes) + " bytes");
         return;
     }
     if (code != CURLE_OK) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -7,8 +9,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include <curl/curl.h>
 
 #include "platform/net/HttpClient.h"
 

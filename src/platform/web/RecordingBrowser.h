@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/web/Browser.h"
+
+namespace pelmo {
+
+// A browser that opens nothing and records every address the game asked it to open, refused ones
+// included, since the record is of what the game did. It answers as the system browser would
+// about the address (false for anything but http and https) and never fails otherwise.
+class RecordingBrowser : public Browser {
+public:
+    bool open(const std::string& url) override;
+
+    // The addresses asked for since the last call, oldest first; forgets them.
+    std::vector<std::string> takeOpened();
+
+private:
+    std::vector<std::string> opened_;
+};
+
+}  // namespace pelmo
