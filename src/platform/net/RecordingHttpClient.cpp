@@ -18,7 +18,29 @@ HttpClient::Id RecordingHttpClient::get(const std::string& url, OnComplete onCom
         std::lock_guard lock(mutex_);
         requests_.push_back(url);
     }
-    if (inner_) return inner_->get(url, std::move(onComplete), std::move(onError), options);
+    if (inner_) {
+        // The id is known only once get() answers, so the callbacks look it up through a shared slot.
+        auto slot = std::make_shared<std::atomic<Id>>(0);
+        auto settle = [passed = passedOn_, slot] {
+            std::lock_guard lock(passed->mutex);
+            passed->ids.erase(slot->load());
+        };
+        Id id = inner_->get(
+            url,
+            [settle, onComplete = std::move(onComplete)](const HttpResponse& r) {
+                settle();
+                if (onComplete) onComplete(r);
+            },
+            [settle, onError = std::move(onError)](const std::string& m) {
+                settle();
+                if (onError) onError(m);
+            },
+            options);
+        slot->store(id);
+        std::lock_guard lock(passedOn_->mutex);
+        passedOn_->ids.insert(id);
+        return id;
+    }
 
     Id id = nextId_++;
     {
@@ -38,6 +60,8 @@ HttpClient::Id RecordingHttpClient::get(const std::string& url, OnComplete onCom
 void RecordingHttpClient::cancel(Id id) {
     if (inner_) {
         inner_->cancel(id);
+        std::lock_guard lock(passedOn_->mutex);
+        passedOn_->ids.erase(id);
         return;
     }
     std::lock_guard lock(owed_->mutex);
@@ -49,6 +73,15 @@ std::vector<std::string> RecordingHttpClient::takeRequests() {
     std::vector<std::string> out;
     out.swap(requests_);
     return out;
+}
+
+}  // namespace pelmo
+
+namespace pelmo {
+
+int RecordingHttpClient::inFlight() const {
+    std::lock_guard lock(passedOn_->mutex);
+    return static_cast<int>(passedOn_->ids.size());
 }
 
 }  // namespace pelmo

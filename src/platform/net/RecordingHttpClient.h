@@ -28,6 +28,9 @@ public:
 
     // The addresses requested since the last call, oldest first; forgets them.
     std::vector<std::string> takeRequests();
+    // Requests passed on whose answer has not been delivered yet (and not cancelled), so the
+    // headless backend can wait for them and keep a script's order the same on every run.
+    int inFlight() const;
 
 private:
     // Offline requests whose failure is still owed; shared with the queued tasks.
@@ -40,8 +43,10 @@ private:
     HttpClient* inner_;
     std::shared_ptr<Owed> owed_;
     std::atomic<Id> nextId_{1};
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    // Shared with the wrapped callbacks, which may outlive this client in the queue.
+    std::shared_ptr<Owed> passedOn_ = std::make_shared<Owed>();
 };
 
 }  // namespace pelmo

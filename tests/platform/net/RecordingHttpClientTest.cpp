@@ -47,6 +47,20 @@ TEST(RecordingHttpClient, RecordsInOrderAndForwardsToTheInnerClient) {
     EXPECT_EQ(body, "page");
 }
 
+TEST(RecordingHttpClient, CountsRequestsInFlightUntilAnsweredOrCancelled) {
+    TaskQueue queue;
+    ScriptedClient inner;
+    RecordingHttpClient client(queue, &inner);
+    client.get("http://a.test/1", nullptr, nullptr);
+    HttpClient::Id b = client.get("http://a.test/2", nullptr, nullptr);
+    client.get("http://a.test/3", nullptr, nullptr);
+    EXPECT_EQ(client.inFlight(), 3);
+    inner.calls[0].onComplete(HttpResponse{200, ""});
+    EXPECT_EQ(client.inFlight(), 2);
+    client.cancel(b);
+    EXPECT_EQ(client.inFlight(), 1);
+}
+
 TEST(RecordingHttpClient, OfflineFailsEachRequestThroughTheQueue) {
     TaskQueue queue;
     RecordingHttpClient client(queue);

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/GameSound.h"
+#include "app/MainState.h"
+#include "app/Settings.h"
+#include "platform/core/Lifecycle.h"
+#include "platform/core/Timers.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Stage.h"
+
+namespace pelmo {
+
+class Bitmap;
+class GameScene;
+class Platform;
+class Screen;
+
+// Holds the save record open before MainState is built on it.
+struct MainRecord {
+    explicit MainRecord(std::unique_ptr<KeyValueStore> store);
+    std::unique_ptr<KeyValueStore> record;
+};
+
+// The application object: it starts the game, fits the stage to the device, waits for a steady
+// frame rate before a screen starts, runs the frame loop, switches screens, owns the sounds and
+// handles the app going away and coming back. Exactly one exists, for the life of the process.
+class Main : private MainRecord, public Container, public MainState {
+public:
+    Main(Platform& platform, Settings settings = Settings::defaults());
+    ~Main() override;
+
+    Platform& platform;
+
+    // Settings (constants of the build).
+    const std::string domain;
+    const std::int32_t appID = 3;
+    const std::string appName = "pelmo";
+    const std::string appFullName = "Pelmoria";
+    const std::string vNo = "1.0.0";
+    const Settings settings;
+
+    // Display fitting.
+    std::int32_t stageWidth = 640;
+    std::int32_t stageHeight = 960;
+    std::int32_t displayWidth = 640;
+    std::int32_t displaynHeight = 960;
+    std::int32_t stdX = 0;
+    std::int32_t stdY = 0;
+    static constexpr std::int32_t DISPLAY_HEIGHT_MAX = 1160;
+
+    // Frame-rate gate.
+    std::int32_t fps = 24;
+    std::int32_t fpsCnt = 0;
+    std::int32_t fpsCheckTime = 0;
+    std::int32_t fpsOkFlg = 0;
+    std::int32_t infoDialogFlg = 0;
+
+    // The current screen; at most one is set.
+    GameScene* gameScene = nullptr;
+    Screen* shopScene = nullptr;
+    Screen* dataScene = nullptr;
+
+    // Black bands for very tall screens.
+    Container* blackTopMC = nullptr;
+    Container* blackBottomMC = nullptr;
+    std::int32_t blackMCAddFlg = 0;
+
+    // Share flags.
+    std::int32_t tw_ins = 0;
+    std::int32_t fb_ins = 0;
+    std::int32_t line_ins = 0;
+
+    // Lifecycle and idle.
+    std::int32_t chudanFlg = 0;
+    std::optional<Timers::Id> timer;  // Android watchdog, repeating 10,000 ms
+    std::int32_t houchiFrame = 0;
+    static constexpr std::int32_t HOUCHI_FRAME_MAX = 1440;
+    std::int32_t houchiPopFlg = 0;
+    static constexpr double WATCHDOG_PERIOD_MS = 10000;
+    static constexpr std::int32_t WATCHDOG_AWAY_SECONDS = 900;
+    static constexpr std::int32_t RETURN_AD_SECONDS = 30;
+
+    // Sounds, created once from the library.
+    GameSound clickSound, jajanSound, chocoTapSound, chocoKachiSound1, chocoKachiSound2, infoSound, beepSound, buySound,
+        countSound, startSound, endSound, openSound, updateSound, coinSound, finSound, main1Sound, main2Sound, main3Sound,
+        dummySound;
+    // Volume levels (shared; screens hold references).
+    SoundTransform soundTransform250, soundTransform200, soundTransform150, soundTransform100, soundTransform70,
+        soundTransform50, soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
+    static constexpr double MAIN_VOLUME_STD = 0.7;
+    static constexpr std::int32_t MAIN_LOOPS = 30000;
+    std::shared_ptr<SoundChannel> mainChannel;
+    std::int32_t mainSoundFlg = 0;
+    std::int32_t soundNg = 0;
+    std::shared_ptr<SoundChannel> dummyChannel;
+
+    // Screen switching.
+    void toGame();
+    void sceneDel();
+    void blackObiDisplay();
+    Screen* currentScreen() const;
+
+    // Per-frame handlers.
+    void fpsCheck();
+    void play_loop();
+
+    // Sound.
+    void soundSet(std::int32_t chudan = 0);
+    void soundOffNoSave();
+    void soundOnNoSave();
+    void setMainSound(std::int32_t flag);
+
+    // Lifecycle and idle.
+    void _onDeactivateHandler();
+    void _onActivate();
+    void _exitHandler();
+    void _check_start_loop();
+    void _check_enter_loop();
+    void _stageMouse();
+
+    // Advertising glue: pause and resume every ad that shows. The ad bridge is not built yet, so
+    // these change nothing but keep their callers' order.
+    void ad_chudan_all();
+    void ad_active_all();
+
+    // Display fitting for a screen of x × y pixels (the arithmetic of step 5 of the start-up).
+    static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
+
+    std::optional<std::string> fieldText(std::string_view name) const override;
+
+private:
+    bool manufacturerHas(const char* part) const;
+    bool osHas(const char* part) const;
+    void setLevels(bool sounding);
+    void listenStageMouse();
+    void unlistenStageMouse();
+    void openGate();
+    std::int32_t processMs() const;
+
+    FrameHandlerId playLoopId_ = 0;
+    FrameHandlerId fpsCheckId_ = 0;
+    FrameHandlerId enterLoopId_ = 0;
+    bool timerTicking_ = false;
+    ListenerId stagePressId_ = 0;
+    ListenerId stageMoveId_ = 0;
+    Lifecycle::Id activateId_ = 0, deactivateId_ = 0, exitingId_ = 0;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/GamePro.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace pelmo {
+
+class Clock;
+
+// The economy and save-record half of the application object: every field of the game's progress,
+// the constants of the economy, loading and saving of the record, and the arithmetic of pieces and
+// rates. Main inherits it and adds start-up, screens and the frame loop.
+class MainState {
+public:
+    // Takes the date of start-up from the clock and creates the per-floor and per-item arrays, all
+    // zeros. The record `so` must already be open; nothing is read from it until loadSaveData().
+    MainState(KeyValueStore& so, Clock& clock);
+    virtual ~MainState() = default;
+    MainState(const MainState&) = delete;
+    MainState& operator=(const MainState&) = delete;
+
+    static constexpr std::int32_t FRAME_RATE = 24;
+    static constexpr double MAIN_MPS = 0.6;  // pieces per second made even with no device
+    static constexpr std::int32_t MONEY_SAVE_CNT_MAX = 24;
+    static constexpr std::int32_t FEVER_KANKAKU_TIME = 2400000;  // ms between regular fever times
+    static constexpr std::int32_t TUTO_END = 7;                  // tutorial step that means finished
+    static constexpr double TIME_MONEY_MAX_MS = 1800000;         // offline earnings stop after 30 minutes
+    static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
+    static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
+    static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
+    static constexpr const auto& FLOOR_ITEM_MAGNI = GamePro::FLOOR_ITEM_MAGNI;
+    static constexpr const auto& SOUCHI_MPS_ARRAY = GamePro::SOUCHI_MPS_ARRAY;
+
+    KeyValueStore& so;  // the save record, open for the life of the process
+    Clock& clock;
+    const double startTime;  // the date taken at start-up, ms since 1970
+
+    // Pieces and totals.
+    double money = 0;
+    double totalMakeMoney = 0;
+    double moneyMax = 0;
+    double tapMakeMoney = 0;
+    std::int32_t tapCount = 0;
+    std::int32_t feverTimeNum = 0;
+    double feverTotalMoney = 0;
+    double feverMoneyMax = 0;
+    double mps = 0;  // derived: recomputed by culcMps, never saved
+
+    // The live arrays, shared with the screens; the save record's six array keys mirror them at
+    // every flush (only MainState writes those keys). The objects themselves never change identity.
+    const std::shared_ptr<std::vector<double>> floorMpsArray;  // derived, never saved
+    const std::shared_ptr<IntArray> souchiNumArray;
+    const std::shared_ptr<IntArray> floorOpenFlgArray;
+    const std::shared_ptr<IntTable> floorItemBuyFlgArray;
+    const std::shared_ptr<IntTable> floorItemCheckFlgArray;
+    const std::shared_ptr<IntArray> mainItemBuyFlgArray;
+    const std::shared_ptr<IntArray> mainItemCheckFlgArray;
+
+    // Clock values, ms since 1970. nowTime starts at the date of start-up so that a save before
+    // the first stamped frame does not record the year 1970.
+    double nowTime;
+    double lastTime = 0;
+    double lastFeverTime = 0;
+
+    std::int32_t feverInfoFlg = 0;
+    std::int32_t snsFeverFlg = 0;  // a fever earned by sharing is waiting; not saved
+    std::int32_t gameStartFlg = 0;
+    std::int32_t tutoFlg = 0;
+    std::int32_t moneySaveCnt = 0;
+    std::int32_t culcFlg = 1;  // offline earnings: 1 pending, 2 being computed, 3 done
+
+    // What loading found wrong in the record and mended (one line each); also printed to stderr.
+    std::vector<std::string> repairs;
+
+    // --- Save record -------------------------------------------------------------------------
+
+    // A key is present when it holds a value other than the text "undefined".
+    bool isPresent(const std::string& key) const;
+    // A present number or integer, finite; text, arrays, NaN and infinities answer nullopt.
+    std::optional<double> readNumber(const std::string& key) const;
+    // readNumber truncated toward zero and held within the 32-bit range.
+    std::optional<std::int32_t> readInt(const std::string& key) const;
+    // The stored value when it reads as a number (an integer) of at least `min`, else `fallback`.
+    double loadNumber(const std::string& key, double min, double fallback) const;
+    std::int32_t loadInt(const std::string& key, std::int32_t min, std::int32_t fallback) const;
+    // 1 only when the stored soundNg is present and equal to 1; 0 otherwise.
+    std::int32_t readSoundNg() const;
+
+    // True when initFlg is present and, read as an integer, at least 1.
+    bool isCreated() const;
+    // Loads the progress, or creates the record on the first run. True when it was the first run.
+    bool loadSaveData();
+
+    void saveData();
+    void saveFloorOpenFlg();
+    void savefloorLv();
+    void saveFloorItemBuyFlg();
+    void saveMainItemBuyFlg();
+    void saveFloorItemCheckFlg();
+    void saveMainItemCheckFlg();
+    void saveLastFeverTime();
+    void saveFeverInfoFlg();
+    // Writes the six live arrays as they stand (once loading has bound them) and flushes; a flush
+    // the disk refuses is ignored, its values go out with the next one.
+    void flushRecord();
+
+    // Whole seconds since 1970, truncated, held within the 32-bit range.
+    std::int32_t nowSeconds() const;
+    // Writes lastAppData = nowSeconds(), without a flush.
+    void writeLastAppData();
+
+    // --- Economy -----------------------------------------------------------------------------
+
+    void addMoney(double amount);
+    bool checkBuy(double price) const { return price <= money; }
+    void culcFloorMps(std::int32_t floor);
+    void culcMps();
+    void addMpfMoney() { addMoney(mps / FRAME_RATE); }
+    void addTapCount();
+    void addTapMakeMoney(double amount);
+    void addFeverTimeNum();
+    void addfeverTotalMoney(double amount);
+    void culcTimeMoney();
+    bool checkFeverTime() const;
+    void startGame();
+
+    // Frame-loop pieces: stamp nowTime with the clock; count towards the periodic save, which
+    // falls on every 25th frame once the offline earnings are paid (culcFlg 3).
+    void stampNowTime();
+    void countMoneySave();
+
+    // --- Scripted runner ---------------------------------------------------------------------
+
+    // A field or constant by its name as text: numbers in shortest form, integers as integers,
+    // arrays as compact JSON. Unknown names answer nullopt; Main extends it with its own fields.
+    virtual std::optional<std::string> fieldText(std::string_view name) const;
+
+private:
+    template <typename T>
+    void writeIfChanged(const std::string& key, const T& live, std::optional<T>& written);
+    void writeArrays();
+    void createRecord();
+    void loadRecord();
+    void repair(std::string message);
+
+    bool arraysBound_ = false;  // the array keys mirror the live arrays only after loading
+    std::optional<IntArray> writtenFloorOpen_;
+    std::optional<IntArray> writtenSouchiNum_;
+    std::optional<IntTable> writtenFloorItemBuy_;
+    std::optional<IntTable> writtenFloorItemCheck_;
+    std::optional<IntArray> writtenMainItemBuy_;
+    std::optional<IntArray> writtenMainItemCheck_;
+};
+
+}  // namespace pelmo
