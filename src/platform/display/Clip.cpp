@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/display/Stage.h"
+
 namespace pelmo {
 
 Clip::Clip(int totalFrames) : total_(std::max(1, totalFrames)) {
@@ -28,8 +30,18 @@ void Clip::gotoAndStop(int frame) {
 
 void Clip::gotoAndPlay(int frame) {
     playing_ = true;
+    holdThisTick();
     frame = clampFrame(frame, total_);
     if (frame != current_) moveTo(frame, true);
+}
+
+void Clip::play() {
+    playing_ = true;
+    holdThisTick();
+}
+
+void Clip::holdThisTick() {
+    if (Stage* s = stage()) heldTick_ = s->tickCount();
 }
 
 void Clip::nextFrame() {
@@ -59,6 +71,7 @@ void Clip::setTracks(std::vector<ChildTrack> tracks) {
 
 void Clip::advance() {
     if (!playing_ || total_ == 1) return;
+    if (heldTick_ != 0 && stage() && stage()->tickCount() == heldTick_) return;
     if (current_ < total_)
         moveTo(current_ + 1, false);
     else

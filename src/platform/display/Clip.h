@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,7 @@ public:
     void gotoAndStop(int frame);
     void gotoAndPlay(int frame);
     void stop() { playing_ = false; }
-    void play() { playing_ = true; }
+    void play();
     void nextFrame();
     void prevFrame();
 
@@ -63,10 +64,14 @@ private:
     void moveTo(int frame, bool jumped);
     void applyTracks(bool jumped);
     static int clampFrame(int frame, int total);
+    void holdThisTick();
 
     int total_;
     int current_ = 1;
     bool playing_ = true;
+    // The stage tick in which a parent's keyframe or script sent it playing from a frame: it shows
+    // that frame for this tick instead of advancing past it when its own turn comes.
+    std::uint64_t heldTick_ = 0;
     std::vector<std::optional<FrameAction>> actions_;  // index frame - 1
     // index frame - 1; shared so a script can replace itself while it runs, without a copy per call
     std::vector<std::shared_ptr<std::function<void()>>> scripts_;

@@ -1,0 +1,34 @@
+#include "platform/library/ClassRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/library/Library.h"
+
+namespace pelmo {
+
+void ClassRegistry::add(const std::string& className, ClassFactory factory) {
+    if (className.empty() || !factory || factories_.count(className)) {
+        std::fprintf(stderr, "ClassRegistry: class \"%s\" %s\n", className.c_str(),
+                     className.empty() ? "needs a name" : !factory ? "needs a factory" : "is registered twice");
+        std::abort();
+    }
+    factories_.emplace(className, std::move(factory));
+}
+
+const ClassFactory* ClassRegistry::find(const std::string& className) const {
+    auto it = factories_.find(className);
+    return it == factories_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ClassRegistry::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, f] : factories_) out.push_back(name);
+    return out;
+}
+
+void ClassRegistry::populateFrom(Library& lib, Clip& target, const std::string& linkage) {
+    lib.populate(target, linkage);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,95 @@
+#include "platform/library/JsonFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace pelmo {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The container being read while the parser walks the text, so a duplicate key can be named by path.
+struct Level {
+    bool array = false;
+    std::size_t index = 0;  // arrays: the element being read
+    std::string key;        // objects: the member being read
+    std::set<std::string> keys;
+};
+
+std::string pathOf(const std::vector<Level>& stack, std::size_t depth) {
+    std::string path;
+    // stack[0] is the document itself; each later level sits under its parent's current key or index.
+    for (std::size_t i = 0; i + 1 < depth && i + 1 < stack.size(); ++i) {
+        const Level& l = stack[i];
+        if (l.array)
+            path += "[" + std::to_string(l.index) + "]";
+        else
+            path += (path.empty() ? "" : ".") + l.key;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<Json> JsonFile::read(const std::string& path, const std::string& shownName, LoadErrors& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.addFile(shownName, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), shownName, errors);
+}
+
+std::optional<Json> JsonFile::parse(const std::string& text, const std::string& shownName, LoadErrors& errors) {
+    std::vector<Level> stack;
+    std::vector<std::string> duplicates;
+    auto finishedValue = [&] {
+        if (!stack.empty() && stack.back().array) ++stack.back().index;
+    };
+    Json::parser_callback_t cb = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start: stack.push_back(Level{}); break;
+        case Json::parse_event_t::array_start:
+            stack.push_back(Level{});
+            stack.back().array = true;
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!stack.empty()) stack.pop_back();
+            finishedValue();
+            break;
+        case Json::parse_event_t::key: {
+            Level& top = stack.back();
+            top.key = parsed.get<std::string>();
+            if (!top.keys.insert(top.key).second) {
+                std::string p = pathOf(stack, stack.size());
+                duplicates.push_back((p.empty() ? "" : p + ".") + top.key);
+            }
+            break;
+        }
+        case Json::parse_event_t::value: finishedValue(); break;
+        }
+        return true;
+    };
+    try {
+        Json doc = Json::parse(text, cb);
+        for (const auto& d : duplicates) errors.add({shownName, d, {}}, "given twice in one object; the first would be lost");
+        if (!duplicates.empty()) return std::nullopt;
+        return doc;
+    } catch (const Json::parse_error& e) {
+        // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
+        std::string what = e.what();
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        errors.addFile(shownName, "is not valid JSON: " + what);
+        return std::nullopt;
+    }
+}
+
+}  // namespace pelmo

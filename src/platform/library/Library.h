@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Result.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+#include "platform/library/ClassRegistry.h"
+#include "platform/library/LibraryData.h"
+#include "platform/sound/SoundRecipe.h"
+
+namespace pelmo {
+
+// The game's library of pictures, clips and sounds by linkage name, loaded from the JSON files in
+// an asset folder's library/ (the format is in assets/README.md). Loading parses, checks and
+// resolves everything before anything is built, and fails with every error found; once loaded,
+// building a clip cannot fail on data. Asking for a name the data lacks is a programming error.
+class Library {
+public:
+    // Placed children naming a code class are built through `classes` (copied; a class the data
+    // names but the registry lacks is a load error).
+    static Result<std::unique_ptr<Library>> load(const std::string& assetDir, const ClassRegistry& classes);
+    // Without classes (tools and tests of the art): class instances are built as plain clips.
+    static Result<std::unique_ptr<Library>> load(const std::string& assetDir);
+    // The library files of an asset folder in load order (sorted); empty when there are none.
+    static std::vector<std::string> libraryFiles(const std::string& assetDir);
+
+    // A new Bitmap for a picture, or a new clip (through its class when it has one).
+    std::unique_ptr<DisplayObject> create(const std::string& linkage);
+    std::unique_ptr<Clip> createClip(const std::string& linkage);
+    // Fills an existing clip (a code class building its own look) with the definition's frames,
+    // children, tracks and frame actions, then enters its current frame.
+    void populate(Clip& target, const std::string& linkage);
+    // Made once per linkage and shared by every Bitmap that shows it.
+    std::shared_ptr<const Picture> picture(const std::string& linkage) const;
+    const SoundRecipe& sound(const std::string& linkage) const;
+
+    bool has(const std::string& linkage) const { return data_.where.count(linkage) != 0; }
+    bool hasPicture(const std::string& linkage) const { return pictures_.count(linkage) != 0; }
+    bool hasClip(const std::string& linkage) const { return data_.clips.count(linkage) != 0; }
+    bool hasSound(const std::string& linkage) const { return data_.sounds.count(linkage) != 0; }
+    // The checked definition, for tests that compare what the code asks for with the data; null if absent.
+    const ClipDef* clipDef(const std::string& linkage) const;
+    const std::map<std::string, SoundRecipe>& sounds() const { return data_.sounds; }
+    std::vector<std::string> pictureNames() const;
+    std::vector<std::string> clipNames() const;
+    const std::string& assetDir() const { return assetDir_; }
+
+private:
+    Library() = default;
+    static Result<std::unique_ptr<Library>> loadWith(const std::string& assetDir, const ClassRegistry* classes);
+
+    const ClipDef& clipOrDie(const std::string& linkage) const;
+    std::unique_ptr<Clip> instantiate(const std::string& className, const std::string& linkage);
+    void fill(Clip& target, const ClipDef& def);
+    std::unique_ptr<DisplayObject> buildChild(const ChildDef& c);
+    static void place(DisplayObject& obj, const ChildDef& c);
+    [[noreturn]] void missing(const char* what, const std::string& linkage) const;
+
+    LibraryData data_;
+    std::map<std::string, std::shared_ptr<const Picture>> pictures_;
+    std::optional<ClassRegistry> classes_;
+    std::string assetDir_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/library/ClipDef.h"
+#include "platform/library/PictureDef.h"
+#include "platform/library/SourcePlace.h"
+#include "platform/sound/SoundRecipe.h"
+
+namespace pelmo {
+
+// Every definition of a library after checking, by linkage name. Linkage names are one namespace
+// across pictures, clips and sounds, so `where` maps each name to its one definition.
+struct LibraryData {
+    std::map<std::string, PictureDef> pictures;
+    std::map<std::string, ClipDef> clips;
+    std::map<std::string, SoundRecipe> sounds;
+    std::map<std::string, SourcePlace> where;
+};
+
+}  // namespace pelmo
