@@ -1,0 +1,223 @@
+#include "platform/render/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/TextField.h"
+#include "platform/render/PngEncoder.h"
+#include "platform/render/SvgRasterizer.h"
+
+namespace pelmo {
+
+namespace {
+
+Uint8 toByte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+bool sameOwner(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) { return !a.owner_before(b) && !b.owner_before(a); }
+
+}  // namespace
+
+Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer) {
+    auto text = TextRenderer::create();
+    if (!text) return Result<std::unique_ptr<Painter>>::failure(text.error());
+    return create(renderer, std::move(text.value()));
+}
+
+Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer, std::unique_ptr<TextRenderer> text) {
+    using R = Result<std::unique_ptr<Painter>>;
+    if (!renderer) return R::failure("no renderer given to the painter");
+    if (!text) return R::failure("no text renderer given to the painter");
+    if (!SDL_RenderTargetSupported(renderer)) return R::failure("the renderer cannot draw into textures");
+    return std::unique_ptr<Painter>(new Painter(renderer, std::move(text)));
+}
+
+Painter::~Painter() = default;
+
+Result<bool> Painter::ensureTarget(int width, int height) {
+    if (target_ && width == targetWidth_ && height == targetHeight_) return true;
+    target_.reset();
+    target_ = Texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!target_) {
+        targetWidth_ = targetHeight_ = 0;
+        return Result<bool>::failure("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+                                     " drawing target: " + SDL_GetError());
+    }
+    SDL_SetTextureBlendMode(target_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(target_.get(), SDL_ScaleModeLinear);
+    targetWidth_ = width;
+    targetHeight_ = height;
+    return true;
+}
+
+SDL_Texture* Painter::pictureTexture(const Picture& picture, int width, int height, FrameStats& stats) {
+    auto [it, added] = pictures_.try_emplace(PictureKey{picture.id, width, height});
+    PictureEntry& e = it->second;
+    e.lastUsed = frame_;
+    if (!added) return e.texture.get();
+    auto image = SvgRasterizer::rasterize(picture.svg, width, height);
+    if (!image) {
+        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
+                     image.error().c_str());
+        return nullptr;
+    }
+    auto texture = Texture::upload(renderer_, image.value());
+    if (!texture) {
+        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
+                     texture.error().c_str());
+        return nullptr;
+    }
+    e.texture = std::move(texture.value());
+    ++stats.texturesCreated;
+    return e.texture.get();
+}
+
+SDL_Texture* Painter::textTexture(const TextField& field, int width, int height, FrameStats& stats) {
+    auto [it, added] = texts_.try_emplace(&field);
+    TextEntry& e = it->second;
+    e.lastUsed = frame_;
+    const std::weak_ptr<int> life = field.lifeToken();
+    if (!added && sameOwner(e.life, life) && e.version == field.version() && e.width == width && e.height == height)
+        return e.texture.get();
+    e.life = life;
+    e.version = field.version();
+    e.width = width;
+    e.height = height;
+    e.texture.reset();
+    // Font size and wrap width follow the field's scale on the target.
+    const double scale = field.boxHeight > 0 ? height / field.boxHeight : 1;
+    auto texture = text_->renderTexture(renderer_, field.text(), field.textStyle(), scale, width, height);
+    if (!texture) {
+        std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), field.text().c_str(),
+                     texture.error().c_str());
+        return nullptr;
+    }
+    e.texture = std::move(texture.value());
+    ++stats.texturesCreated;
+    return e.texture.get();
+}
+
+void Painter::evictIdle() {
+    const auto idle = static_cast<std::uint64_t>(idleFrames_);
+    std::erase_if(pictures_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle; });
+    // A destroyed field's texture can go at once.
+    std::erase_if(texts_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle || kv.second.life.expired(); });
+}
+
+Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight) {
+    using R = Result<FrameStats>;
+    if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) ||
+        !std::isfinite(area.height))
+        return R::failure("the shown area of the stage is empty or not finite");
+    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > MAX_TARGET_SIDE || targetHeight > MAX_TARGET_SIDE)
+        return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) +
+                          " is outside 1.." + std::to_string(MAX_TARGET_SIDE));
+    if (auto made = ensureTarget(targetWidth, targetHeight); !made) return R::failure(made.error());
+
+    ++frame_;
+    FrameStats stats;
+    if (SDL_SetRenderTarget(renderer_, target_.get()) != 0) {
+        const std::string why = SDL_GetError();
+        target_.reset();  // made again next frame
+        return R::failure("cannot draw into the drawing target: " + why);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+
+    const double sx = targetWidth / area.width;
+    const double sy = targetHeight / area.height;
+    for (const DrawItem& item : list.items()) {
+        // Snapped to whole pixels, size first, so a picture keeps one size (and one texture) as it moves.
+        const long w = std::lround(item.dest.width * sx);
+        const long h = std::lround(item.dest.height * sy);
+        const long x = std::lround((item.dest.x - area.x) * sx);
+        const long y = std::lround((item.dest.y - area.y) * sy);
+        if (w <= 0 || h <= 0 || w > MAX_TARGET_SIDE * 4 || h > MAX_TARGET_SIDE * 4) continue;
+        const long cw = std::min<long>(x + w, targetWidth) - std::max<long>(x, 0);
+        const long ch = std::min<long>(y + h, targetHeight) - std::max<long>(y, 0);
+        if (cw <= 0 || ch <= 0) continue;
+        const Uint8 alpha = toByte(item.alpha);
+        if (alpha == 0) continue;
+        const SDL_Rect dest{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+        const Uint8 tr = toByte(item.tint.r), tg = toByte(item.tint.g), tb = toByte(item.tint.b);
+
+        if (item.kind == DrawItem::Kind::Solid) {
+            const unsigned c = item.color;
+            SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(((c >> 16) & 0xFF) * tr / 255),
+                                   static_cast<Uint8>(((c >> 8) & 0xFF) * tg / 255), static_cast<Uint8>((c & 0xFF) * tb / 255),
+                                   alpha);
+            SDL_RenderFillRect(renderer_, &dest);
+        } else {
+            SDL_Texture* t = nullptr;
+            if (item.kind == DrawItem::Kind::Picture && item.picture)
+                t = pictureTexture(*item.picture, dest.w, dest.h, stats);
+            else if (item.kind == DrawItem::Kind::Text && item.text)
+                t = textTexture(*item.text, dest.w, dest.h, stats);
+            if (!t) continue;
+            SDL_SetTextureAlphaMod(t, alpha);
+            SDL_SetTextureColorMod(t, tr, tg, tb);
+            SDL_SetTextureScaleMode(t, item.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+            SDL_RenderCopy(renderer_, t, nullptr, &dest);
+        }
+        ++stats.quads;
+        stats.filledPixels += static_cast<std::int64_t>(cw) * ch;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    evictIdle();
+    return stats;
+}
+
+SDL_Rect Painter::letterbox(int targetWidth, int targetHeight, int outputWidth, int outputHeight) {
+    if (targetWidth <= 0 || targetHeight <= 0 || outputWidth <= 0 || outputHeight <= 0) return {0, 0, 0, 0};
+    const double scale =
+        std::min(static_cast<double>(outputWidth) / targetWidth, static_cast<double>(outputHeight) / targetHeight);
+    const int w = static_cast<int>(std::lround(targetWidth * scale));
+    const int h = static_cast<int>(std::lround(targetHeight * scale));
+    return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+Result<bool> Painter::copyToOutput() {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!target_) return true;  // nothing drawn yet: a black window
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0)
+        return Result<bool>::failure(std::string("cannot read the window's size: ") + SDL_GetError());
+    const SDL_Rect dest = letterbox(targetWidth_, targetHeight_, ow, oh);
+    if (dest.w <= 0 || dest.h <= 0) return true;  // a minimised window
+    if (SDL_RenderCopy(renderer_, target_.get(), nullptr, &dest) != 0)
+        return Result<bool>::failure(std::string("cannot copy the frame to the window: ") + SDL_GetError());
+    return true;
+}
+
+Result<bool> Painter::present() {
+    auto copied = copyToOutput();
+    SDL_RenderPresent(renderer_);
+    return copied;
+}
+
+Result<RgbaImage> Painter::readPixels() {
+    using R = Result<RgbaImage>;
+    if (!target_) return R::failure("nothing has been drawn yet");
+    RgbaImage out(targetWidth_, targetHeight_);
+    SDL_SetRenderTarget(renderer_, target_.get());
+    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.stride());
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (read != 0) return R::failure(std::string("cannot read the drawn frame back: ") + SDL_GetError());
+    // The window has no alpha; what was drawn is opaque whatever the renderer keeps there.
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    return out;
+}
+
+Result<Bytes> Painter::screenshotPng() {
+    auto pixels = readPixels();
+    if (!pixels) return Result<Bytes>::failure(pixels.error());
+    return PngEncoder::encode(pixels.value());
+}
+
+}  // namespace pelmo

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Result.h"
+#include "platform/display/DrawList.h"
+#include "platform/native/NativeBridge.h"
+#include "platform/render/FrameStats.h"
+#include "platform/render/RgbaImage.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/render/Texture.h"
+
+namespace pelmo {
+
+// Draws a frame's DrawList with an SDL renderer into a render-target texture, then copies that
+// to the window letterboxed. The desktop hands it the window's accelerated renderer and the
+// headless backend an OffscreenRenderer's; the drawing is the same code.
+//
+// Pictures are rasterised at the pixel size they cover on the target and cached by (picture,
+// width, height); texts are cached per field until its version or pixel size changes. A cached
+// texture not drawn for idleFrames frames is dropped. A warm frame creates nothing and allocates
+// nothing.
+class Painter {
+public:
+    static constexpr int DEFAULT_IDLE_FRAMES = 120;
+    static constexpr int MAX_TARGET_SIDE = 16384;
+
+    // With the game's Hangul font; fails when the font is missing or the renderer cannot draw
+    // into textures. The renderer must outlive the painter.
+    static Result<std::unique_ptr<Painter>> create(SDL_Renderer* renderer);
+    static Result<std::unique_ptr<Painter>> create(SDL_Renderer* renderer, std::unique_ptr<TextRenderer> text);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Draws the part `area` of stage space into a target of targetWidth × targetHeight pixels
+    // (remade when the size changes), black where nothing is drawn. Build `list` with the same
+    // area as its cull rectangle. A picture or text that cannot be drawn is left out and reported
+    // on stderr once; only a target that cannot be made fails the frame.
+    Result<FrameStats> draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight);
+
+    // Copies the target onto the renderer's own output (the window), scaled uniformly to fit,
+    // centred, black outside. present() then shows it.
+    Result<bool> copyToOutput();
+    Result<bool> present();
+    // Where a target of the given size lands on an output of the given size.
+    static SDL_Rect letterbox(int targetWidth, int targetHeight, int outputWidth, int outputHeight);
+
+    // The last drawn frame, opaque.
+    Result<RgbaImage> readPixels();
+    Result<Bytes> screenshotPng();
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    SDL_Texture* target() const { return target_.get(); }
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+    int cachedPictures() const { return static_cast<int>(pictures_.size()); }
+    int cachedTexts() const { return static_cast<int>(texts_.size()); }
+    void setIdleFrames(int frames) { idleFrames_ = frames < 1 ? 1 : frames; }
+
+private:
+    Painter(SDL_Renderer* renderer, std::unique_ptr<TextRenderer> text) : renderer_(renderer), text_(std::move(text)) {}
+
+    struct PictureKey {
+        int id;
+        int width;
+        int height;
+        bool operator==(const PictureKey&) const = default;
+    };
+    struct PictureKeyHash {
+        std::size_t operator()(const PictureKey& k) const {
+            return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.id)) << 32) ^
+                                              (static_cast<std::uint64_t>(k.width) << 16) ^ static_cast<std::uint64_t>(k.height));
+        }
+    };
+    struct PictureEntry {
+        Texture texture;  // empty when the picture failed; not retried while it stays in use
+        std::uint64_t lastUsed = 0;
+    };
+    struct TextEntry {
+        std::weak_ptr<int> life;  // tells a field from a later one at the same address
+        std::uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+        Texture texture;
+        std::uint64_t lastUsed = 0;
+    };
+
+    Result<bool> ensureTarget(int width, int height);
+    SDL_Texture* pictureTexture(const Picture& picture, int width, int height, FrameStats& stats);
+    SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
+    void evictIdle();
+
+    SDL_Renderer* renderer_;
+    std::unique_ptr<TextRenderer> text_;
+    Texture target_;
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
+    std::uint64_t frame_ = 0;
+    int idleFrames_ = DEFAULT_IDLE_FRAMES;
+    std::unordered_map<PictureKey, PictureEntry, PictureKeyHash> pictures_;
+    std::unordered_map<const TextField*, TextEntry> texts_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Result.h"
+#include "platform/native/NativeBridge.h"
+#include "platform/render/RgbaImage.h"
+
+namespace pelmo {
+
+// Writes RGBA pictures as PNG with libpng. Compression level 1: screenshots and the share picture
+// are made while the game runs, and speed matters more there than a few kilobytes.
+class PngEncoder {
+public:
+    static Result<Bytes> encode(const RgbaImage& image);
+    // Writes the bytes to `path` (replacing it); answers the number of bytes written.
+    static Result<std::size_t> writeFile(const std::string& path, const Bytes& bytes);
+};
+
+}  // namespace pelmo

@@ -1,0 +1,175 @@
+#include "platform/render/TextRenderer.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+namespace {
+
+struct Line {
+    std::size_t begin = 0;  // byte range in the text
+    std::size_t end = 0;
+};
+
+std::size_t advanceCodepoints(std::string_view s, std::size_t from, int count) {
+    std::size_t i = from;
+    while (count > 0 && i < s.size()) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        --count;
+    }
+    return i;
+}
+
+std::size_t trimEnd(std::string_view s, std::size_t begin, std::size_t end) {
+    while (end > begin && s[end - 1] == ' ') --end;
+    return end;
+}
+
+// Greedy breaking of one paragraph [begin, end) into lines no wider than maxWidth.
+Result<bool> wrapParagraph(TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth,
+                           std::vector<Line>& lines) {
+    std::string rest;
+    while (begin < end) {
+        rest.assign(text.substr(begin, end - begin));
+        int extent = 0, count = 0;
+        if (TTF_MeasureUTF8(font, rest.c_str(), maxWidth, &extent, &count) != 0)
+            return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
+        std::size_t fit = advanceCodepoints(text, begin, count);
+        if (fit >= end) {
+            lines.push_back({begin, end});
+            break;
+        }
+        // Break after the last space that fits; with none, between characters (at least one).
+        std::size_t cut = fit;
+        while (cut > begin && text[cut] != ' ' && text[cut - 1] != ' ') --cut;
+        if (cut == begin) cut = std::max(fit, advanceCodepoints(text, begin, 1));
+        lines.push_back({begin, trimEnd(text, begin, cut)});
+        begin = cut;
+        while (begin < end && text[begin] == ' ') ++begin;
+    }
+    return true;
+}
+
+// Lays the line's coverage over the image: colour everywhere is the text's, only alpha accumulates.
+void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
+    const SDL_PixelFormat* f = line->format;
+    for (int y = 0; y < line->h; ++y) {
+        const int oy = top + y;
+        if (oy < 0 || oy >= out.height) continue;
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
+        for (int x = 0; x < line->w; ++x) {
+            const int ox = left + x;
+            if (ox < 0 || ox >= out.width) continue;
+            const unsigned a = (row[x] & f->Amask) >> f->Ashift;
+            if (a == 0) continue;
+            std::uint8_t* d = out.at(ox, oy);
+            d[3] = static_cast<std::uint8_t>(a + (d[3] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
+    const auto& fonts = FontLocator::hangul();
+    if (!fonts) return Result<std::unique_ptr<TextRenderer>>::failure(fonts.error());
+    return create(fonts.value());
+}
+
+Result<std::unique_ptr<TextRenderer>> TextRenderer::create(const FontSet& fonts) {
+    // SDL2_ttf counts its initialisations, so each renderer can hold one.
+    if (TTF_Init() != 0)
+        return Result<std::unique_ptr<TextRenderer>>::failure(std::string("SDL2_ttf does not start: ") + TTF_GetError());
+    return std::unique_ptr<TextRenderer>(new TextRenderer(fonts));
+}
+
+TextRenderer::~TextRenderer() {
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    TTF_Quit();
+}
+
+Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
+    auto it = fonts_.find({bold, pixelSize});
+    if (it != fonts_.end()) return it->second;
+    const FontFace& face = bold ? faces_.bold : faces_.regular;
+    // At SDL2_ttf's 72 dpi a point is a pixel.
+    TTF_Font* f = TTF_OpenFont(face.path.c_str(), pixelSize);
+    if (!f) return Result<TTF_Font*>::failure("cannot open font " + face.path + ": " + TTF_GetError());
+    if (bold && !face.realBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    fonts_.emplace(std::make_pair(bold, pixelSize), f);
+    return f;
+}
+
+Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight) {
+    using R = Result<RgbaImage>;
+    if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > 8192 || boxHeight > 8192)
+        return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
+                          " pixels is outside 1..8192");
+    if (!(scale > 0) || !(style.size > 0))
+        return R::failure("text size " + std::to_string(style.size * scale) + " px is not positive");
+    if (text.find('\0') != std::string_view::npos) return R::failure("text contains a NUL character");
+    const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
+    auto fontResult = font(style.bold, px);
+    if (!fontResult) return R::failure(fontResult.error());
+    TTF_Font* f = fontResult.value();
+
+    std::vector<Line> lines;
+    for (std::size_t begin = 0;;) {
+        std::size_t nl = text.find('\n', begin);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (end > begin && text[end - 1] == '\r') --end;
+        if (style.wrap) {
+            if (end == begin) lines.push_back({begin, end});
+            auto wrapped = wrapParagraph(f, text, begin, end, boxWidth, lines);
+            if (!wrapped) return R::failure(wrapped.error());
+        } else {
+            lines.push_back({begin, end});
+        }
+        if (nl == std::string_view::npos) break;
+        begin = nl + 1;
+    }
+
+    RgbaImage out(boxWidth, boxHeight);
+    const std::uint8_t r = (style.color >> 16) & 0xFF, g = (style.color >> 8) & 0xFF, b = style.color & 0xFF;
+    for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+        out.pixels[i] = r;
+        out.pixels[i + 1] = g;
+        out.pixels[i + 2] = b;
+    }
+    const int lineStep = TTF_FontLineSkip(f) + static_cast<int>(std::lround(style.leading * scale));
+    std::string piece;
+    int top = 0;
+    for (const Line& line : lines) {
+        if (top >= boxHeight) break;
+        if (line.end > line.begin) {
+            piece.assign(text.substr(line.begin, line.end - line.begin));
+            SDL_Surface* s = TTF_RenderUTF8_Blended(f, piece.c_str(), SDL_Color{r, g, b, 255});
+            if (!s) return R::failure("cannot draw text '" + piece + "': " + TTF_GetError());
+            int left = 0;
+            if (style.align == TextAlign::Center) left = (boxWidth - s->w) / 2;
+            if (style.align == TextAlign::Right) left = boxWidth - s->w;
+            if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+            composite(s, out, left, top);
+            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+        top += lineStep;
+    }
+    return out;
+}
+
+Result<Texture> TextRenderer::renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,
+                                            int boxWidth, int boxHeight) {
+    auto image = render(text, style, scale, boxWidth, boxHeight);
+    if (!image) return Result<Texture>::failure(image.error());
+    return Texture::upload(renderer, image.value());
+}
+
+}  // namespace pelmo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/core/Result.h"
+#include "platform/display/TextField.h"
+#include "platform/render/FontLocator.h"
+#include "platform/render/RgbaImage.h"
+#include "platform/render/Texture.h"
+
+struct _TTF_Font;
+
+namespace pelmo {
+
+// Lays text out in a TextField's style and draws it with SDL2_ttf. Fonts are opened once per
+// (bold, pixel size) and kept. Lines break at '\n' and, when the style wraps, at the last space
+// that fits the box (a word wider than the box breaks between characters).
+class TextRenderer {
+public:
+    // On the game's Hangul font; fails with FontLocator's message when it is not installed.
+    static Result<std::unique_ptr<TextRenderer>> create();
+    static Result<std::unique_ptr<TextRenderer>> create(const FontSet& fonts);
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // The text in a box of boxWidth × boxHeight pixels, at `scale` pixels per stage unit (font size,
+    // leading and the wrap width scale with it). What overflows the box is cut off.
+    Result<RgbaImage> render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
+    // The same, uploaded as a texture.
+    Result<Texture> renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,
+                                  int boxWidth, int boxHeight);
+
+    int openFonts() const { return static_cast<int>(fonts_.size()); }
+
+private:
+    explicit TextRenderer(FontSet fonts) : faces_(std::move(fonts)) {}
+    Result<_TTF_Font*> font(bool bold, int pixelSize);
+
+    FontSet faces_;
+    std::map<std::pair<bool, int>, _TTF_Font*> fonts_;
+};
+
+}  // namespace pelmo

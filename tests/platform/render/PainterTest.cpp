@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/render/OffscreenRenderer.h"
+#include "platform/render/Painter.h"
+#include "platform/render/PngDecoder.h"
+
+namespace pelmo {
+namespace {
+
+std::shared_ptr<const Picture> square(const std::string& name, double w, double h, const char* fill) {
+    char svg[300];
+    std::snprintf(svg, sizeof svg,
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'><rect width='%g' height='%g' fill='%s'/></svg>",
+                  w, h, w, h, fill);
+    return Picture::make(name, w, h, svg);
+}
+
+template <typename T>
+T& place(Container& parent, std::unique_ptr<T> child, double x, double y) {
+    child->x = x;
+    child->y = y;
+    return parent.add(std::move(child));
+}
+
+Bitmap& bitmap(Container& parent, const std::string& name, double x, double y, double size, const char* fill) {
+    auto& b = place(parent, std::make_unique<Bitmap>(square(name, size, size, fill)), x, y);
+    b.name = name;
+    return b;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+void expectColour(const RgbaImage& img, int x, int y, Rgb want, int tolerance, const char* what) {
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < img.width && y < img.height) << what;
+    const std::uint8_t* p = img.at(x, y);
+    EXPECT_TRUE(std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
+                std::abs(p[2] - want.b) <= tolerance)
+        << what << " at (" << x << ", " << y << "): got " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << " want "
+        << want.r << "," << want.g << "," << want.b;
+}
+
+const Rect STAGE_AREA{0, 0, 640, 960};
+
+// A painter on the offscreen renderer. The parameter lists the renderers to try: the default order
+// (GL first) and SDL's software renderer alone, so both paths are checked on every machine.
+class PainterTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const std::string which = GetParam();
+        auto opened = OffscreenRenderer::open(
+            200, 100, which == "software" ? std::vector<std::string>{"software"} : OffscreenRenderer::defaultDrivers());
+        ASSERT_TRUE(opened) << "headless drawing is required for these tests: " << opened.error();
+        offscreen = std::move(opened.value());
+        auto made = Painter::create(offscreen->renderer());
+        ASSERT_TRUE(made) << made.error();
+        painter = std::move(made.value());
+    }
+    void TearDown() override {
+        painter.reset();
+        offscreen.reset();
+    }
+
+    FrameStats frame(const Rect& area = STAGE_AREA, int w = 640, int h = 960) {
+        stage.buildDrawList(list, area);
+        auto stats = painter->draw(list, area, w, h);
+        EXPECT_TRUE(stats) << stats.error();
+        return stats ? stats.value() : FrameStats{-1, -1, -1};
+    }
+    // Through the PNG, as the runner's screenshot goes.
+    RgbaImage screenshot() {
+        auto png = painter->screenshotPng();
+        EXPECT_TRUE(png) << png.error();
+        if (!png) return {};
+        auto img = PngDecoder::decode(png.value());
+        EXPECT_TRUE(img) << img.error();
+        return img ? img.value() : RgbaImage();
+    }
+
+    // The test scene: what must show, what must not, and what lies partly or wholly outside.
+    void buildScene() {
+        place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+        bitmap(stage, "red", 0, 0, 100, "#ff0000");
+        bitmap(stage, "blue", 200, 100, 100, "#0000ff").alpha = 0.5;
+        bitmap(stage, "tinted", 400, 100, 100, "#ffffff").tint = {1, 0.5, 0};
+        bitmap(stage, "hidden", 0, 300, 100, "#00ff00").visible = false;
+        auto& clip = place(stage, std::make_unique<Clip>(1), 200, 300);
+        clip.scaleX = clip.scaleY = 2;
+        bitmap(clip, "yellow", 0, 0, 50, "#ffff00");
+        auto& faded = place(stage, std::make_unique<Container>(), 400, 300);
+        faded.alpha = 0.5;
+        bitmap(faded, "black", 0, 0, 100, "#000000").alpha = 0.5;
+        bitmap(stage, "corner", 600, 900, 100, "#ff00ff");
+        bitmap(stage, "away", 2000, 2000, 100, "#00ffff");
+    }
+
+    Stage stage;
+    DrawList list;
+    std::unique_ptr<OffscreenRenderer> offscreen;
+    std::unique_ptr<Painter> painter;
+};
+
+TEST_P(PainterTest, DrawsPicturesWithAlphaTintVisibilityAndScale) {
+    buildScene();
+    const FrameStats first = frame();
+    // White ground, red, blue, tinted, yellow, black, corner; hidden and away are left out.
+    EXPECT_EQ(first.quads, 7);
+    EXPECT_EQ(first.filledPixels, 640 * 960 + 3 * 100 * 100 + 100 * 100 + 100 * 100 + 40 * 60);
+    EXPECT_EQ(first.texturesCreated, 6);
+
+    const RgbaImage img = screenshot();
+    ASSERT_EQ(img.width, 640);
+    ASSERT_EQ(img.height, 960);
+    expectColour(img, 50, 50, {255, 0, 0}, 2, "red square");
+    expectColour(img, 0, 0, {255, 0, 0}, 2, "red square's corner");
+    expectColour(img, 150, 50, {255, 255, 255}, 2, "ground beside it");
+    expectColour(img, 250, 150, {128, 128, 255}, 3, "half-transparent blue over white");
+    expectColour(img, 450, 150, {255, 128, 0}, 3, "white tinted orange");
+    expectColour(img, 50, 350, {255, 255, 255}, 2, "where the hidden square is");
+    expectColour(img, 205, 305, {255, 255, 0}, 2, "scaled clip's top left");
+    expectColour(img, 294, 394, {255, 255, 0}, 2, "scaled clip's bottom right");
+    expectColour(img, 306, 350, {255, 255, 255}, 2, "past the scaled clip");
+    expectColour(img, 450, 350, {191, 191, 191}, 3, "black at a quarter through nested alpha");
+    expectColour(img, 630, 950, {255, 0, 255}, 2, "square cut by the stage's corner");
+
+    const FrameStats warm = frame();
+    EXPECT_EQ(warm.quads, first.quads);
+    EXPECT_EQ(warm.filledPixels, first.filledPixels);
+    EXPECT_EQ(warm.texturesCreated, 0);
+    EXPECT_EQ(painter->cachedPictures(), 6);
+}
+
+TEST_P(PainterTest, RasterisesAtTheTargetsScaleAndShowsBeyondTheStage) {
+    buildScene();
+    // Ground above the stage, as screens extend their backgrounds.
+    place(stage, std::make_unique<Shape>(640, 100, 0xff8000), 0, -240);
+
+    // A window of 320 × 720 shows the stage at half size with 240 stage units above and below.
+    const StageFit fit = StageFit::compute(320, 720);
+    const Rect area = fit.shownArea(320, 720);
+    ASSERT_DOUBLE_EQ(area.y, -240);
+    const FrameStats stats = frame(area, 320, 720);
+    EXPECT_EQ(stats.texturesCreated, 6);
+    // The corner square is cut by the window's right edge only: below the stage is shown too.
+    EXPECT_EQ(stats.filledPixels, 320 * 480 + 3 * 50 * 50 + 50 * 50 + 50 * 50 + 20 * 50 + 320 * 50);
+    const RgbaImage img = screenshot();
+    ASSERT_EQ(img.width, 320);
+    ASSERT_EQ(img.height, 720);
+    expectColour(img, 25, 10, {255, 128, 0}, 2, "ground above the stage");
+    expectColour(img, 25, 80, {0, 0, 0}, 0, "nothing drawn above the stage");
+    expectColour(img, 25, 120 + 25, {255, 0, 0}, 2, "red square at half size");
+    expectColour(img, 75, 120 + 25, {255, 255, 255}, 2, "beside it");
+    expectColour(img, 125, 120 + 75, {128, 128, 255}, 3, "blue at half size");
+    expectColour(img, 315, 120 + 475, {255, 0, 255}, 2, "corner square");
+    expectColour(img, 315, 120 + 490, {255, 0, 255}, 2, "corner square below the stage");
+    expectColour(img, 160, 700, {0, 0, 0}, 0, "below the stage");
+
+    // The same pictures at the stage's own size are new textures.
+    EXPECT_EQ(frame().texturesCreated, 6);
+    EXPECT_EQ(painter->cachedPictures(), 12);
+}
+
+TEST_P(PainterTest, DropsTexturesNotDrawnForAWhile) {
+    painter->setIdleFrames(3);
+    auto& red = bitmap(stage, "red", 0, 0, 100, "#ff0000");
+    bitmap(stage, "blue", 200, 0, 100, "#0000ff");
+    EXPECT_EQ(frame().texturesCreated, 2);
+    red.visible = false;
+    frame();
+    frame();
+    EXPECT_EQ(painter->cachedPictures(), 2);
+    frame();
+    EXPECT_EQ(painter->cachedPictures(), 1);
+    red.visible = true;
+    EXPECT_EQ(frame().texturesCreated, 1);
+}
+
+TEST_P(PainterTest, CachesTextUntilItChanges) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
+    field.setText("1,234조각");
+
+    EXPECT_EQ(frame().texturesCreated, 1);
+    const RgbaImage img = screenshot();
+    int ink = 0, outside = 0;
+    for (int y = 560; y < 680; ++y)
+        for (int x = 60; x < 340; ++x) {
+            const bool dark = img.at(x, y)[0] < 200;
+            const bool inBox = x >= 100 && x < 300 && y >= 600 && y < 640;
+            (inBox ? ink : outside) += dark;
+        }
+    EXPECT_GT(ink, 40);
+    EXPECT_EQ(outside, 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int created;
+    };
+    const Step steps[] = {
+        {"same frame again", [] {}, 0},
+        {"the same text written again", [&] { field.setText("1,234조각"); }, 0},
+        {"moved", [&] { field.x = 120; }, 0},
+        {"new text", [&] { field.setText("5,678조각"); }, 1},
+        {"new style",
+         [&] {
+             field.setStyle(TextStyle{30, 0xe0402f, true});
+         },
+         1},
+        {"scaled", [&] { field.scaleX = field.scaleY = 1.5; }, 1},
+        {"faded and tinted: texture mods only",
+         [&] {
+             field.alpha = 0.5, field.tint = {1, 0, 0};
+         },
+         0},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(frame().texturesCreated, s.created) << s.what;
+    }
+    EXPECT_EQ(painter->cachedTexts(), 1);
+
+    stage.removeChild(field);
+    frame();
+    EXPECT_EQ(painter->cachedTexts(), 0);
+}
+
+TEST_P(PainterTest, ABrokenPictureIsLeftOutAndTheRestDrawn) {
+    place(stage, std::make_unique<Bitmap>(Picture::make("broken", 50, 50, "<svg width='50'")), 0, 0);
+    bitmap(stage, "red", 100, 0, 50, "#ff0000");
+    const FrameStats stats = frame();
+    EXPECT_EQ(stats.quads, 1);
+    EXPECT_EQ(stats.texturesCreated, 1);
+    // Not tried again every frame.
+    EXPECT_EQ(frame().texturesCreated, 0);
+    expectColour(screenshot(), 125, 25, {255, 0, 0}, 2, "the good picture");
+}
+
+TEST_P(PainterTest, CopiesTheFrameToTheWindowLetterboxed) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xff0000), 0, 0);
+    frame(STAGE_AREA, 50, 100);
+    auto copied = painter->copyToOutput();
+    ASSERT_TRUE(copied) << copied.error();
+    // The window is 200 × 100: the 50 × 100 frame lands at x 75..125.
+    RgbaImage window(200, 100);
+    ASSERT_EQ(SDL_RenderReadPixels(painter->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, window.pixels.data(), window.stride()),
+              0)
+        << SDL_GetError();
+    expectColour(window, 10, 50, {0, 0, 0}, 0, "left band");
+    expectColour(window, 76, 50, {255, 0, 0}, 2, "the frame's left edge");
+    expectColour(window, 123, 50, {255, 0, 0}, 2, "the frame's right edge");
+    expectColour(window, 190, 50, {0, 0, 0}, 0, "right band");
+    EXPECT_TRUE(painter->present());
+}
+
+TEST_P(PainterTest, BadFrameRequestsAnswerAnError) {
+    EXPECT_NE(painter->readPixels().error().find("nothing has been drawn"), std::string::npos);
+    stage.buildDrawList(list, STAGE_AREA);
+    EXPECT_NE(painter->draw(list, {0, 0, 0, 960}, 640, 960).error().find("empty"), std::string::npos);
+    EXPECT_NE(painter->draw(list, STAGE_AREA, 0, 960).error().find("outside 1..16384"), std::string::npos);
+    EXPECT_NE(painter->draw(list, STAGE_AREA, 640, 100000).error().find("outside 1..16384"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PainterTest, testing::Values("default", "software"));
+
+TEST(Painter, LetterboxFitsUniformlyAndCentres) {
+    struct Case {
+        int tw, th, ow, oh;
+        SDL_Rect want;
+    };
+    const Case cases[] = {
+        {640, 960, 640, 960, {0, 0, 640, 960}},      {640, 960, 1280, 960, {320, 0, 640, 960}},
+        {640, 960, 640, 1920, {0, 480, 640, 960}},   {640, 960, 320, 480, {0, 0, 320, 480}},
+        {640, 960, 1000, 1000, {166, 0, 667, 1000}}, {640, 960, 0, 100, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect r = Painter::letterbox(c.tw, c.th, c.ow, c.oh);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << c.ow << "x" << c.oh << ": got " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+}
+
+TEST(OffscreenRenderer, SaysWhyItCannotStart) {
+    auto unknown = OffscreenRenderer::open(64, 64, {"pelmo-no-such-renderer"});
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().find("pelmo-no-such-renderer: not built into this SDL"), std::string::npos) << unknown.error();
+
+    EXPECT_NE(OffscreenRenderer::open(0, 64).error().find("outside"), std::string::npos);
+
+    // Video already started on another driver: drawing there would not be headless.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    auto busy = OffscreenRenderer::open(64, 64);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_FALSE(busy);
+    EXPECT_NE(busy.error().find("'dummy'"), std::string::npos) << busy.error();
+}
+
+}  // namespace
+}  // namespace pelmo
