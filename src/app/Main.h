@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/GameSound.h"
 #include "app/MainState.h"
@@ -123,10 +124,12 @@ public:
     void _check_enter_loop();
     void _stageMouse();
 
-    // Advertising glue: pause and resume every ad that shows. The ad bridge is not built yet, so
-    // these change nothing but keep their callers' order.
+    // Advertising glue: pause and resume every ad that shows; a new full-screen web ad on a return.
     void ad_chudan_all();
     void ad_active_all();
+    void openReturnAd();
+    // The advertising calls made so far, oldest first, until the ad bridge exists.
+    std::vector<std::string> adLog;
 
     // Display fitting for a screen of x × y pixels (the arithmetic of step 5 of the start-up).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);

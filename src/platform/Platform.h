@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
-#include "platform/native/NativeBridge.h"
+#include "platform/core/Bytes.h"
 
 namespace pelmo {
 
@@ -14,6 +14,7 @@ class HttpClient;
 class KeyValueStore;
 class Library;
 class Lifecycle;
+class NativeBridge;
 class Random;
 class SoundSystem;
 class Stage;

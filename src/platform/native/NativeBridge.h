@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Bytes.h"
 #include "platform/core/Result.h"
 
 namespace pelmo {
 
-using Bytes = std::vector<std::uint8_t>;
 // An argument of a native call.
 using NativeArg = std::variant<std::string, double, std::int32_t, bool, Bytes>;
 std::string describe(const NativeArg& arg);  // for logs and the runner: bytes as "<N bytes>"

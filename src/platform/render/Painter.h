@@ -10,7 +10,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/Result.h"
 #include "platform/display/DrawList.h"
-#include "platform/native/NativeBridge.h"
+#include "platform/core/Bytes.h"
 #include "platform/render/FrameStats.h"
 #include "platform/render/RgbaImage.h"
 #include "platform/render/TextRenderer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
-#include "platform/native/NativeBridge.h"
+#include "platform/core/Bytes.h"
 #include "platform/render/RgbaImage.h"
 
 namespace pelmo {

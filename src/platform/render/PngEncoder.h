@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
-#include "platform/native/NativeBridge.h"
+#include "platform/core/Bytes.h"
 #include "platform/render/RgbaImage.h"
 
 namespace pelmo {

@@ -1,0 +1,39 @@
+#include "app/HouchiPop.h"
+
+#include "app/Main.h"
+#include "app/Screen.h"
+
+namespace pelmo {
+
+void HouchiPop::init() {
+    close_btn = &require<Clip>("close_btn");
+    ad_dummy = &require<DisplayObject>("ad_dummy");
+    waku6 = find<DisplayObject>("waku6");
+    stat = 0;
+    visible = false;
+}
+
+void HouchiPop::_open() {
+    stat = 1;
+    visible = true;
+    if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
+    // The rectangle ad goes in the ad_dummy box (reload every 40 s) once the ad slots exist.
+    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start_inter");
+}
+
+void HouchiPop::_close() {
+    stat = 0;
+    visible = false;
+    if (closeListener_ && close_btn) close_btn->off(closeListener_);
+    closeListener_ = 0;
+    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+}
+
+void HouchiPop::_close_btn() {
+    if (!parentMC) return;
+    Main& m = parentMC->parentMC;
+    m.clickSound.play(0, 0, &m.clickSoundTransform);
+    parentMC->closeHouchiPop();
+}
+
+}  // namespace pelmo

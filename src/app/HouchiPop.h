@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+class Screen;
+
+// The idle popup: after a minute without a touch it covers the screen, with an ad box, until its
+// close button is pressed. One is placed on each screen as `houchi_pop`.
+class HouchiPop : public Clip {
+public:
+    // Call once built from the library: finds the placed children and starts closed.
+    void init();
+
+    int stat = 0;  // 0 closed, 1 open
+    Screen* parentMC = nullptr;
+    Clip* close_btn = nullptr;
+    DisplayObject* ad_dummy = nullptr;
+    DisplayObject* waku6 = nullptr;
+
+    void _set(Screen& screen) { parentMC = &screen; }
+    void _open();
+    void _close();
+    void _remove() { _close(); }
+    void _close_btn();
+
+private:
+    ListenerId closeListener_ = 0;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,468 @@
+#include "app/Main.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/GameScene.h"
+#include "app/HouchiPop.h"
+#include "platform/Platform.h"
+#include "platform/core/Clock.h"
+#include "platform/core/NumberText.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/display/Bitmap.h"
+#include "platform/library/Library.h"
+#include "platform/sound/SoundSystem.h"
+
+namespace pelmo {
+
+MainRecord::MainRecord(std::unique_ptr<KeyValueStore> store) : record(std::move(store)) {}
+
+Main::Main(Platform& p, Settings s)
+    // Step 1: the save record named after the app, then the sounds and levels, the tables and
+    // arrays (MainState) and the date of start-up.
+    : MainRecord(p.openStore("pelmo")),
+      MainState(*record, p.clock()),
+      platform(p),
+      domain(s.domain),
+      settings(std::move(s)),
+      clickSound(p.sound(), "ClickSound"),
+      jajanSound(p.sound(), "JajanSound"),
+      chocoTapSound(p.sound(), "ChocoTapSound"),
+      chocoKachiSound1(p.sound(), "ChocoKachiSound1"),
+      chocoKachiSound2(p.sound(), "ChocoKachiSound2"),
+      infoSound(p.sound(), "InfoSound"),
+      beepSound(p.sound(), "BeepSound"),
+      buySound(p.sound(), "BuySound"),
+      countSound(p.sound(), "CountSound"),
+      startSound(p.sound(), "StartSound"),
+      endSound(p.sound(), "EndSound"),
+      openSound(p.sound(), "OpenSound"),
+      updateSound(p.sound(), "UpdateSound"),
+      coinSound(p.sound(), "CoinSound"),
+      finSound(p.sound(), "FinSound"),
+      main1Sound(p.sound(), "Main1Sound"),
+      main2Sound(p.sound(), "Main2Sound"),
+      main3Sound(p.sound(), "Main3Sound"),
+      dummySound(p.sound(), "DummyBGM") {
+    name = "main";
+    setLevels(true);
+    Stage& stage = platform.stage();
+    // 2. The stage's frame rate.
+    fps = static_cast<std::int32_t>(stage.frameRate());
+    // 3. Uniform scaling, centring and touch as pointer events are the backends' (StageFit).
+    // 4. Lifecycle events.
+    Lifecycle& life = platform.lifecycle();
+    activateId_ = life.on(LifecycleEvent::Activate, [this] { _onActivate(); });
+    deactivateId_ = life.on(LifecycleEvent::Deactivate, [this] { _onDeactivateHandler(); });
+    exitingId_ = life.on(LifecycleEvent::Exiting, [this] { _exitHandler(); });
+    // 5. Display fitting.
+    const DeviceInfo& device = platform.device();
+    fitDisplay(device.screenWidth, device.screenHeight, displayWidth, displaynHeight);
+    // 6. Keep-awake on iOS.
+    if (manufacturerHas("iOS")) platform.setKeepAwake(true);
+    // 7. Windows always shows 640 × 960.
+    if (osHas("Windows")) {
+        displaynHeight = 960;
+        displayWidth = 640;
+    }
+    // 8. The shown height never exceeds 1160.
+    if (displaynHeight > DISPLAY_HEIGHT_MAX) displaynHeight = DISPLAY_HEIGHT_MAX;
+    // 9. The silent loop that keeps an Android build's audio alive.
+    if (manufacturerHas("Android")) dummyChannel = dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &soundTransform0);
+    // 10. The shown area's corner in stage units.
+    stdX = (stageWidth - displayWidth) / 2;
+    stdY = (stageHeight - displaynHeight) / 2;
+    // 11. Share flags.
+    tw_ins = fb_ins = line_ins = 1;
+    // 12, 13. The ad bridge, the promotion panel, the full-screen web ad and the two slots come with
+    // the advertising code; until then the game runs without ads, as it does when the bridge fails.
+    // 14. The mute setting.
+    soundNg = readSoundNg();
+    soundSet();
+    // 15. Ambient audio on iOS.
+    if (manufacturerHas("iOS")) platform.setAmbientAudio(true);
+    // 16, 17. The arrays start at zero (MainState); load the record or create it.
+    loadSaveData();
+    // 18. Pointer activity anywhere re-arms the idle counter.
+    listenStageMouse();
+    // 19. The rates.
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
+    culcMps();
+    // 20, 21.
+    playLoopId_ = stage.addFrameHandler([this] { play_loop(); });
+    toGame();
+}
+
+Main::~Main() {
+    Stage& stage = platform.stage();
+    for (FrameHandlerId id : {playLoopId_, fpsCheckId_, enterLoopId_})
+        if (id) stage.removeFrameHandler(id);
+    unlistenStageMouse();
+    if (timer) platform.timers().stop(*timer);
+    Lifecycle& life = platform.lifecycle();
+    life.off(activateId_);
+    life.off(deactivateId_);
+    life.off(exitingId_);
+    sceneDel();
+}
+
+void Main::fitDisplay(int x, int y, std::int32_t& width, std::int32_t& height) {
+    if (x <= 0 || y <= 0) return;
+    const double ratio = double(y) / double(x);
+    if (ratio == 960.0 / 640.0) return;
+    if (ratio < 960.0 / 640.0)
+        width = static_cast<std::int32_t>(double(x) / double(y) * 960);
+    else
+        height = static_cast<std::int32_t>(ratio * 640);
+}
+
+bool Main::manufacturerHas(const char* part) const {
+    return platform.device().manufacturer.find(part) != std::string::npos;
+}
+
+bool Main::osHas(const char* part) const {
+    return platform.device().os.find(part) != std::string::npos;
+}
+
+std::int32_t Main::processMs() const {
+    return static_cast<std::int32_t>(platform.clock().processMs());
+}
+
+Screen* Main::currentScreen() const {
+    if (gameScene) return gameScene;
+    if (shopScene) return shopScene;
+    return dataScene;
+}
+
+// --- Screens ------------------------------------------------------------------------------------
+
+void Main::toGame() {
+    platform.stage().setFrameRate(24);
+    fps = 24;
+    sceneDel();
+    gameScene = &add(std::make_unique<GameScene>(1, *this));
+    openGate();
+    blackObiDisplay();
+}
+
+void Main::sceneDel() {
+    Screen* screen = currentScreen();
+    gameScene = nullptr;
+    shopScene = nullptr;
+    dataScene = nullptr;
+    if (screen) {
+        // Off the display first, then told to stop; dropped when this function returns.
+        std::unique_ptr<DisplayObject> owned = removeChild(*screen);
+        screen->_remove();
+    }
+    // A started full-screen web ad or promotion panel is stopped here once they exist.
+}
+
+void Main::openGate() {
+    fpsCheckTime = processMs();
+    fpsCnt = 0;
+    if (!fpsCheckId_) fpsCheckId_ = platform.stage().addFrameHandler([this] { fpsCheck(); });
+}
+
+void Main::fpsCheck() {
+    ++fpsCnt;
+    if (fpsCnt < fps / 2.0 * 0.8) return;
+    if (processMs() - fpsCheckTime > 500) {
+        fpsCnt = 0;
+        fpsCheckTime = processMs();
+        return;
+    }
+    platform.stage().removeFrameHandler(fpsCheckId_);
+    fpsCheckId_ = 0;
+    if (gameScene) {
+        gameScene->_start();
+        // The full-screen web ad on the first pass, the install report until one goes through:
+        // both come with the advertising and reporting code.
+        ++infoDialogFlg;
+    } else if (Screen* screen = currentScreen()) {
+        screen->_start();
+    }
+    fpsOkFlg = 1;
+}
+
+void Main::blackObiDisplay() {
+    if (displaynHeight < DISPLAY_HEIGHT_MAX) return;
+    if (!blackMCAddFlg) {
+        auto black = Picture::solid("blackObi", 50, 50, 0x000000);
+        auto band = [&](double y) {
+            auto c = std::make_unique<Container>();
+            auto& b = c->add(std::make_unique<Bitmap>(black));
+            b.scaleX = 640.0 / 50;
+            b.scaleY = 150.0 / 50;
+            c->y = y;
+            c->mouseEnabled = false;
+            c->mouseChildren = false;
+            return c;
+        };
+        blackTopMC = &add(band(-249));
+        blackTopMC->name = "blackTopMC";
+        blackBottomMC = &add(band(1059));
+        blackBottomMC->name = "blackBottomMC";
+        blackMCAddFlg = 1;
+    }
+    raise(*blackTopMC);
+    raise(*blackBottomMC);
+}
+
+// --- Frame loop ---------------------------------------------------------------------------------
+
+void Main::play_loop() {
+    if (fpsOkFlg == 0) return;
+    if (gameStartFlg == 1) {
+        stampNowTime();
+        addMpfMoney();
+        countMoneySave();
+        // The idle counter stands still while a full-screen page covers the game (none exists yet).
+        if (houchiFrame < HOUCHI_FRAME_MAX) {
+            ++houchiFrame;
+        } else if (houchiPopFlg == 0) {
+            houchiPopFlg = 1;
+            if (Screen* screen = currentScreen()) screen->openHouchiPop();
+        }
+    }
+    if (Screen* screen = currentScreen()) screen->play_loop();
+}
+
+// --- Sound --------------------------------------------------------------------------------------
+
+void Main::setLevels(bool sounding) {
+    auto set = [sounding](SoundTransform& t, double v) { t.volume = sounding ? v : 0; };
+    set(soundTransform250, 2.5);
+    set(soundTransform200, 2);
+    set(soundTransform150, 1.5);
+    set(soundTransform100, 1);
+    set(soundTransform70, 0.7);
+    set(soundTransform50, 0.5);
+    set(soundTransform30, 0.3);
+    set(soundTransform0, 0);
+    set(clickSoundTransform, 1);
+    set(mainTransform, MAIN_VOLUME_STD);
+    if (mainChannel) mainChannel->setVolume(mainTransform.volume);
+}
+
+void Main::soundSet(std::int32_t chudan) {
+    setLevels(soundNg == 0 && chudan == 0);
+    so.set("soundNg", soundNg);
+    flushRecord();
+}
+
+void Main::soundOffNoSave() {
+    setLevels(false);
+}
+
+void Main::soundOnNoSave() {
+    setLevels(true);
+}
+
+void Main::setMainSound(std::int32_t flag) {
+    if (flag == mainSoundFlg) return;
+    if (flag != 99) mainSoundFlg = flag;
+    if (mainChannel) {
+        mainChannel->stop();
+        mainChannel.reset();
+    }
+    switch (mainSoundFlg) {
+        case 0: mainChannel = main1Sound.play(0, MAIN_LOOPS, &soundTransform0); break;
+        case 1: mainChannel = main1Sound.play(0, MAIN_LOOPS, &mainTransform); break;
+        case 2: mainChannel = main2Sound.play(0, MAIN_LOOPS, &mainTransform); break;
+        case 3: mainChannel = main3Sound.play(20, MAIN_LOOPS, &mainTransform); break;
+        default: break;
+    }
+}
+
+// --- Lifecycle and idle -------------------------------------------------------------------------
+
+void Main::listenStageMouse() {
+    if (stagePressId_) return;
+    Stage& stage = platform.stage();
+    stagePressId_ = stage.on(PointerType::Press, [this](PointerEvent&) { _stageMouse(); });
+    stageMoveId_ = stage.on(PointerType::Move, [this](PointerEvent&) { _stageMouse(); });
+}
+
+void Main::unlistenStageMouse() {
+    if (!stagePressId_) return;
+    Stage& stage = platform.stage();
+    stage.off(stagePressId_);
+    stage.off(stageMoveId_);
+    stagePressId_ = stageMoveId_ = 0;
+}
+
+void Main::_stageMouse() {
+    houchiFrame = 0;
+    houchiPopFlg = 0;
+}
+
+void Main::_onDeactivateHandler() {
+    if (manufacturerHas("iOS")) platform.setKeepAwake(false);
+    writeLastAppData();
+    if (manufacturerHas("Android")) {
+        if (!timer) timer = platform.timers().startRepeating(WATCHDOG_PERIOD_MS, [this] { _check_start_loop(); });
+        timerTicking_ = true;
+        if (!enterLoopId_) enterLoopId_ = platform.stage().addFrameHandler([this] { _check_enter_loop(); });
+    }
+    chudanFlg = 1;
+    if (mainChannel) mainChannel->stop();
+    ad_chudan_all();
+    soundSet(1);
+    unlistenStageMouse();
+    if (playLoopId_) {
+        platform.stage().removeFrameHandler(playLoopId_);
+        playLoopId_ = 0;
+    }
+    writeLastAppData();
+    fps = static_cast<std::int32_t>(platform.stage().frameRate());
+    platform.stage().setFrameRate(0);
+    flushRecord();
+}
+
+void Main::_check_start_loop() {
+    if (!timerTicking_) return;  // unregistered from the timer at activation
+    _check_enter_loop();
+}
+
+void Main::_check_enter_loop() {
+    if (chudanFlg == 0) return;
+    const std::int32_t last = readInt("lastAppData").value_or(nowSeconds());
+    if (static_cast<std::int64_t>(nowSeconds()) - last < WATCHDOG_AWAY_SECONDS) return;
+    if (timer) {
+        platform.timers().stop(*timer);
+        timer.reset();
+    }
+    timerTicking_ = false;
+    if (enterLoopId_) {
+        platform.stage().removeFrameHandler(enterLoopId_);
+        enterLoopId_ = 0;
+    }
+    platform.lifecycle().requestExit(0);
+}
+
+void Main::_exitHandler() {
+    writeLastAppData();
+    flushRecord();
+    platform.lifecycle().requestExit(0);
+}
+
+void Main::_onActivate() {
+    if (chudanFlg == 0) return;
+    if (manufacturerHas("iOS")) platform.setKeepAwake(true);
+    if (manufacturerHas("Android")) {
+        timerTicking_ = false;
+        if (enterLoopId_) {
+            platform.stage().removeFrameHandler(enterLoopId_);
+            enterLoopId_ = 0;
+        }
+    }
+    chudanFlg = 0;
+    platform.stage().setFrameRate(fps);
+    houchiFrame = 0;
+    if (houchiPopFlg == 1) {
+        if (Screen* screen = currentScreen()) {
+            screen->openHouchiPop();
+            if (screen->houchi_pop) {
+                screen->houchi_pop->x = 5000;
+                screen->houchi_pop->_close();
+            }
+        }
+        soundOnNoSave();
+    }
+    houchiPopFlg = 0;
+    soundSet();
+    setMainSound(99);
+    listenStageMouse();
+    moneySaveCnt = 0;
+    if (!playLoopId_) playLoopId_ = platform.stage().addFrameHandler([this] { play_loop(); });
+    culcFlg = 1;
+    // Advertising on return: a fever time running keeps the ads as they were.
+    if (gameScene && gameScene->feverStat >= 2) {
+        ad_active_all();
+        return;
+    }
+    const std::int64_t away = static_cast<std::int64_t>(nowSeconds()) - readInt("lastAppData").value_or(nowSeconds());
+    if (away >= RETURN_AD_SECONDS)
+        openReturnAd();
+    else
+        ad_active_all();
+}
+
+// FIXME: the ad bridge, the full-screen web ad and the promotion panel are not built yet; these
+// entry points only note that they were called, in order, so the decisions around them are seen.
+void Main::ad_chudan_all() {
+    adLog.push_back("ad_chudan_all");
+}
+
+void Main::ad_active_all() {
+    adLog.push_back("ad_active_all");
+}
+
+void Main::openReturnAd() {
+    adLog.push_back("zengamen_start");
+}
+
+// --- Scripted runner ----------------------------------------------------------------------------
+
+std::optional<std::string> Main::fieldText(std::string_view field) const {
+    struct Field {
+        std::string_view name;
+        std::string (*text)(const Main&);
+    };
+    static const Field fields[] = {
+        {"domain", [](const Main& m) { return m.domain; }},
+        {"appID", [](const Main& m) { return std::to_string(m.appID); }},
+        {"appName", [](const Main& m) { return m.appName; }},
+        {"appFullName", [](const Main& m) { return m.appFullName; }},
+        {"vNo", [](const Main& m) { return m.vNo; }},
+        {"stageWidth", [](const Main& m) { return std::to_string(m.stageWidth); }},
+        {"stageHeight", [](const Main& m) { return std::to_string(m.stageHeight); }},
+        {"displayWidth", [](const Main& m) { return std::to_string(m.displayWidth); }},
+        {"displaynHeight", [](const Main& m) { return std::to_string(m.displaynHeight); }},
+        {"stdX", [](const Main& m) { return std::to_string(m.stdX); }},
+        {"stdY", [](const Main& m) { return std::to_string(m.stdY); }},
+        {"fps", [](const Main& m) { return std::to_string(m.fps); }},
+        {"fpsCnt", [](const Main& m) { return std::to_string(m.fpsCnt); }},
+        {"fpsCheckTime", [](const Main& m) { return std::to_string(m.fpsCheckTime); }},
+        {"fpsOkFlg", [](const Main& m) { return std::to_string(m.fpsOkFlg); }},
+        {"infoDialogFlg", [](const Main& m) { return std::to_string(m.infoDialogFlg); }},
+        {"blackMCAddFlg", [](const Main& m) { return std::to_string(m.blackMCAddFlg); }},
+        {"tw_ins", [](const Main& m) { return std::to_string(m.tw_ins); }},
+        {"fb_ins", [](const Main& m) { return std::to_string(m.fb_ins); }},
+        {"line_ins", [](const Main& m) { return std::to_string(m.line_ins); }},
+        {"chudanFlg", [](const Main& m) { return std::to_string(m.chudanFlg); }},
+        {"houchiFrame", [](const Main& m) { return std::to_string(m.houchiFrame); }},
+        {"HOUCHI_FRAME_MAX", [](const Main&) { return std::to_string(HOUCHI_FRAME_MAX); }},
+        {"houchiPopFlg", [](const Main& m) { return std::to_string(m.houchiPopFlg); }},
+        {"mainSoundFlg", [](const Main& m) { return std::to_string(m.mainSoundFlg); }},
+        {"soundNg", [](const Main& m) { return std::to_string(m.soundNg); }},
+        {"MAIN_VOLUME_STD", [](const Main&) { return shortestNumber(MAIN_VOLUME_STD); }},
+        {"soundTransform250", [](const Main& m) { return shortestNumber(m.soundTransform250.volume); }},
+        {"soundTransform200", [](const Main& m) { return shortestNumber(m.soundTransform200.volume); }},
+        {"soundTransform150", [](const Main& m) { return shortestNumber(m.soundTransform150.volume); }},
+        {"soundTransform100", [](const Main& m) { return shortestNumber(m.soundTransform100.volume); }},
+        {"soundTransform70", [](const Main& m) { return shortestNumber(m.soundTransform70.volume); }},
+        {"soundTransform50", [](const Main& m) { return shortestNumber(m.soundTransform50.volume); }},
+        {"soundTransform30", [](const Main& m) { return shortestNumber(m.soundTransform30.volume); }},
+        {"soundTransform0", [](const Main& m) { return shortestNumber(m.soundTransform0.volume); }},
+        {"clickSoundTransform", [](const Main& m) { return shortestNumber(m.clickSoundTransform.volume); }},
+        {"mainTransform", [](const Main& m) { return shortestNumber(m.mainTransform.volume); }},
+        {"mainChannel", [](const Main& m) { return std::string(m.mainChannel && m.mainChannel->playing() ? "playing" : "none"); }},
+        {"dummyChannel", [](const Main& m) { return std::string(m.dummyChannel && m.dummyChannel->playing() ? "playing" : "none"); }},
+        {"timer", [](const Main& m) { return std::string(m.timer && m.timerTicking_ ? "running" : "none"); }},
+        {"adLog", [](const Main& m) {
+             std::string s;
+             for (const std::string& e : m.adLog) s += (s.empty() ? "" : " ") + e;
+             return s;
+         }},
+        {"gameScene", [](const Main& m) { return std::string(m.gameScene ? "GameScene" : "null"); }},
+        {"shopScene", [](const Main& m) { return std::string(m.shopScene ? "ShopScene" : "null"); }},
+        {"dataScene", [](const Main& m) { return std::string(m.dataScene ? "DataScene" : "null"); }},
+    };
+    for (const Field& f : fields)
+        if (f.name == field) return f.text(*this);
+    return MainState::fieldText(field);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,37 @@
+// The desktop game: a window on SDL, the mouse as the finger, the save record in the user's folder.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/GameClasses.h"
+#include "app/Main.h"
+#include "platform/sdl/CommandLine.h"
+#include "platform/sdl/DesktopPlatform.h"
+#include "platform/store/SaveDir.h"
+
+int main(int argc, char** argv) {
+    using namespace pelmo;
+    auto cmd = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!cmd) {
+        std::fprintf(stderr, "pelmo: %s\n%s", cmd.error().c_str(), CommandLine::usage());
+        return 2;
+    }
+    if (cmd.value().help) {
+        std::fputs(CommandLine::usage(), stdout);
+        return 0;
+    }
+    DesktopOptions options;
+    options.device = cmd.value().device;
+    options.assetDir = cmd.value().assetDir.empty() ? PELMO_ASSET_DIR : cmd.value().assetDir;
+    options.saveDir = cmd.value().saveDir.empty() ? defaultSaveDir() : cmd.value().saveDir;
+    options.windowHeight = cmd.value().windowHeight;
+
+    auto platform = DesktopPlatform::create(options, gameClasses());
+    if (!platform) {
+        std::fprintf(stderr, "pelmo: the game cannot start:\n%s\n", platform.error().c_str());
+        return 1;
+    }
+    DesktopPlatform& p = *platform.value();
+    p.stage().add(std::make_unique<Main>(p));
+    return p.run();
+}

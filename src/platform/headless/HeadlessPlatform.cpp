@@ -1,0 +1,133 @@
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/library/Library.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/RecordingHttpClient.h"
+#include "platform/render/OffscreenRenderer.h"
+#include "platform/render/Painter.h"
+#include "platform/render/PngEncoder.h"
+#include "platform/render/SvgRasterizer.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/web/GumboWebView.h"
+#include "platform/web/RecordingBrowser.h"
+
+namespace pelmo {
+
+Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const HeadlessOptions& options, const ClassRegistry& classes) {
+    using R = Result<std::unique_ptr<HeadlessPlatform>>;
+    std::unique_ptr<HeadlessPlatform> p(new HeadlessPlatform());
+    p->clock_.setWall(options.clockStartMs);
+    p->random_ = SeededRandom(options.seed);
+    p->device_ = options.device;
+    p->saveDir_ = options.saveDir;
+    p->networkWaitMs_ = options.networkWaitMs;
+
+    auto library = Library::load(options.assetDir, classes);
+    if (!library) return R::failure(library.error());
+    p->library_ = std::move(library.value());
+
+    p->sound_ = std::make_unique<RecordingSoundSystem>();
+    for (const auto& [name, recipe] : p->library_->sounds()) p->sound_->addSound(name, recipe);
+
+    if (options.network) p->curl_ = std::make_unique<CurlHttpClient>(p->tasks_);
+    p->http_ = std::make_unique<RecordingHttpClient>(p->tasks_, p->curl_.get());
+    p->browser_ = std::make_unique<RecordingBrowser>();
+
+    auto descriptor = AppDescriptor::load(options.assetDir + "/application.xml");
+    if (descriptor) p->descriptor_ = descriptor.value();
+    return p;
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    // The game's objects on the stage go before the services they may still call.
+    stage_.removeAllChildren();
+}
+
+SoundSystem& HeadlessPlatform::sound() {
+    return *sound_;
+}
+
+HttpClient& HeadlessPlatform::http() {
+    return *http_;
+}
+
+Browser& HeadlessPlatform::browser() {
+    return *browser_;
+}
+
+std::unique_ptr<KeyValueStore> HeadlessPlatform::openStore(const std::string& name) {
+    return SqliteStore::open(saveDir_, name);
+}
+
+std::unique_ptr<WebView> HeadlessPlatform::createWebView() {
+    return std::make_unique<GumboWebView>(*http_);
+}
+
+Result<Bytes> HeadlessPlatform::picturePng(const Picture& picture) {
+    int w = static_cast<int>(std::lround(picture.width)), h = static_cast<int>(std::lround(picture.height));
+    auto image = SvgRasterizer::rasterize(picture.svg, w, h);
+    if (!image) return Result<Bytes>::failure(picture.name + ": " + image.error());
+    return PngEncoder::encode(image.value());
+}
+
+void HeadlessPlatform::deliver() {
+    // Answers in flight are waited for (within a bound), so a script sees the same order every run.
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(networkWaitMs_);
+    while (http_->inFlight() > 0 && tasks_.empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tasks_.drain();
+}
+
+void HeadlessPlatform::frame() {
+    clock_.advance(FRAME_MS);
+    timers_.poll();
+    deliver();
+    if (stage_.frameRate() > 0) stage_.tick();
+}
+
+void HeadlessPlatform::frames(int n) {
+    for (int i = 0; i < n && !lifecycle_.exitCode(); ++i) frame();
+}
+
+void HeadlessPlatform::wait(double ms) {
+    const double end = clock_.processMs() + ms;
+    for (;;) {
+        double due = timers_.nextDue();
+        if (due < 0 || due > end) break;
+        clock_.advance(std::max(0.0, due - clock_.processMs()));
+        timers_.poll();
+        tasks_.drain();
+    }
+    clock_.advance(end - clock_.processMs());
+    timers_.poll();
+    tasks_.drain();
+}
+
+Rect HeadlessPlatform::shownArea() const {
+    StageFit fit = StageFit::compute(device_.screenWidth, device_.screenHeight, stage_.stageWidth, stage_.stageHeight);
+    return fit.shownArea(device_.screenWidth, device_.screenHeight);
+}
+
+Result<Bytes> HeadlessPlatform::screenshotPng() {
+    if (!painter_) {
+        auto offscreen = OffscreenRenderer::open(640, 960);
+        if (!offscreen) return Result<Bytes>::failure(offscreen.error());
+        offscreen_ = std::move(offscreen.value());
+        auto painter = Painter::create(offscreen_->renderer());
+        if (!painter) return Result<Bytes>::failure(painter.error());
+        painter_ = std::move(painter.value());
+    }
+    Rect area = shownArea();
+    stage_.buildDrawList(drawList_, area);
+    auto stats = painter_->draw(drawList_, area, static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)));
+    if (!stats) return Result<Bytes>::failure(stats.error());
+    stats_ = stats.value();
+    return painter_->screenshotPng();
+}
+
+}  // namespace pelmo

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Lifecycle.h"
+#include "platform/core/Random.h"
+#include "platform/core/TaskQueue.h"
+#include "platform/core/Timers.h"
+#include "platform/device/AppDescriptor.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/display/Stage.h"
+#include "platform/native/FakeExtension.h"
+#include "platform/render/FrameStats.h"
+
+namespace pelmo {
+
+class ClassRegistry;
+class CurlHttpClient;
+class OffscreenRenderer;
+class Painter;
+class RecordingBrowser;
+class RecordingHttpClient;
+class RecordingSoundSystem;
+
+struct HeadlessOptions {
+    DeviceInfo device;                 // default: the desktop profile at 640 × 960
+    std::string assetDir;              // the library's folder
+    std::string saveDir;               // the save record's folder
+    double clockStartMs = 0;           // the wall clock's start, ms since 1970
+    std::uint64_t seed = 1;            // the random numbers, repeatable
+    bool network = true;               // real HTTP (loopback servers in tests); false: every request fails "offline"
+    double networkWaitMs = 5000;       // how long a frame waits for requests in flight to answer
+};
+
+// The test backend: the same game code on virtual clocks, with scripted pointer and lifecycle
+// events, recorders of what the game did, and the same drawing code into an offscreen picture
+// (only when a picture is asked for).
+class HeadlessPlatform final : public Platform {
+public:
+    static constexpr double FRAME_MS = 1000.0 / 24;
+
+    // Fails when the library or the descriptor cannot be loaded; the message lists what is wrong.
+    static Result<std::unique_ptr<HeadlessPlatform>> create(const HeadlessOptions& options, const ClassRegistry& classes);
+    ~HeadlessPlatform() override;
+
+    Clock& clock() override { return clock_; }
+    Random& random() override { return random_; }
+    Timers& timers() override { return timers_; }
+    Stage& stage() override { return stage_; }
+    DeviceInfo& device() override { return device_; }
+    Library& library() override { return *library_; }
+    SoundSystem& sound() override;
+    HttpClient& http() override;
+    Browser& browser() override;
+    NativeBridge& native() override { return native_; }
+    Lifecycle& lifecycle() override { return lifecycle_; }
+    const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
+    std::unique_ptr<KeyValueStore> openStore(const std::string& name) override;
+    std::unique_ptr<WebView> createWebView() override;
+    Result<Bytes> picturePng(const Picture& picture) override;
+    void setKeepAwake(bool on) override { device_.keepAwake = on; }
+    void setAmbientAudio(bool on) override { device_.ambientAudio = on; }
+
+    // One frame: both clocks move on by 1000/24 ms, due timers fire, answers that arrived are
+    // delivered, then the stage ticks (unless its frame rate is 0).
+    void frame();
+    void frames(int n);
+    // Both clocks move on by `ms` without frames; timers due on the way fire in time order.
+    void wait(double ms);
+    void press(Point p) { stage_.pointerPress(p); }
+    void move(Point p) { stage_.pointerMove(p); }
+    void release(Point p) { stage_.pointerRelease(p); }
+    void emit(LifecycleEvent e) { lifecycle_.emit(e); }
+
+    VirtualClock& virtualClock() { return clock_; }
+    TaskQueue& tasks() { return tasks_; }
+    RecordingSoundSystem& soundLog() { return *sound_; }
+    RecordingHttpClient& requestLog() { return *http_; }
+    RecordingBrowser& browserLog() { return *browser_; }
+    NativeCallLog& nativeLog() { return nativeLog_; }
+    const std::string& saveDir() const { return saveDir_; }
+
+    // The stage drawn as the device shows it (at one pixel per stage unit), as PNG bytes.
+    Result<Bytes> screenshotPng();
+    // The counts of the last screenshot's frame.
+    const FrameStats& lastFrameStats() const { return stats_; }
+
+private:
+    HeadlessPlatform() = default;
+    Rect shownArea() const;
+    void deliver();
+
+    VirtualClock clock_;
+    SeededRandom random_{1};
+    Timers timers_{clock_};
+    Stage stage_;
+    DeviceInfo device_;
+    Lifecycle lifecycle_;
+    TaskQueue tasks_;
+    NativeBridge native_;
+    NativeCallLog nativeLog_;
+    std::optional<AppDescriptor> descriptor_;
+    std::string saveDir_;
+    double networkWaitMs_ = 5000;
+    std::unique_ptr<Library> library_;
+    std::unique_ptr<RecordingSoundSystem> sound_;
+    std::unique_ptr<CurlHttpClient> curl_;
+    std::unique_ptr<RecordingHttpClient> http_;
+    std::unique_ptr<RecordingBrowser> browser_;
+    std::unique_ptr<OffscreenRenderer> offscreen_;
+    std::unique_ptr<Painter> painter_;
+    DrawList drawList_;
+    FrameStats stats_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,51 @@
+#include "platform/sdl/CommandLine.h"
+
+#include <cstdio>
+
+namespace pelmo {
+
+const char* CommandLine::usage() {
+    return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n";
+}
+
+static bool parseSize(const std::string& s, int& w, int& h) {
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 && w <= 20000 && h <= 20000;
+}
+
+Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
+    using R = Result<CommandLine>;
+    CommandLine c;
+    DeviceInfo::fromProfile("desktop", 640, 960, c.device);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto need = [&](std::size_t n) { return i + n < args.size(); };
+        if (a == "--help" || a == "-h") {
+            c.help = true;
+        } else if (a == "--device") {
+            if (!need(2)) return R::failure("--device needs a profile name and a size, e.g. --device android 1080x1920");
+            int w = 0, h = 0;
+            if (!parseSize(args[i + 2], w, h)) return R::failure("--device: '" + args[i + 2] + "' is not a size like 1080x1920");
+            if (!DeviceInfo::fromProfile(args[i + 1], w, h, c.device))
+                return R::failure("--device: unknown profile '" + args[i + 1] + "' (desktop, android or ios)");
+            i += 2;
+        } else if (a == "--assets" || a == "--save") {
+            if (!need(1)) return R::failure(a + " needs a folder");
+            (a == "--assets" ? c.assetDir : c.saveDir) = args[++i];
+        } else if (a == "--window-height") {
+            if (!need(1)) return R::failure("--window-height needs a number of pixels");
+            try {
+                c.windowHeight = std::stoi(args[++i]);
+            } catch (...) {
+                return R::failure("--window-height: '" + args[i] + "' is not a number");
+            }
+            if (c.windowHeight < 100) return R::failure("--window-height must be at least 100");
+        } else {
+            return R::failure("unknown argument '" + a + "'");
+        }
+    }
+    return c;
+}
+
+}  // namespace pelmo

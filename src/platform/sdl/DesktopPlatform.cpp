@@ -1,0 +1,192 @@
+#include "platform/sdl/DesktopPlatform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/library/Library.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/render/Painter.h"
+#include "platform/render/PngEncoder.h"
+#include "platform/render/SvgRasterizer.h"
+#include "platform/sound/MixerSoundSystem.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/web/GumboWebView.h"
+#include "platform/web/SystemBrowser.h"
+
+namespace pelmo {
+
+Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOptions& options, const ClassRegistry& classes) {
+    using R = Result<std::unique_ptr<DesktopPlatform>>;
+    std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
+    p->device_ = options.device;
+    p->saveDir_ = options.saveDir;
+
+    auto library = Library::load(options.assetDir, classes);
+    if (!library) return R::failure(library.error());
+    p->library_ = std::move(library.value());
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+        return R::failure(std::string("the window system did not start: ") + SDL_GetError());
+
+    // The window takes the device's aspect, as large as the display comfortably allows.
+    int height = options.windowHeight;
+    if (height <= 0) {
+        SDL_Rect usable{0, 0, 1280, 1000};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        height = std::max(480, usable.h * 9 / 10);
+    }
+    int width = static_cast<int>(std::lround(height * double(p->device_.screenWidth) / p->device_.screenHeight));
+    p->window_ = SDL_CreateWindow("Pelmoria", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!p->window_) return R::failure(std::string("the window could not be made: ") + SDL_GetError());
+    p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!p->renderer_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!p->renderer_) return R::failure(std::string("no renderer: ") + SDL_GetError());
+    auto painter = Painter::create(p->renderer_);
+    if (!painter) return R::failure(painter.error());
+    p->painter_ = std::move(painter.value());
+
+    p->sound_ = std::make_unique<MixerSoundSystem>();
+    for (const auto& [name, recipe] : p->library_->sounds()) p->sound_->addSound(name, recipe);
+    p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
+    p->browser_ = std::make_unique<SystemBrowser>();
+    auto descriptor = AppDescriptor::load(options.assetDir + "/application.xml");
+    if (descriptor)
+        p->descriptor_ = descriptor.value();
+    else
+        std::fprintf(stderr, "%s\n", descriptor.error().c_str());
+    return p;
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    stage_.removeAllChildren();
+    painter_.reset();
+    sound_.reset();
+    http_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+SoundSystem& DesktopPlatform::sound() {
+    return *sound_;
+}
+
+HttpClient& DesktopPlatform::http() {
+    return *http_;
+}
+
+Browser& DesktopPlatform::browser() {
+    return *browser_;
+}
+
+std::unique_ptr<KeyValueStore> DesktopPlatform::openStore(const std::string& name) {
+    return SqliteStore::open(saveDir_, name);
+}
+
+std::unique_ptr<WebView> DesktopPlatform::createWebView() {
+    return std::make_unique<GumboWebView>(*http_);
+}
+
+Result<Bytes> DesktopPlatform::picturePng(const Picture& picture) {
+    int w = static_cast<int>(std::lround(picture.width)), h = static_cast<int>(std::lround(picture.height));
+    auto image = SvgRasterizer::rasterize(picture.svg, w, h);
+    if (!image) return Result<Bytes>::failure(picture.name + ": " + image.error());
+    return PngEncoder::encode(image.value());
+}
+
+void DesktopPlatform::setKeepAwake(bool on) {
+    device_.keepAwake = on;
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+Point DesktopPlatform::toStage(int windowX, int windowY) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).windowToStage({double(windowX), double(windowY)});
+}
+
+void DesktopPlatform::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    lifecycle_.emit(active ? LifecycleEvent::Activate : LifecycleEvent::Deactivate);
+}
+
+void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
+    switch (e.type) {
+        case SDL_QUIT:
+            lifecycle_.emit(LifecycleEvent::Exiting);
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: setActive(false); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED: setActive(true); break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) stage_.pointerPress(toStage(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) stage_.pointerRelease(toStage(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION: stage_.pointerMove(toStage(e.motion.x, e.motion.y)); break;
+        default: break;
+    }
+}
+
+void DesktopPlatform::draw() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // The target is the window's own pixel size: art is rasterised at the size it is seen.
+    Rect area = StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).shownArea(w, h);
+    stage_.buildDrawList(drawList_, area);
+    auto stats = painter_->draw(drawList_, area, w, h);
+    if (!stats) {
+        std::fprintf(stderr, "drawing failed: %s\n", stats.error().c_str());
+        return;
+    }
+    painter_->copyToOutput();
+    painter_->present();
+}
+
+int DesktopPlatform::run() {
+    const double start = clock_.processMs();
+    double nextFrame = start;
+    bool quit = false;
+    while (!quit && !lifecycle_.exitCode()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, quit);
+        timers_.poll();
+        tasks_.drain();
+        if (quit || lifecycle_.exitCode()) break;
+        const double rate = stage_.frameRate();
+        const double now = clock_.processMs();
+        if (rate > 0 && now >= nextFrame) {
+            stage_.tick();
+            draw();
+            nextFrame += 1000.0 / rate;
+            if (now - nextFrame > 250) nextFrame = now;  // after a stall, no burst of catch-up frames
+            continue;
+        }
+        // Sleep until the next frame, the next timer or an event, whichever is first.
+        double wake = rate > 0 ? nextFrame : now + 100;
+        double due = timers_.nextDue();
+        if (due >= 0) wake = std::min(wake, due);
+        int ms = static_cast<int>(std::clamp(wake - now, 0.0, 100.0));
+        if (SDL_WaitEventTimeout(&e, ms)) handle(e, quit);
+        if (rate <= 0) nextFrame = clock_.processMs();
+    }
+    return lifecycle_.exitCode().value_or(0);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,369 @@
+#include "runner/ScriptRunner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/GameClasses.h"
+#include "app/Main.h"
+#include "app/Screen.h"
+#include "platform/core/NumberText.h"
+#include "platform/display/TextField.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/net/RecordingHttpClient.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/web/RecordingBrowser.h"
+
+namespace pelmo {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::optional<double> number(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir)
+    : out_(out), err_(err), assetDir_(std::move(assetDir)) {
+    DeviceInfo::fromProfile("desktop", 640, 960, device_);
+}
+
+ScriptRunner::~ScriptRunner() {
+    stopGame();
+    platform_.reset();
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(tempDir_, ec);
+    }
+}
+
+std::optional<ScriptRunner::KeyType> ScriptRunner::recordKeyType(const std::string& key) {
+    static const std::map<std::string, KeyType> types = {
+        {"initFlg", KeyType::Integer},         {"money", KeyType::Number},
+        {"tapCount", KeyType::Integer},        {"totalMakeMoney", KeyType::Number},
+        {"moneyMax", KeyType::Number},         {"tapMakeMoney", KeyType::Number},
+        {"lastTime", KeyType::Number},         {"gameStartFlg", KeyType::Integer},
+        {"tutoFlg", KeyType::Integer},         {"lastFeverTime", KeyType::Number},
+        {"feverInfoFlg", KeyType::Integer},    {"feverTimeNum", KeyType::Integer},
+        {"feverTotalMoney", KeyType::Number},  {"feverMoneyMax", KeyType::Number},
+        {"floorOpenFlgArray", KeyType::IntArray}, {"souchiNumArray", KeyType::IntArray},
+        {"floorItemBuyFlgArray", KeyType::IntTable}, {"floorItemCheckFlgArray", KeyType::IntTable},
+        {"mainItemBuyFlgArray", KeyType::IntArray}, {"mainItemCheckFlgArray", KeyType::IntArray},
+        {"soundNg", KeyType::Integer},         {"lastAppData", KeyType::Integer},
+        {"install", KeyType::Integer},         {"reviewFlg", KeyType::Integer},
+        {"feverTsubuCntKiroku", KeyType::Integer}, {"newsOpenFlg", KeyType::Integer},
+        {"lastSnsTime", KeyType::Number},
+    };
+    auto it = types.find(key);
+    if (it == types.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<StoreValue> ScriptRunner::storeValueFromJson(const std::string& key, const std::string& text) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    if (j.is_string()) return StoreValue(j.get<std::string>());
+    auto type = recordKeyType(key);
+    auto fitsInt = [](double d) { return d == std::trunc(d) && d >= -2147483648.0 && d <= 2147483647.0; };
+    if (j.is_number()) {
+        double d = j.get<double>();
+        // An integer key takes a whole number as an integer; anything else stays a number, so a
+        // bad stored value (a fraction, out of range) can be tried.
+        if ((type == KeyType::Integer || (!type && j.is_number_integer())) && fitsInt(d)) return StoreValue(static_cast<std::int32_t>(d));
+        return StoreValue(d);
+    }
+    if (j.is_array()) {
+        bool flat = true, table = true;
+        for (const auto& e : j) {
+            if (!(e.is_number() && fitsInt(e.get<double>()))) flat = false;
+            if (!e.is_array()) {
+                table = false;
+                continue;
+            }
+            for (const auto& x : e)
+                if (!(x.is_number() && fitsInt(x.get<double>()))) table = false;
+        }
+        if (j.empty()) return type == KeyType::IntTable ? StoreValue(IntTable{}) : StoreValue(IntArray{});
+        if (flat) return StoreValue(j.get<IntArray>());
+        if (table) return StoreValue(j.get<IntTable>());
+    }
+    // Any other shape is kept as its JSON text.
+    return StoreValue(j.dump());
+}
+
+bool ScriptRunner::fail(int lineNo, const std::string& why) {
+    err_ << "line " << lineNo << ": " << why << "\n";
+    return false;
+}
+
+int ScriptRunner::run(std::istream& script) {
+    std::string line;
+    for (int lineNo = 1; std::getline(script, line); ++lineNo)
+        if (!runLine(line, lineNo)) return 2;
+    return 0;
+}
+
+void ScriptRunner::stopGame() {
+    if (main_ && platform_) {
+        auto owned = platform_->stage().removeChild(*main_);
+        main_ = nullptr;
+    }
+}
+
+bool ScriptRunner::start(int lineNo) {
+    stopGame();
+    platform_.reset();
+    if (saveDir_.empty()) {
+        auto base = std::filesystem::temp_directory_path() / ("pelmo-run-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(base, ec);
+        if (ec) return fail(lineNo, "cannot make a save folder in " + base.string() + ": " + ec.message());
+        saveDir_ = tempDir_ = base.string();
+    }
+    if (!records_.empty()) {
+        auto store = SqliteStore::open(saveDir_, "pelmo");
+        for (auto& [key, value] : records_) store->set(key, value);
+        if (!store->flush()) return fail(lineNo, "the record in " + saveDir_ + " refused the values of `record`");
+        store->checkpoint();
+        records_.clear();
+    }
+    HeadlessOptions options;
+    options.device = device_;
+    options.assetDir = assetDir_;
+    options.saveDir = saveDir_;
+    if (clockMs_) {
+        options.clockStartMs = *clockMs_;
+    } else {
+        options.clockStartMs = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    }
+    auto platform = HeadlessPlatform::create(options, gameClasses());
+    if (!platform) return fail(lineNo, "the game cannot start:\n" + platform.error());
+    platform_ = std::move(platform.value());
+    Settings settings = Settings::defaults();
+    if (!server_.empty()) settings.domain = server_;
+    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_, settings));
+    started_ = true;
+    return true;
+}
+
+DisplayObject* ScriptRunner::resolve(const std::string& path) const {
+    if (!main_) return nullptr;
+    if (path == "@scene") return main_->currentScreen();
+    if (path.rfind("@scene/", 0) == 0) {
+        Screen* screen = main_->currentScreen();
+        return screen ? screen->findPath(path.substr(7)) : nullptr;
+    }
+    return main_->findPath(path);
+}
+
+std::string ScriptRunner::saveJson() const {
+    nlohmann::json j = nlohmann::json::object();
+    auto fill = [&](const KeyValueStore& store) {
+        for (const std::string& key : store.keys()) {
+            auto v = store.get(key);
+            if (!v) continue;
+            std::visit([&](const auto& x) { j[key] = x; }, *v);
+        }
+    };
+    if (main_) {
+        fill(main_->so);
+    } else if (!saveDir_.empty()) {
+        auto store = SqliteStore::open(saveDir_, "pelmo");
+        fill(*store);
+    }
+    return j.dump();
+}
+
+void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok) {
+    std::string head;
+    for (std::size_t i = 1; i < w.size(); ++i) head += (i > 1 ? " " : "") + w[i];
+    auto say = [&](const std::string& value) { out_ << head << " = " << value << "\n"; };
+    const std::string& what = w.size() > 1 ? w[1] : std::string();
+    if (w.size() == 2) {
+        if (what == "save") return say(saveJson());
+        if (what == "exit") {
+            auto code = platform_ ? platform_->lifecycle().exitCode() : std::nullopt;
+            return say(code ? std::to_string(*code) : "none");
+        }
+        if (what == "sounds") {
+            std::string s;
+            if (platform_)
+                for (const SoundPlay& p : platform_->soundLog().takePlays()) s += (s.empty() ? "" : " ") + p.name + "@" + shortestNumber(p.volume);
+            return say(s);
+        }
+        if (what == "requests" || what == "browser") {
+            std::string s;
+            if (platform_) {
+                auto list = what == "requests" ? platform_->requestLog().takeRequests() : platform_->browserLog().takeOpened();
+                for (const std::string& a : list) s += (s.empty() ? "" : " ") + a;
+            }
+            return say(s);
+        }
+        if (what == "native") {
+            std::string s;
+            if (platform_)
+                for (const NativeCall& c : platform_->nativeLog().take()) s += (s.empty() ? "" : " | ") + c.describe();
+            return say(s);
+        }
+    }
+    if (w.size() == 3) {
+        if (what == "main") {
+            auto v = main_ ? main_->fieldText(w[2]) : std::nullopt;
+            return say(v.value_or("<missing>"));
+        }
+        if (what == "scene") {
+            Screen* screen = main_ ? main_->currentScreen() : nullptr;
+            auto v = screen ? screen->fieldText(w[2]) : std::nullopt;
+            return say(v.value_or("<missing>"));
+        }
+        DisplayObject* o = resolve(w[2]);
+        if (what == "text") {
+            auto* t = dynamic_cast<TextField*>(o);
+            return say(t ? t->text() : "<missing>");
+        }
+        if (what == "visible") return say(o ? (o->visible ? "true" : "false") : "<missing>");
+        if (what == "frame") {
+            auto* c = dynamic_cast<Clip*>(o);
+            return say(c ? std::to_string(c->currentFrame()) : "<missing>");
+        }
+        if (what == "x") return say(o ? shortestNumber(o->x) : "<missing>");
+        if (what == "y") return say(o ? shortestNumber(o->y) : "<missing>");
+    }
+    ok = fail(lineNo, "unknown print: '" + head + "'");
+}
+
+bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
+    std::string line = raw.substr(0, raw.find('#'));
+    std::vector<std::string> w = splitWords(line);
+    if (w.empty()) return true;
+    const std::string& cmd = w[0];
+    auto needs = [&](std::size_t n, const char* form) { return w.size() == n + 1 ? true : fail(lineNo, std::string("usage: ") + form); };
+
+    // Set-up, before start.
+    if (cmd == "device" || cmd == "clock" || cmd == "save" || cmd == "server" || cmd == "record") {
+        if (started_ && cmd != "record") return fail(lineNo, "'" + cmd + "' must come before start");
+        if (cmd == "device") {
+            if (!needs(2, "device desktop|android|ios WxH")) return false;
+            int width = 0, height = 0;
+            char x = 0;
+            std::istringstream size(w[2]);
+            if (!(size >> width >> x >> height) || (x != 'x' && x != 'X') || !size.eof())
+                return fail(lineNo, "'" + w[2] + "' is not a size like 1080x1920");
+            if (!DeviceInfo::fromProfile(w[1], width, height, device_)) return fail(lineNo, "unknown device '" + w[1] + "' (desktop, android or ios)");
+            return true;
+        }
+        if (cmd == "clock") {
+            if (!needs(1, "clock MS")) return false;
+            auto ms = number(w[1]);
+            if (!ms) return fail(lineNo, "'" + w[1] + "' is not a number of milliseconds");
+            clockMs_ = *ms;
+            return true;
+        }
+        if (cmd == "save") {
+            if (!needs(1, "save DIR")) return false;
+            saveDir_ = w[1];
+            return true;
+        }
+        if (cmd == "server") {
+            if (!needs(1, "server HOST[:PORT]")) return false;
+            server_ = w[1];
+            return true;
+        }
+        // record KEY VALUE: VALUE is the rest of the line, as JSON.
+        if (main_) return fail(lineNo, "'record' must come before start (or after exit)");
+        if (w.size() < 3) return fail(lineNo, "usage: record KEY VALUE");
+        std::size_t at = line.find(w[1], line.find("record") + 6) + w[1].size();
+        std::string json = line.substr(at);
+        auto value = storeValueFromJson(w[1], json);
+        if (!value) return fail(lineNo, "record " + w[1] + ": the value is not JSON:" + json);
+        records_.emplace_back(w[1], *value);
+        return true;
+    }
+    if (cmd == "start") return needs(0, "start") && start(lineNo);
+    if (!started_) return fail(lineNo, "'" + cmd + "' needs the game started first (start)");
+
+    bool ok = true;
+    if (cmd == "print") {
+        if (w.size() < 2) return fail(lineNo, "usage: print WHAT [PATH|FIELD]");
+        print(w, lineNo, ok);
+        return ok;
+    }
+    if (cmd == "screenshot") {
+        if (!needs(1, "screenshot FILE")) return false;
+        auto png = platform_->screenshotPng();
+        if (!png) return fail(lineNo, "screenshot: " + png.error());
+        std::ofstream f(w[1], std::ios::binary);
+        f.write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
+        if (!f) return fail(lineNo, "screenshot: cannot write " + w[1]);
+        return true;
+    }
+    // Everything below acts on a running game; after the game ended it does nothing.
+    const bool ended = !main_;
+    if (cmd == "frames" || cmd == "wait") {
+        if (!needs(1, cmd == "frames" ? "frames N" : "wait MS")) return false;
+        auto n = number(w[1]);
+        if (!n || *n < 0) return fail(lineNo, "'" + w[1] + "' is not a count");
+        if (!ended) {
+            if (cmd == "frames")
+                platform_->frames(static_cast<int>(*n));
+            else
+                platform_->wait(*n);
+        }
+    } else if (cmd == "press" || cmd == "move" || cmd == "release" || cmd == "tap") {
+        Point p;
+        if (w.size() == 3 && number(w[1]) && number(w[2])) {
+            p = {*number(w[1]), *number(w[2])};
+        } else if (w.size() == 2 || w.size() == 4) {
+            DisplayObject* o = resolve(w[1]);
+            if (!o) return fail(lineNo, "no display object at '" + w[1] + "'");
+            Rect b = o->boundsIn(nullptr);
+            p = {b.x + b.width / 2, b.y + b.height / 2};
+            if (w.size() == 4) {
+                auto dx = number(w[2]), dy = number(w[3]);
+                if (!dx || !dy) return fail(lineNo, "usage: " + cmd + " PATH [DX DY]");
+                p.x += *dx;
+                p.y += *dy;
+            }
+        } else {
+            return fail(lineNo, "usage: " + cmd + " X Y, or " + cmd + " PATH [DX DY]");
+        }
+        if (!ended) {
+            if (cmd == "press" || cmd == "tap") platform_->press(p);
+            if (cmd == "move") platform_->move(p);
+            if (cmd == "release" || cmd == "tap") platform_->release(p);
+        }
+    } else if (cmd == "deactivate" || cmd == "activate" || cmd == "exit") {
+        if (!needs(0, cmd.c_str())) return false;
+        if (!ended)
+            platform_->emit(cmd == "deactivate" ? LifecycleEvent::Deactivate
+                            : cmd == "activate" ? LifecycleEvent::Activate
+                                                : LifecycleEvent::Exiting);
+    } else {
+        return fail(lineNo, "unknown command '" + cmd + "'");
+    }
+    // The process would end here: the game stops, what was flushed stays.
+    if (main_ && platform_->lifecycle().exitCode()) stopGame();
+    return true;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/device/DeviceInfo.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace pelmo {
+
+class DisplayObject;
+class HeadlessPlatform;
+class Main;
+
+// Runs the game on the headless backend from a script, one command a line, and prints what the
+// script asks for. It is how bugs are reproduced, screenshots made and whole sessions checked.
+class ScriptRunner {
+public:
+    ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir);
+    ~ScriptRunner();
+
+    // Runs every line; answers 0, or 2 for a line it cannot read (after saying which and why).
+    int run(std::istream& script);
+    // One line (number for messages). False when the line cannot be read.
+    bool runLine(const std::string& line, int lineNo);
+
+    Main* main() const { return main_; }
+    HeadlessPlatform* platform() const { return platform_.get(); }
+
+    // The type the record gives a key, for `record KEY VALUE`; nullopt for a key it does not know.
+    enum class KeyType { Number, Integer, IntArray, IntTable };
+    static std::optional<KeyType> recordKeyType(const std::string& key);
+    // A JSON value as the stored value the runner writes: numbers by the key's type, strings as text.
+    static std::optional<StoreValue> storeValueFromJson(const std::string& key, const std::string& json);
+
+private:
+    bool fail(int lineNo, const std::string& why);
+    bool start(int lineNo);
+    void stopGame();
+    DisplayObject* resolve(const std::string& path) const;
+    void print(const std::vector<std::string>& words, int lineNo, bool& ok);
+    std::string saveJson() const;
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string assetDir_;
+    DeviceInfo device_;
+    std::optional<double> clockMs_;
+    std::string saveDir_;
+    std::string tempDir_;  // made on the first start when no save folder is given; removed at the end
+    std::string server_;
+    std::vector<std::pair<std::string, StoreValue>> records_;
+    std::unique_ptr<HeadlessPlatform> platform_;
+    Main* main_ = nullptr;  // owned by the stage
+    bool started_ = false;
+};
+
+}  // namespace pelmo
