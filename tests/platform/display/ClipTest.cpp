@@ -158,3 +158,29 @@ TEST(Stage, ClipsOffTheStageDoNotAdvance) {
 
 }  // namespace
 }  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+TEST(Clip, SentPlayingByItsParentsKeyframeItShowsThatFrameInTheSameTick) {
+    Stage stage;
+    auto& parent = stage.add(std::make_unique<Clip>(4));
+    auto child = std::make_unique<Clip>(8);
+    child->name = "mark";
+    Clip& mark = parent.add(std::move(child));
+    mark.stop();
+    ChildTrack track{"mark", {}};
+    ChildKey k;
+    k.frame = 2;
+    k.childFrame = 3;
+    k.childPlay = true;
+    track.keys = {k};
+    parent.setTracks({track});
+    stage.tick();  // the parent reaches frame 2 and sends the mark to 3, playing
+    EXPECT_EQ(mark.currentFrame(), 3);
+    stage.tick();
+    EXPECT_EQ(mark.currentFrame(), 4);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include "app/HouchiPop.h"
+#include "app/Main.h"
+#include "game/GameScene.h"
+#include "platform/core/Clock.h"
+#include "platform/display/Stage.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "support/GameHarness.h"
+
+namespace pelmo {
+namespace {
+
+using test::GameHarness;
+
+constexpr double START = 1'800'000'000'000;  // the harness's wall clock at launch
+
+// A record of a player past the tutorial, with 20 devices on floor 1 (10.6 pieces a second).
+GameHarness::Options playing(std::string device = "desktop", int w = 640, int h = 960) {
+    GameHarness::Options o;
+    o.device = std::move(device);
+    o.width = w;
+    o.height = h;
+    IntArray devices(13, 0), open(13, 0);
+    devices[1] = 20;
+    open[1] = 1;
+    o.record = {{"initFlg", std::int32_t(1)},   {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
+                {"money", 1000.0},              {"lastTime", START},              {"lastFeverTime", START},
+                {"souchiNumArray", devices},    {"floorOpenFlgArray", open},
+                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))},
+                {"mainItemBuyFlgArray", IntArray(4, 0)}, {"mainItemCheckFlgArray", IntArray(4, 0)}};
+    return o;
+}
+
+// Up to the first working frame: the gate (10 frames) and the two offline-earnings frames.
+void throughStart(GameHarness& h) {
+    h.frames(12);
+    ASSERT_EQ(h.main().fpsOkFlg, 1);
+    ASSERT_EQ(h.main().culcFlg, 3);
+}
+
+TEST(MainStart, FittingOfTheDisplay) {
+    struct Case {
+        const char* device;
+        int w, h;
+        int displayWidth, displayHeight, stdX, stdY;
+        bool bands;
+    } cases[] = {
+        {"android", 640, 960, 640, 960, 0, 0, false},     {"android", 1280, 1920, 640, 960, 0, 0, false},
+        {"android", 1080, 1920, 640, 1137, 0, -88, false}, {"ios", 1536, 2048, 720, 960, -40, 0, false},
+        {"android", 1440, 3200, 640, 1160, 0, -100, true}, {"ios", 640, 1160, 640, 1160, 0, -100, true},
+        {"desktop", 1080, 1920, 640, 960, 0, 0, false},   {"desktop", 1536, 2048, 640, 960, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        GameHarness::Options o;
+        o.device = c.device;
+        o.width = c.w;
+        o.height = c.h;
+        GameHarness h(o);
+        Main& m = h.main();
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_EQ(m.displayWidth, c.displayWidth);
+        EXPECT_EQ(m.displaynHeight, c.displayHeight);
+        EXPECT_EQ(m.stdX, c.stdX);
+        EXPECT_EQ(m.stdY, c.stdY);
+        EXPECT_EQ(m.blackMCAddFlg, c.bands ? 1 : 0);
+        if (c.bands) {
+            EXPECT_DOUBLE_EQ(m.blackTopMC->y, -249);
+            EXPECT_DOUBLE_EQ(m.blackBottomMC->y, 1059);
+            EXPECT_DOUBLE_EQ(m.blackTopMC->height(), 150);
+            EXPECT_EQ(m.childAt(m.numChildren() - 1), m.blackBottomMC);  // above the screen
+        }
+    }
+}
+
+TEST(MainStart, FirstRunWritesTheRecordAndStartsTheScreenAfterTheGate) {
+    GameHarness h;
+    Main& m = h.main();
+    ASSERT_NE(m.gameScene, nullptr);
+    EXPECT_EQ(m.so.get("initFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.fpsOkFlg, 0);
+    EXPECT_TRUE(h.find("@scene/loading")->visible);
+    h.frames(9);
+    EXPECT_EQ(m.fpsOkFlg, 0);  // nine frames are not enough
+    EXPECT_EQ(h.soundNames(), "");
+    h.frames(1);
+    EXPECT_EQ(m.fpsOkFlg, 1);
+    EXPECT_EQ(m.infoDialogFlg, 1);
+    EXPECT_FALSE(h.find("@scene/loading")->visible);
+    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_EQ(h.soundNames(), "Main1Sound@0.7");
+}
+
+TEST(MainStart, ASlowDeviceKeepsTheGateShut) {
+    GameHarness h;
+    for (int i = 0; i < 30; ++i) {
+        h.advanceClock(60);  // ten frames now take over 500 ms
+        h.frames(1);
+    }
+    EXPECT_EQ(h.main().fpsOkFlg, 0);
+    h.frames(10);
+    EXPECT_EQ(h.main().fpsOkFlg, 1);
+}
+
+TEST(MainFrameLoop, NoIncomeBeforeTheGateThenOneFrameOfTheRateEachFrame) {
+    GameHarness h(playing());
+    Main& m = h.main();
+    EXPECT_DOUBLE_EQ(m.mps, 10.6);
+    h.frames(9);
+    EXPECT_DOUBLE_EQ(m.money, 1000);
+    throughStart(h);
+    double before = m.money;
+    h.frames(24);
+    EXPECT_NEAR(m.money, before + 10.6, 1e-9);
+}
+
+TEST(MainFrameLoop, PeriodicSaveOnEvery25thFrame) {
+    GameHarness h(playing());
+    throughStart(h);
+    Main& m = h.main();
+    m.moneySaveCnt = 0;
+    double saved = std::get<double>(*m.so.get("money"));
+    h.frames(24);
+    EXPECT_EQ(std::get<double>(*m.so.get("money")), saved);
+    h.frames(1);
+    EXPECT_DOUBLE_EQ(std::get<double>(*m.so.get("money")), m.money);
+    EXPECT_EQ(m.moneySaveCnt, 0);
+}
+
+TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
+    GameHarness h(playing());
+    throughStart(h);
+    Main& m = h.main();
+    h.deactivate();
+    EXPECT_EQ(m.chudanFlg, 1);
+    EXPECT_EQ(h.platform().stage().frameRate(), 0);
+    EXPECT_EQ(m.soundTransform100.volume, 0);
+    EXPECT_EQ(m.so.get("lastAppData"), StoreValue(std::int32_t(h.platform().clock().nowMs() / 1000)));
+    const double money = m.money;
+    const double lastSave = m.lastTime;
+    h.frames(100);  // no ticks while away
+    EXPECT_DOUBLE_EQ(m.money, money);
+
+    h.advanceClock(600'000);
+    h.activate();
+    EXPECT_EQ(m.chudanFlg, 0);
+    EXPECT_EQ(h.platform().stage().frameRate(), 24);
+    EXPECT_EQ(m.culcFlg, 1);
+    h.frames(1);
+    EXPECT_EQ(m.culcFlg, 2);
+    EXPECT_TRUE(h.find("@scene/culc_mc")->visible);
+    EXPECT_NEAR(m.money, money + 10.6 / 24, 1e-9);  // only the frame's own income so far
+    h.frames(1);
+    EXPECT_EQ(m.culcFlg, 3);
+    EXPECT_FALSE(h.find("@scene/culc_mc")->visible);
+    const double away = h.platform().clock().nowMs() - lastSave;
+    EXPECT_NEAR(m.money, money + 2 * 10.6 / 24 + 10.6 * away / 1000 / 2, 1e-6);
+    EXPECT_NEAR(away, 600'000 + 102 * 1000.0 / 24, 0.1);  // ten minutes and the frames around them
+}
+
+TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
+    struct Case {
+        double awayMs;
+        int feverStat;
+        const char* last;
+    } cases[] = {{29'000, 0, "ad_active_all"}, {30'000, 0, "zengamen_start"}, {600'000, 2, "ad_active_all"}, {600'000, 5, "ad_active_all"}};
+    for (const Case& c : cases) {
+        GameHarness h(playing());
+        throughStart(h);
+        h.main().gameScene->feverStat = c.feverStat;
+        h.deactivate();
+        h.advanceClock(c.awayMs);
+        h.main().adLog.clear();
+        h.activate();
+        SCOPED_TRACE(c.awayMs);
+        ASSERT_FALSE(h.main().adLog.empty());
+        EXPECT_EQ(h.main().adLog.back(), c.last);
+    }
+}
+
+TEST(MainLifecycle, SoundOffStaysOffAcrossAReturn) {
+    GameHarness::Options o = playing();
+    o.record.emplace_back("soundNg", std::int32_t(1));
+    GameHarness h(o);
+    throughStart(h);
+    Main& m = h.main();
+    EXPECT_EQ(m.soundNg, 1);
+    EXPECT_EQ(m.mainTransform.volume, 0);
+    h.deactivate();
+    h.activate();
+    EXPECT_EQ(m.mainTransform.volume, 0);
+    EXPECT_EQ(m.clickSoundTransform.volume, 0);
+    EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));
+    ASSERT_TRUE(m.mainChannel);
+    EXPECT_EQ(m.mainChannel->volume(), 0);
+}
+
+TEST(MainSound, BackgroundTracksAndLevels) {
+    GameHarness h(playing());
+    throughStart(h);
+    Main& m = h.main();
+    h.soundNames();
+    auto first = m.mainChannel;
+    m.setMainSound(1);  // already selected: goes on playing
+    EXPECT_EQ(m.mainChannel, first);
+    m.setMainSound(2);
+    EXPECT_FALSE(first->playing());
+    m.setMainSound(0);
+    m.setMainSound(99);  // restarts the current one
+    EXPECT_EQ(m.mainSoundFlg, 0);
+    EXPECT_EQ(h.soundNames(), "Main2Sound@0.7 Main1Sound@0 Main1Sound@0");
+    m.setMainSound(3);
+    auto plays = h.platform().soundLog().takePlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].name, "Main3Sound");
+    EXPECT_EQ(plays[0].offsetMs, 20);
+    EXPECT_EQ(plays[0].loops, 30000);
+
+    // Switching off silences the running track at once; effects take the level when they start.
+    m.soundNg = 1;
+    m.soundSet();
+    EXPECT_EQ(m.mainChannel->volume(), 0);
+    m.soundOnNoSave();
+    EXPECT_EQ(m.soundTransform250.volume, 2.5);
+    EXPECT_EQ(m.mainChannel->volume(), 0.7);
+    EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));  // the setting untouched
+}
+
+TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
+    GameHarness h(playing());
+    throughStart(h);
+    Main& m = h.main();
+    auto& pop = *m.gameScene->houchi_pop;
+    m.houchiFrame = 0;
+    h.frames(1440);
+    EXPECT_EQ(pop.stat, 0);
+    h.frames(1);
+    EXPECT_EQ(m.houchiPopFlg, 1);
+    EXPECT_EQ(pop.stat, 1);
+    EXPECT_TRUE(pop.visible);
+    EXPECT_DOUBLE_EQ(pop.x, 0);
+    EXPECT_EQ(m.soundTransform100.volume, 0);
+    h.press(10, 500);
+    h.release(10, 500);
+    EXPECT_EQ(m.houchiPopFlg, 0);
+    EXPECT_EQ(pop.stat, 1);  // a touch re-arms the counter but leaves the popup open
+    h.soundNames();
+    h.tap(*pop.close_btn);
+    EXPECT_EQ(pop.stat, 0);
+    EXPECT_DOUBLE_EQ(pop.x, 5000);
+    EXPECT_EQ(m.soundTransform100.volume, 1);
+    EXPECT_EQ(h.soundNames(), "ClickSound@0");  // played before the levels come back
+}
+
+TEST(MainIdle, AReturnClosesThePopupTheCounterOpened) {
+    GameHarness h(playing());
+    throughStart(h);
+    Main& m = h.main();
+    m.houchiFrame = Main::HOUCHI_FRAME_MAX;
+    h.frames(1);
+    ASSERT_EQ(m.houchiPopFlg, 1);
+    h.deactivate();
+    h.activate();
+    EXPECT_EQ(m.houchiPopFlg, 0);
+    EXPECT_EQ(m.gameScene->houchi_pop->stat, 0);
+    EXPECT_EQ(m.houchiFrame, 0);
+}
+
+TEST(MainIdle, NeverDuringTheTutorialBeforeProductionStarts) {
+    GameHarness h;  // a new player: production not started
+    h.frames(2000);
+    EXPECT_EQ(h.main().houchiPopFlg, 0);
+    EXPECT_EQ(h.main().houchiFrame, 0);
+}
+
+TEST(MainLifecycle, AndroidEndsItselfAfter900SecondsAwayNot899) {
+    for (double awayS : {899.0, 900.0}) {
+        GameHarness h(playing("android", 1080, 1920));
+        throughStart(h);
+        h.deactivate();
+        EXPECT_EQ(h.main().timer.has_value(), true);
+        h.advanceClock(awayS * 1000);
+        h.frames(0);
+        auto code = h.platform().lifecycle().exitCode();
+        if (awayS < 900) {
+            EXPECT_FALSE(code) << awayS;
+            h.activate();
+            h.advanceClock(2'000'000);  // the watchdog no longer speaks once back
+            EXPECT_FALSE(h.platform().lifecycle().exitCode());
+        } else {
+            ASSERT_TRUE(code) << awayS;
+            EXPECT_EQ(*code, 0);
+        }
+    }
+}
+
+TEST(MainLifecycle, AndroidKeepsItsSilentLoopAndIosItsModes) {
+    GameHarness android(playing("android", 1080, 1920));
+    auto plays = android.platform().soundLog().plays();
+    ASSERT_FALSE(plays.empty());
+    EXPECT_EQ(plays[0].name, "DummyBGM");
+    EXPECT_EQ(plays[0].loops, 2147483647);
+    EXPECT_EQ(plays[0].volume, 0);
+
+    GameHarness ios(playing("ios", 1536, 2048));
+    EXPECT_TRUE(ios.platform().device().keepAwake);
+    EXPECT_TRUE(ios.platform().device().ambientAudio);
+    ios.deactivate();
+    EXPECT_FALSE(ios.platform().device().keepAwake);
+    ios.activate();
+    EXPECT_TRUE(ios.platform().device().keepAwake);
+}
+
+TEST(MainLifecycle, ExitAndRestartKeepsProgressAndPaysTheTimeClosed) {
+    GameHarness h(playing());
+    throughStart(h);
+    h.frames(100);
+    h.exit();
+    ASSERT_TRUE(h.platform().lifecycle().exitCode());
+    const double money = h.main().money;
+    h.advanceClock(3 * 3'600'000);  // three hours closed: paid as 30 minutes at half rate
+    h.restart();
+    Main& m = h.main();
+    const double saved = std::get<double>(*m.so.get("money"));
+    EXPECT_DOUBLE_EQ(m.money, saved);
+    EXPECT_LE(saved, money);  // up to the last periodic save
+    EXPECT_GT(saved, 1000);
+    throughStart(h);
+    EXPECT_NEAR(m.money, saved + 2 * 10.6 / 24 + 10.6 * 1800 / 2, 1e-6);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,86 @@
+#include "support/GameHarness.h"
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/GameClasses.h"
+#include "app/Screen.h"
+#include "platform/core/NumberText.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "platform/store/SqliteStore.h"
+
+namespace pelmo::test {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    auto p = std::filesystem::temp_directory_path() /
+             ("pelmo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    path_ = p.string();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+GameHarness::GameHarness() : GameHarness(Options{}) {}
+
+GameHarness::GameHarness(Options options) : options_(std::move(options)) {
+    if (!options_.record.empty()) {
+        auto store = SqliteStore::open(save_.path(), "pelmo");
+        for (auto& [key, value] : options_.record) store->set(key, value);
+        if (!store->flush()) throw std::runtime_error("the test record could not be written");
+    }
+    start(options_.clockMs);
+}
+
+GameHarness::~GameHarness() {
+    if (main_) platform_->stage().removeChild(*main_);
+}
+
+void GameHarness::start(double clockMs) {
+    HeadlessOptions o;
+    if (!DeviceInfo::fromProfile(options_.device, options_.width, options_.height, o.device))
+        throw std::invalid_argument("unknown device profile " + options_.device);
+    o.assetDir = PELMO_ASSET_DIR;
+    o.saveDir = save_.path();
+    o.clockStartMs = clockMs;
+    o.network = options_.network;
+    auto p = HeadlessPlatform::create(o, gameClasses());
+    if (!p) throw std::runtime_error(p.error());
+    platform_ = std::move(p.value());
+    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_));
+}
+
+void GameHarness::restart() {
+    double now = platform_->clock().nowMs();
+    if (main_) platform_->stage().removeChild(*main_);
+    main_ = nullptr;
+    platform_.reset();
+    start(now);
+}
+
+void GameHarness::tap(DisplayObject& o) {
+    Rect b = o.boundsIn(nullptr);
+    Point c{b.x + b.width / 2, b.y + b.height / 2};
+    platform_->press(c);
+    platform_->release(c);
+}
+
+DisplayObject* GameHarness::find(const std::string& path) {
+    if (!main_) return nullptr;
+    if (path.rfind("@scene/", 0) == 0) return screen() ? screen()->findPath(path.substr(7)) : nullptr;
+    return main_->findPath(path);
+}
+
+std::string GameHarness::soundNames() {
+    std::string s;
+    for (const SoundPlay& p : platform_->soundLog().takePlays()) s += (s.empty() ? "" : " ") + p.name + "@" + shortestNumber(p.volume);
+    return s;
+}
+
+}  // namespace pelmo::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Main.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace pelmo::test {
+
+// A temporary folder, removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The whole game on the headless backend: the game's assets, a save record in a temporary folder,
+// a virtual clock, and Main on the stage. restart() ends the game and starts it again on the same
+// record, as closing and reopening the app does.
+class GameHarness {
+public:
+    struct Options {
+        std::string device = "desktop";
+        int width = 640;
+        int height = 960;
+        double clockMs = 1'800'000'000'000;  // a fixed wall-clock start
+        bool network = false;
+        // Keys written into the record before the game first opens it.
+        std::vector<std::pair<std::string, StoreValue>> record;
+    };
+    GameHarness();
+    explicit GameHarness(Options options);
+    ~GameHarness();
+
+    Main& main() { return *main_; }
+    HeadlessPlatform& platform() { return *platform_; }
+    Screen* screen() { return main_ ? main_->currentScreen() : nullptr; }
+
+    void frames(int n) { platform_->frames(n); }
+    void advanceClock(double ms) { platform_->wait(ms); }
+    void press(double x, double y) { platform_->press({x, y}); }
+    void move(double x, double y) { platform_->move({x, y}); }
+    void release(double x, double y) { platform_->release({x, y}); }
+    // Press and release at the centre of an object's bounds on the stage.
+    void tap(DisplayObject& o);
+    void deactivate() { platform_->emit(LifecycleEvent::Deactivate); }
+    void activate() { platform_->emit(LifecycleEvent::Activate); }
+    void exit() { platform_->emit(LifecycleEvent::Exiting); }
+
+    // Ends this game (without flushing anything more, as a killed process) and starts it again
+    // on the same record, the clock going on from where it stood.
+    void restart();
+    const std::string& saveDir() const { return save_.path(); }
+
+    // A display object by its path from Main down; "@scene/..." starts at the current screen.
+    DisplayObject* find(const std::string& path);
+    std::string soundNames();  // "ClickSound@1 ..." since the last call
+
+private:
+    void start(double clockMs);
+    Options options_;
+    TempFolder save_;
+    std::unique_ptr<HeadlessPlatform> platform_;
+    Main* main_ = nullptr;
+};
+
+}  // namespace pelmo::test
