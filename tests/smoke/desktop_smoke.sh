@@ -32,8 +32,9 @@ colours=$(convert "$work/shot.png" -format %k info:)
 echo "screenshot has $colours colours"
 [ "$colours" -gt 50 ] || { echo "the stage was not drawn"; cat "$work/game.log"; exit 1; }
 
-# Closing the window is the exiting event: the game saves and ends with code 0.
-xdotool windowclose "$win" 2>/dev/null || kill -TERM "$game_pid"
+# A quit request (SDL turns SIGTERM into the same quit event as the window's close button) is
+# the exiting event: the game saves and ends with code 0.
+kill -TERM "$game_pid"
 status=0
 wait "$game_pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the game ended with $status"; cat "$work/game.log"; exit 1; }

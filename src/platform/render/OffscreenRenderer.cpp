@@ -1,11 +1,10 @@
 #include "platform/render/OffscreenRenderer.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/render/LoadedLibraries.h"
 
 namespace pelmo {
 
@@ -21,20 +20,6 @@ int driverIndex(const std::string& name) {
 }
 
 bool isGl(const std::string& name) { return name.rfind("opengl", 0) == 0; }
-
-// Keeps every library loaded so far (SDL loads the GL driver even for some software paths) for the life of the process. Tests
-// and the runner open and close offscreen renderers many times, and Mesa's start-up is slow;
-// a library that stays also keeps its symbols for the leak checker's reports.
-void pinLoadedLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name) {
-                if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
-            }
-            return 0;
-        },
-        nullptr);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "platform/library/Library.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/render/LoadedLibraries.h"
 #include "platform/render/Painter.h"
 #include "platform/render/PngEncoder.h"
 #include "platform/render/SvgRasterizer.h"
@@ -43,6 +44,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!p->renderer_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!p->renderer_) return R::failure(std::string("no renderer: ") + SDL_GetError());
+    pinLoadedLibraries();
     auto painter = Painter::create(p->renderer_);
     if (!painter) return R::failure(painter.error());
     p->painter_ = std::move(painter.value());
