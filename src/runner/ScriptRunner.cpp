@@ -1,6 +1,7 @@
 #include "runner/ScriptRunner.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,21 +178,26 @@ DisplayObject* ScriptRunner::resolve(const std::string& path) const {
 }
 
 std::string ScriptRunner::saveJson() const {
-    nlohmann::json j = nlohmann::json::object();
-    auto fill = [&](const KeyValueStore& store) {
+    // Written by hand so numbers keep the shortest form the rest of the runner prints (17.25, 0,
+    // 1e+21); a number that JSON cannot hold (NaN, infinity) is written as null.
+    auto write = [](const KeyValueStore& store) {
+        std::string s = "{";
         for (const std::string& key : store.keys()) {
             auto v = store.get(key);
             if (!v) continue;
-            std::visit([&](const auto& x) { j[key] = x; }, *v);
+            if (s.size() > 1) s += ',';
+            s += nlohmann::json(key).dump();
+            s += ':';
+            if (const double* d = std::get_if<double>(&*v))
+                s += std::isfinite(*d) ? shortestNumber(*d) : "null";
+            else
+                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(); }, *v);
         }
+        return s + "}";
     };
-    if (main_) {
-        fill(main_->so);
-    } else if (!saveDir_.empty()) {
-        auto store = SqliteStore::open(saveDir_, "pelmo");
-        fill(*store);
-    }
-    return j.dump();
+    if (main_) return write(main_->so);
+    if (saveDir_.empty()) return "{}";
+    return write(*SqliteStore::open(saveDir_, "pelmo"));
 }
 
 void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok) {

@@ -10,7 +10,12 @@ std::string describe(const NativeArg& arg) {
         std::string operator()(double d) const { return shortestNumber(d); }
         std::string operator()(std::int32_t i) const { return std::to_string(i); }
         std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(const Bytes& b) const { return "<" + std::to_string(b.size()) + " bytes>"; }
+        std::string operator()(const Bytes& b) const {
+            std::string s(1, '<');
+            s += std::to_string(b.size());
+            s += " bytes>";
+            return s;
+        }
     };
     return std::visit(Visitor{}, arg);
 }
