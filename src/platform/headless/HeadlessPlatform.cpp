@@ -10,7 +10,6 @@
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
 #include "platform/render/PngEncoder.h"
-#include "platform/render/SvgRasterizer.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/web/GumboWebView.h"
@@ -69,10 +68,7 @@ std::unique_ptr<WebView> HeadlessPlatform::createWebView() {
 }
 
 Result<Bytes> HeadlessPlatform::picturePng(const Picture& picture) {
-    int w = static_cast<int>(std::lround(picture.width)), h = static_cast<int>(std::lround(picture.height));
-    auto image = SvgRasterizer::rasterize(picture.svg, w, h);
-    if (!image) return Result<Bytes>::failure(picture.name + ": " + image.error());
-    return PngEncoder::encode(image.value());
+    return PngEncoder::encodePicture(picture);
 }
 
 void HeadlessPlatform::deliver() {

@@ -1,5 +1,10 @@
 #include "platform/render/PngEncoder.h"
 
+#include <cmath>
+
+#include "platform/display/Bitmap.h"
+#include "platform/render/SvgRasterizer.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -91,6 +96,17 @@ Result<std::size_t> PngEncoder::writeFile(const std::string& path, const Bytes& 
     if (writeErr != 0 || written != bytes.size())
         return R::failure("cannot write " + path + ": " + std::strerror(writeErr ? writeErr : EIO));
     return written;
+}
+
+}  // namespace pelmo
+
+namespace pelmo {
+
+Result<Bytes> PngEncoder::encodePicture(const Picture& picture) {
+    const int w = static_cast<int>(std::lround(picture.width)), h = static_cast<int>(std::lround(picture.height));
+    auto image = SvgRasterizer::rasterize(picture.svg, w, h);
+    if (!image) return Result<Bytes>::failure(picture.name + ": " + image.error());
+    return encode(image.value());
 }
 
 }  // namespace pelmo

@@ -110,5 +110,18 @@ TEST(HeadlessPlatform, ScreenshotDrawsTheStageAsTheDeviceShowsIt) {
     EXPECT_EQ(p->lastFrameStats().quads, 1);
 }
 
+TEST(HeadlessPlatform, ALibraryPictureAsPngAtItsNaturalSize) {
+    auto p = make();
+    ASSERT_TRUE(p);
+    auto png = p->picturePng(*p->library().picture("TestRed"));
+    ASSERT_TRUE(png) << png.error();
+    auto image = PngDecoder::decode(png.value());
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image.value().width, 100);
+    EXPECT_EQ(image.value().height, 100);
+    EXPECT_EQ(image.value().pixels[0], 255);
+    EXPECT_EQ(image.value().pixels[1], 0);
+}
+
 }  // namespace
 }  // namespace pelmo

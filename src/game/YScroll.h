@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/display/DisplayObject.h"
+
+namespace pelmo {
+
+// Moves a list of display objects up and down together under the finger: they follow a drag,
+// glide on with decaying speed after it and return smoothly into bounds when drawn too far.
+// A movement of 10 pixels or less is a tap and moves nothing. Not displayed itself.
+class YScroll {
+public:
+    // objects[0] is the anchor whose vertical position MAX_Y and MIN_Y limit; parent is the clip
+    // whose pointer events drive the scroller. The objects must outlive the scroller.
+    YScroll(std::vector<DisplayObject*> objects, DisplayObject& parent, std::int32_t maxY, std::int32_t minY);
+    ~YScroll();
+    YScroll(const YScroll&) = delete;
+    YScroll& operator=(const YScroll&) = delete;
+
+    std::vector<DisplayObject*> objList;
+    DisplayObject* parentMC;
+    const std::int32_t MAX_Y;  // anchor's position at the list's start (coordinates grow downwards)
+    const std::int32_t MIN_Y;  // anchor's position at the list's end, MIN_Y <= MAX_Y
+    std::vector<std::int32_t> objStdYArray;  // positions at construction, truncated: the standard position
+
+    std::int32_t mouseDownFlg = 0;  // 0 not pressed, 1 pressed (still a tap), 3 in a drag
+    std::int32_t zeroFlg = 0;       // 0 free, 1 returning up to MAX_Y, 2 returning down to MIN_Y, 3 return ends this frame
+    double loopMovementY = 0;       // glide speed in pixels a frame; positive moves the objects up
+    double movementY = 0;           // last drag step: previous pointer y minus current
+    double click_Y = 0;             // pointer's stage y at the last drag step
+    double def_click_Y = 0;         // pointer's stage y the tap threshold is measured from
+    double move_Y = 0;              // pointer's stage y at the last move heard
+    std::int32_t lockFlg = 0;
+
+    void _start();
+    void _remove();
+    void play_loop();
+    void relocate();
+    // True while the glide speed is 2 pixels a frame or more either way; the owner skips costly
+    // per-frame work of the moving objects meanwhile.
+    bool isScrolling() const;
+    void setStdPosition();
+    void _lock();
+    void _unlock();
+
+    // Pointer handlers, called by the listeners on parentMC with the pointer's stage y.
+    void _mouse_down(double stageY);
+    void _mouse_move(double stageY);
+    void _roll_out(double stageY);
+    void _mouse_up();
+
+private:
+    // Moves the anchor by one drag step to stageY and remembers it as the glide speed.
+    void dragStep(double stageY);
+
+    std::weak_ptr<int> parentLife_;  // the listeners are only dropped while the parent still exists
+    ListenerId downId_ = 0;
+    ListenerId moveId_ = 0;
+    ListenerId outId_ = 0;
+    ListenerId upId_ = 0;
+};
+
+}  // namespace pelmo
