@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace pelmo {
@@ -23,19 +24,23 @@ constexpr double RETURN_SNAP = 5;
 // isScrolling compares the squared speed, so either direction counts.
 constexpr double SCROLLING_SPEED_SQ = 4;
 
-[[noreturn]] void fail(const char* what, const DisplayObject* o = nullptr, std::size_t index = 0) {
-    if (o) std::fprintf(stderr, "YScroll: object %zu ('%s'): %s\n", index, o->name.c_str(), what);
-    else std::fprintf(stderr, "YScroll: %s\n", what);
+// Building a scroller over a bad list is a programming error of its owner: stop and say what was wrong.
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "YScroll: %s\n", what.c_str());
     std::abort();
+}
+
+std::string describe(const DisplayObject& o, std::size_t index) {
+    return "object " + std::to_string(index) + " ('" + o.name + "')";
 }
 
 // A standard position is kept as a whole number; a fraction is cut towards zero.
 std::int32_t truncatedY(const DisplayObject& o, std::size_t index) {
     const double y = o.y;
-    if (!std::isfinite(y)) fail("vertical position is not a finite number", &o, index);
+    if (!std::isfinite(y)) fail(describe(o, index) + ": vertical position is not a finite number");
     const double t = std::trunc(y);
     if (t < std::numeric_limits<std::int32_t>::min() || t > std::numeric_limits<std::int32_t>::max())
-        fail("vertical position lies outside the 32-bit integer range", &o, index);
+        fail(describe(o, index) + ": vertical position " + std::to_string(y) + " lies outside the 32-bit integer range");
     return static_cast<std::int32_t>(t);
 }
 
@@ -44,16 +49,12 @@ std::int32_t truncatedY(const DisplayObject& o, std::size_t index) {
 YScroll::YScroll(std::vector<DisplayObject*> objects, DisplayObject& parent, std::int32_t maxY, std::int32_t minY)
     : objList(std::move(objects)), parentMC(&parent), MAX_Y(maxY), MIN_Y(minY), parentLife_(parent.lifeToken()) {
     if (objList.empty()) fail("needs at least one object to move (the first is the anchor)");
-    if (MIN_Y > MAX_Y) {
-        std::fprintf(stderr, "YScroll: MIN_Y %d lies below MAX_Y %d; MIN_Y must be <= MAX_Y\n", MIN_Y, MAX_Y);
-        std::abort();
-    }
+    if (MIN_Y > MAX_Y)
+        fail("MIN_Y (" + std::to_string(MIN_Y) + ") is greater than MAX_Y (" + std::to_string(MAX_Y) +
+             "); the list's end must not lie below its start");
     objStdYArray.reserve(objList.size());
     for (std::size_t i = 0; i < objList.size(); ++i) {
-        if (!objList[i]) {
-            std::fprintf(stderr, "YScroll: object %zu of the list is null\n", i);
-            std::abort();
-        }
+        if (!objList[i]) fail("object " + std::to_string(i) + " of the list is null");
         objStdYArray.push_back(truncatedY(*objList[i], i));
     }
 }
@@ -114,9 +115,7 @@ void YScroll::_roll_out(double stageY) {
     dragStep(stageY);
 }
 
-void YScroll::_mouse_up() {
-    mouseDownFlg = 0;
-}
+void YScroll::_mouse_up() { mouseDownFlg = 0; }
 
 void YScroll::dragStep(double stageY) {
     movementY = click_Y - stageY;
@@ -154,6 +153,8 @@ void YScroll::play_loop() {
         zeroFlg = 3;
         loopMovementY = p - MAX_Y;
     }
+    // Coming back up to MIN_Y the landing test looks past the bound, so the anchor crosses MIN_Y by up
+    // to one step before it is set onto it; kept as the game has always moved.
     if (zeroFlg == 2 && p > MIN_Y + RETURN_SNAP) {
         zeroFlg = 3;
         loopMovementY = p - MIN_Y;
@@ -171,9 +172,7 @@ void YScroll::relocate() {
     for (std::size_t i = 1; i < objList.size(); ++i) objList[i]->y = objStdYArray[i] - offset;
 }
 
-bool YScroll::isScrolling() const {
-    return loopMovementY * loopMovementY >= SCROLLING_SPEED_SQ;
-}
+bool YScroll::isScrolling() const { return loopMovementY * loopMovementY >= SCROLLING_SPEED_SQ; }
 
 void YScroll::setStdPosition() {
     loopMovementY = 0;
@@ -182,9 +181,7 @@ void YScroll::setStdPosition() {
     relocate();
 }
 
-void YScroll::_lock() {
-    lockFlg = 1;
-}
+void YScroll::_lock() { lockFlg = 1; }
 
 void YScroll::_unlock() {
     lockFlg = 0;

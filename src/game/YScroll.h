@@ -22,8 +22,8 @@ public:
 
     std::vector<DisplayObject*> objList;
     DisplayObject* parentMC;
-    const std::int32_t MAX_Y;  // anchor's position at the list's start (coordinates grow downwards)
-    const std::int32_t MIN_Y;  // anchor's position at the list's end, MIN_Y <= MAX_Y
+    const std::int32_t MAX_Y;                // anchor's position at the list's start (coordinates grow downwards)
+    const std::int32_t MIN_Y;                // anchor's position at the list's end, MIN_Y <= MAX_Y
     std::vector<std::int32_t> objStdYArray;  // positions at construction, truncated: the standard position
 
     std::int32_t mouseDownFlg = 0;  // 0 not pressed, 1 pressed (still a tap), 3 in a drag
