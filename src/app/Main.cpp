@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -110,10 +111,12 @@ void Main::fitDisplay(int x, int y, std::int32_t& width, std::int32_t& height) {
     if (x <= 0 || y <= 0) return;
     const double ratio = double(y) / double(x);
     if (ratio == 960.0 / 640.0) return;
+    // Held within the 32-bit range before the cast; the shown height is capped later anyway.
+    constexpr double LIMIT = 2147483647.0;
     if (ratio < 960.0 / 640.0)
-        width = static_cast<std::int32_t>(double(x) / double(y) * 960);
+        width = static_cast<std::int32_t>(std::min(double(x) / double(y) * 960, LIMIT));
     else
-        height = static_cast<std::int32_t>(ratio * 640);
+        height = static_cast<std::int32_t>(std::min(ratio * 640, LIMIT));
 }
 
 bool Main::manufacturerHas(const char* part) const {
@@ -124,8 +127,8 @@ bool Main::osHas(const char* part) const {
     return platform.device().os.find(part) != std::string::npos;
 }
 
-std::int32_t Main::processMs() const {
-    return static_cast<std::int32_t>(platform.clock().processMs());
+double Main::processMs() const {
+    return std::floor(platform.clock().processMs());
 }
 
 Screen* Main::currentScreen() const {
@@ -147,14 +150,15 @@ void Main::toGame() {
 
 void Main::sceneDel() {
     Screen* screen = currentScreen();
+    if (screen) {
+        // Off the display, told to stop, then forgotten. It is destroyed on the next frame, not
+        // here: the switch may come from a handler of that very screen, still running.
+        retiredScreen_ = removeChild(*screen);
+        screen->_remove();
+    }
     gameScene = nullptr;
     shopScene = nullptr;
     dataScene = nullptr;
-    if (screen) {
-        // Off the display first, then told to stop; dropped when this function returns.
-        std::unique_ptr<DisplayObject> owned = removeChild(*screen);
-        screen->_remove();
-    }
     // A started full-screen web ad or promotion panel is stopped here once they exist.
 }
 
@@ -176,11 +180,13 @@ void Main::fpsCheck() {
     fpsCheckId_ = 0;
     if (gameScene) {
         gameScene->_start();
-        // The full-screen web ad on the first pass, the install report until one goes through:
-        // both come with the advertising and reporting code.
+        // The full-screen web ad on the first pass, else the ads' display check; the install report
+        // until one goes through comes with the reporting code.
+        adLog.push_back(infoDialogFlg == 0 ? "zengamen_start" : "cm_disp_check");
         ++infoDialogFlg;
     } else if (Screen* screen = currentScreen()) {
         screen->_start();
+        adLog.push_back("cm_disp_check");
     }
     fpsOkFlg = 1;
 }
@@ -212,6 +218,7 @@ void Main::blackObiDisplay() {
 // --- Frame loop ---------------------------------------------------------------------------------
 
 void Main::play_loop() {
+    retiredScreen_.reset();
     if (fpsOkFlg == 0) return;
     if (gameStartFlg == 1) {
         stampNowTime();
@@ -318,6 +325,7 @@ void Main::_onDeactivateHandler() {
     fps = static_cast<std::int32_t>(platform.stage().frameRate());
     platform.stage().setFrameRate(0);
     flushRecord();
+    so.checkpoint();  // the journal folded in while the app may be killed away
 }
 
 void Main::_check_start_loop() {
@@ -344,6 +352,7 @@ void Main::_check_enter_loop() {
 void Main::_exitHandler() {
     writeLastAppData();
     flushRecord();
+    so.checkpoint();
     platform.lifecycle().requestExit(0);
 }
 
@@ -396,6 +405,7 @@ void Main::ad_chudan_all() {
 }
 
 void Main::ad_active_all() {
+    if (houchiPopFlg == 1) return;  // nothing resumes the ads under the idle popup
     adLog.push_back("ad_active_all");
 }
 
@@ -424,7 +434,7 @@ std::optional<std::string> Main::fieldText(std::string_view field) const {
         {"stdY", [](const Main& m) { return std::to_string(m.stdY); }},
         {"fps", [](const Main& m) { return std::to_string(m.fps); }},
         {"fpsCnt", [](const Main& m) { return std::to_string(m.fpsCnt); }},
-        {"fpsCheckTime", [](const Main& m) { return std::to_string(m.fpsCheckTime); }},
+        {"fpsCheckTime", [](const Main& m) { return shortestNumber(m.fpsCheckTime); }},
         {"fpsOkFlg", [](const Main& m) { return std::to_string(m.fpsOkFlg); }},
         {"infoDialogFlg", [](const Main& m) { return std::to_string(m.infoDialogFlg); }},
         {"blackMCAddFlg", [](const Main& m) { return std::to_string(m.blackMCAddFlg); }},
@@ -450,7 +460,7 @@ std::optional<std::string> Main::fieldText(std::string_view field) const {
         {"mainTransform", [](const Main& m) { return shortestNumber(m.mainTransform.volume); }},
         {"mainChannel", [](const Main& m) { return std::string(m.mainChannel && m.mainChannel->playing() ? "playing" : "none"); }},
         {"dummyChannel", [](const Main& m) { return std::string(m.dummyChannel && m.dummyChannel->playing() ? "playing" : "none"); }},
-        {"timer", [](const Main& m) { return std::string(m.timer && m.timerTicking_ ? "running" : "none"); }},
+        {"timer", [](const Main& m) { return std::string(!m.timer ? "none" : m.timerTicking_ ? "running, watching" : "running"); }},
         {"adLog", [](const Main& m) {
              std::string s;
              for (const std::string& e : m.adLog) s += (s.empty() ? "" : " ") + e;

@@ -57,7 +57,7 @@ public:
     // Frame-rate gate.
     std::int32_t fps = 24;
     std::int32_t fpsCnt = 0;
-    std::int32_t fpsCheckTime = 0;
+    double fpsCheckTime = 0;  // ms since the process started (a 64-bit float: a 32-bit count overflows after 24 days)
     std::int32_t fpsOkFlg = 0;
     std::int32_t infoDialogFlg = 0;
 
@@ -143,8 +143,9 @@ private:
     void listenStageMouse();
     void unlistenStageMouse();
     void openGate();
-    std::int32_t processMs() const;
+    double processMs() const;
 
+    std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from
     FrameHandlerId playLoopId_ = 0;
     FrameHandlerId fpsCheckId_ = 0;
     FrameHandlerId enterLoopId_ = 0;

@@ -1,6 +1,8 @@
 #include "app/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,68 +16,106 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string NumberFormat::decimalText(double amount, int decimals) {
+std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) {
     if (decimals < 0) decimals = 0;
-    if (!std::isfinite(amount) || std::fabs(amount) >= 1e21) return shortestNumber(amount);
-
+    if (decimals > 20) decimals = 20;
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e21) {
+        std::string s = shortestNumber(amount);  // rare: exponent form, NaN, infinity
+        const std::size_t n = std::min(s.size(), out.size());
+        std::copy_n(s.data(), n, out.data());
+        return n;
+    }
     const bool negative = std::signbit(amount);
     const double magnitude = std::fabs(amount);
     // Shortest round-trip digits and exponent: magnitude = d.ddd × 10^exponent.
-    std::string digits = "0";
+    char digits[96];
+    std::size_t nd = 0;
     int exponent = 0;
-    if (magnitude != 0) {
-        char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-        std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-        const std::size_t e = sci.find('e');
-        digits.clear();
-        for (std::size_t i = 0; i < e; ++i)
-            if (sci[i] != '.') digits += sci[i];
-        exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+    if (magnitude == 0) {
+        digits[nd++] = '0';
+    } else {
+        char sci[64];
+        auto res = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
+        const char* p = sci;
+        for (; p < res.ptr && *p != 'e'; ++p)
+            if (*p != '.') digits[nd++] = *p;
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
     }
-
     // Lay the digits out around the point with at least one integer digit.
     int point = exponent + 1;
     if (point <= 0) {
-        digits.insert(0, static_cast<std::size_t>(1 - point), '0');
+        const std::size_t shift = static_cast<std::size_t>(1 - point);
+        std::memmove(digits + shift, digits, nd);
+        std::fill_n(digits, shift, '0');
+        nd += shift;
         point = 1;
     }
     const std::size_t keep = static_cast<std::size_t>(point + decimals);
-    if (digits.size() < keep) digits.append(keep - digits.size(), '0');
-    std::string kept = digits.substr(0, keep);
-    std::string_view dropped = std::string_view(digits).substr(keep);
-
+    while (nd < keep) digits[nd++] = '0';
     // "A half rounding up": toward +infinity, so a tie rounds the magnitude up only when positive.
     bool up = false;
-    if (!dropped.empty()) {
-        const bool moreAfterFive = dropped.find_first_not_of('0', 1) != std::string_view::npos;
-        up = dropped[0] > '5' || (dropped[0] == '5' && (!negative || moreAfterFive));
+    if (nd > keep) {
+        bool moreAfterFive = false;
+        for (std::size_t i = keep + 1; i < nd; ++i)
+            if (digits[i] != '0') moreAfterFive = true;
+        up = digits[keep] > '5' || (digits[keep] == '5' && (!negative || moreAfterFive));
     }
+    char kept[96];
+    std::size_t nk = 0;
+    if (up) kept[nk++] = '0';  // room for a carry out of the first digit
+    std::copy_n(digits, keep, kept + nk);
+    nk += keep;
     if (up) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++kept[static_cast<std::size_t>(i)];
-        } else {
-            kept.insert(0, 1, '1');
-            ++point;
-        }
+        std::size_t i = nk;
+        while (i-- > 0 && kept[i] == '9') kept[i] = '0';
+        ++kept[i];
+        if (kept[0] == '1') ++point;  // the carry reached the spare digit
     }
-
-    std::string out;
-    if (negative && kept.find_first_not_of('0') != std::string::npos) out += '-';
-    out += kept.substr(0, static_cast<std::size_t>(point));
+    const char* k = kept;
+    if (up && kept[0] == '0') {
+        ++k;
+        --nk;
+    }
+    std::size_t n = 0;
+    bool allZero = true;
+    for (std::size_t i = 0; i < nk; ++i)
+        if (k[i] != '0') allZero = false;
+    if (negative && !allZero) out[n++] = '-';
+    for (int i = 0; i < point; ++i) out[n++] = k[i];
     if (decimals > 0) {
-        out += '.';
-        out += kept.substr(static_cast<std::size_t>(point));
+        out[n++] = '.';
+        for (std::size_t i = static_cast<std::size_t>(point); i < nk; ++i) out[n++] = k[i];
     }
-    return out;
+    return n;
+}
+
+std::size_t NumberFormat::groupInto(std::string_view text, Buffer& out) {
+    std::size_t n = 0;
+    // A comma after a digit followed by a run of digits whose length is a positive multiple of three.
+    for (std::size_t i = 0; i < text.size() && n < out.size(); ++i) {
+        out[n++] = text[i];
+        if (!isDigit(text[i])) continue;
+        std::size_t run = 0;
+        while (i + 1 + run < text.size() && isDigit(text[i + 1 + run])) ++run;
+        if (run > 0 && run % 3 == 0 && n < out.size()) out[n++] = ',';
+    }
+    return n;
+}
+
+std::string_view NumberFormat::formatInto(double amount, int decimals, Buffer& out) {
+    Buffer plain;
+    std::size_t n = decimalInto(amount, decimals, plain);
+    return std::string_view(out.data(), groupInto(std::string_view(plain.data(), n), out));
+}
+
+std::string NumberFormat::decimalText(double amount, int decimals) {
+    Buffer b;
+    return std::string(b.data(), decimalInto(amount, decimals, b));
 }
 
 std::string NumberFormat::group(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 3);
-    // Length of the digit run that begins just after each position, filled from the right.
     std::size_t runAfter = 0;
     std::string marks(text.size(), 0);
     for (std::size_t i = text.size(); i-- > 0;) {
@@ -89,9 +129,15 @@ std::string NumberFormat::group(std::string_view text) {
     return out;
 }
 
-std::string NumberFormat::pieces(double amount) { return group(decimalText(amount, 0)); }
+std::string NumberFormat::pieces(double amount) {
+    Buffer b;
+    return std::string(formatInto(amount, 0, b));
+}
 
-std::string NumberFormat::rate(double amount) { return group(decimalText(amount, 1)); }
+std::string NumberFormat::rate(double amount) {
+    Buffer b;
+    return std::string(formatInto(amount, 1, b));
+}
 
 std::string NumberFormat::count(std::int64_t value) { return group(std::to_string(value)); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ public:
     static constexpr std::string_view UNIT_TIMES = "회";
     static constexpr std::string_view UNIT_DEVICES = "개";
 
+    // Room for any grouped amount (the largest double in exponent form is 26 characters).
+    using Buffer = std::array<char, 160>;
+    // The grouped text of `amount` with `decimals` decimals written into `out`, without allocating:
+    // the per-frame texts use it.
+    static std::string_view formatInto(double amount, int decimals, Buffer& out);
+
     // Pieces: rounded to a whole number, a half rounding up, then grouped.
     static std::string pieces(double amount);
     // Per-second rates: exactly one decimal, a half rounding up, then grouped.
@@ -31,6 +38,10 @@ public:
     static std::string decimalText(double amount, int decimals);
     // The comma rule alone, applied to any text.
     static std::string group(std::string_view text);
+
+private:
+    static std::size_t decimalInto(double amount, int decimals, Buffer& out);
+    static std::size_t groupInto(std::string_view text, Buffer& out);
 };
 
 }  // namespace pelmo

@@ -1,30 +1,138 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "app/GameSound.h"
+#include "app/NumberFormat.h"
 #include "app/Screen.h"
+#include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
 
-// The main screen: the chocolate tap field, the floors in a scrolling list, the info and menu bars
-// and the popups. Built anew on every visit from Main's state.
+class CharaField;
+class Floor;
+class FloorBtn;
+class FloorPop;
+class InfoBar;
+class OpPop;
+class TextField;
+class TutoPop;
+class YScroll;
+
+// The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
+// list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
+// every visit from Main's state; nothing of it outlives the visit but what Main and the record keep.
 class GameScene : public Screen {
 public:
     GameScene(int sceneNo, Main& main);
     ~GameScene() override;
 
-    std::int32_t gameFlg = 0;    // 1 while the screen does its per-frame work
-    std::int32_t feverStat = 0;  // fever time: 0 waiting … 5
+    static constexpr std::int32_t FLOOR_NUM_MAX = 13;
+    static constexpr std::int32_t CHARA_FIELD_HEIGHT = 500;
+    static constexpr std::int32_t FLOOR_HEIGHT = 180;
+    static constexpr std::int32_t MENU_BAR_HEIGHT = 200;
+    static constexpr std::int32_t INFO_BAR_HEIGHT = 100;
+    static constexpr std::int32_t TUTO_DISP_CNT_MAX = 72;
+
+    // Placed children.
+    InfoBar* info_bar = nullptr;
+    CharaField* chara_field = nullptr;
+    Clip* menu_bar = nullptr;
+    Clip* game_btn = nullptr;
+    Clip* shop_btn = nullptr;
+    Clip* data_btn = nullptr;
+    Clip* news_btn = nullptr;
+    FloorPop* floor_pop = nullptr;
+    Clip* result_pop = nullptr;
+    TutoPop* tuto_pop = nullptr;
+    OpPop* op_pop = nullptr;
+    Clip* tuto_mc1 = nullptr;
+    Clip* tuto_mc2 = nullptr;
+    Clip* start_logo = nullptr;
+    Clip* end_logo = nullptr;
     Clip* kakushi_left = nullptr;
     Clip* kakushi_right = nullptr;
+
+    // State of the visit.
+    std::int32_t gameFlg = 0;
+    std::int32_t tapMoney = 1;
+    std::int32_t shopInfoFlg = 0;
+    std::int32_t floorTapFlg = 0;
+    std::int32_t floorTapY = 0;
+    std::int32_t MAX_Y = 0;
+    std::int32_t MIN_Y = 0;
+    std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
+    std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
+    std::unique_ptr<YScroll> yScroll;
+    std::int32_t tutoDispCnt = 0;
+
+    // Fever time (its state machine comes with the fever code).
+    std::int32_t feverStat = 0;
+    std::int32_t feverTsubuCntKiroku = 0;
+    // News panel switch, read from the record at construction.
+    std::int32_t newsOpenFlg = 1;
+
+    // Shared with Main: the record, the arrays, the sizes and the sounds, under Main's names.
+    KeyValueStore& so;
+    IntArray& floorOpenFlgArray;
+    IntArray& souchiNumArray;
+    std::vector<double>& floorMpsArray;
+    IntArray& mainItemBuyFlgArray;
+    const std::int32_t MAIN_ITEM_MAX;
+    const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
+    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound,
+        &buySound, &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
+    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
+        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
 
     void _start() override;
     void _remove() override;
     void play_loop() override;
+
+    // Called by the screen's parts.
+    void mainTap();
+    bool lvUpFloor(std::int32_t floor);
+    void openNewFloor(std::int32_t floor);
+    void addFloorLv(std::int32_t floor);
+    void reloadMoney();
+    void reloadMps();
+    void setChocoSeaY();
+    void openFloorPop(std::int32_t floor);
+    void closeFloorPop();
+    void openOpPop();
+    void closeOpPop();
+    void openTutoPop(std::int32_t k);
+    void closeTutoPop();
+    void startAd();
+    void stopAd();
+    void chudanAd();
+    void activeAd();
+
+    // Tutorial steps.
+    void dispTuto();
+    void nextTuto();
+    // One frame of step 5's pause; called at the third step of the per-frame update.
+    void tutoTimer();
+
     std::optional<std::string> fieldText(std::string_view name) const override;
 
 private:
+    void listenButtons();
+    void unlistenButtons();
+    void checkShopMark();
+    void hideOutOfView();
+    void floorBtnDown(std::int32_t floor, PointerEvent& e);
+    void floorBtnUp(std::int32_t floor, PointerEvent& e);
+    void menuPress(DisplayObject& button);
+
+    void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
+
     bool started_ = false;
+    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
+    NumberFormat::Buffer numberBuf_{};
 };
 
 }  // namespace pelmo

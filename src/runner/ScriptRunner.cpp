@@ -124,6 +124,7 @@ int ScriptRunner::run(std::istream& script) {
 }
 
 void ScriptRunner::stopGame() {
+    if (platform_) lastWallMs_ = platform_->clock().nowMs();
     if (main_ && platform_) {
         auto owned = platform_->stage().removeChild(*main_);
         main_ = nullptr;
@@ -134,11 +135,9 @@ bool ScriptRunner::start(int lineNo) {
     stopGame();
     platform_.reset();
     if (saveDir_.empty()) {
-        auto base = std::filesystem::temp_directory_path() / ("pelmo-run-" + std::to_string(::getpid()));
-        std::error_code ec;
-        std::filesystem::create_directories(base, ec);
-        if (ec) return fail(lineNo, "cannot make a save folder in " + base.string() + ": " + ec.message());
-        saveDir_ = tempDir_ = base.string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-run-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return fail(lineNo, "cannot make a save folder like " + pattern);
+        saveDir_ = tempDir_ = pattern;
     }
     if (!records_.empty()) {
         auto store = SqliteStore::open(saveDir_, "pelmo");
@@ -151,7 +150,11 @@ bool ScriptRunner::start(int lineNo) {
     options.device = device_;
     options.assetDir = assetDir_;
     options.saveDir = saveDir_;
-    if (clockMs_) {
+    if (lastWallMs_) {
+        // A restart: the clock goes on from where the ended game left it, plus any wait since.
+        options.clockStartMs = *lastWallMs_ + closedFor_;
+        closedFor_ = 0;
+    } else if (clockMs_) {
         options.clockStartMs = *clockMs_;
     } else {
         options.clockStartMs = static_cast<double>(
@@ -186,12 +189,12 @@ std::string ScriptRunner::saveJson() const {
             auto v = store.get(key);
             if (!v) continue;
             if (s.size() > 1) s += ',';
-            s += nlohmann::json(key).dump();
+            s += nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             s += ':';
             if (const double* d = std::get_if<double>(&*v))
                 s += std::isfinite(*d) ? shortestNumber(*d) : "null";
             else
-                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(); }, *v);
+                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }, *v);
         }
         return s + "}";
     };
@@ -259,7 +262,13 @@ void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok
 }
 
 bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
-    std::string line = raw.substr(0, raw.find('#'));
+    // '#' starts a comment, except inside a JSON string of a `record` value.
+    std::string line;
+    for (bool quoted = false; char ch : raw) {
+        if (ch == '"') quoted = !quoted;
+        if (ch == '#' && !quoted) break;
+        line += ch;
+    }
     std::vector<std::string> w = splitWords(line);
     if (w.empty()) return true;
     const std::string& cmd = w[0];
@@ -275,6 +284,8 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
             std::istringstream size(w[2]);
             if (!(size >> width >> x >> height) || (x != 'x' && x != 'X') || !size.eof())
                 return fail(lineNo, "'" + w[2] + "' is not a size like 1080x1920");
+            if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
+                return fail(lineNo, "the size " + w[2] + " must be from 1 to 20000 pixels each way");
             if (!DeviceInfo::fromProfile(w[1], width, height, device_)) return fail(lineNo, "unknown device '" + w[1] + "' (desktop, android or ios)");
             return true;
         }
@@ -302,10 +313,15 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
         std::string json = line.substr(at);
         auto value = storeValueFromJson(w[1], json);
         if (!value) return fail(lineNo, "record " + w[1] + ": the value is not JSON:" + json);
+        if (!recordKeyType(w[1])) err_ << "line " << lineNo << ": note: '" << w[1] << "' is no key of the save record; stored as given\n";
         records_.emplace_back(w[1], *value);
         return true;
     }
-    if (cmd == "start") return needs(0, "start") && start(lineNo);
+    if (cmd == "start") {
+        if (!needs(0, "start")) return false;
+        if (main_) return fail(lineNo, "the game is running: 'exit' it before starting it again");
+        return start(lineNo);
+    }
     if (!started_) return fail(lineNo, "'" + cmd + "' needs the game started first (start)");
 
     bool ok = true;
@@ -328,12 +344,16 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
     if (cmd == "frames" || cmd == "wait") {
         if (!needs(1, cmd == "frames" ? "frames N" : "wait MS")) return false;
         auto n = number(w[1]);
-        if (!n || *n < 0) return fail(lineNo, "'" + w[1] + "' is not a count");
-        if (!ended) {
-            if (cmd == "frames")
-                platform_->frames(static_cast<int>(*n));
-            else
+        if (cmd == "frames" && (!n || *n < 0 || *n != std::floor(*n) || *n > 100'000'000))
+            return fail(lineNo, "'" + w[1] + "' is not a count of frames (a whole number from 0 to 100000000)");
+        if (cmd == "wait" && (!n || !std::isfinite(*n) || *n < 0 || *n > MAX_WAIT_MS))
+            return fail(lineNo, "'" + w[1] + "' is not a number of milliseconds (0 to 31536000000, a year)");
+        if (cmd == "frames" && !ended) platform_->frames(static_cast<int>(*n));
+        if (cmd == "wait") {
+            if (!ended)
                 platform_->wait(*n);
+            else
+                closedFor_ += *n;  // the time passes while the game is closed, for the next start
         }
     } else if (cmd == "press" || cmd == "move" || cmd == "release" || cmd == "tap") {
         Point p;

@@ -121,6 +121,21 @@ TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
     EXPECT_LT(save.find("\"floorItemBuyFlgArray\""), save.find("\"money\""));  // keys sorted
 }
 
+TEST(ScriptRunner, ARestartGoesOnFromTheTimeTheGameEndedPlusTheWait) {
+    Outcome r = run(
+        "clock 1000000000000\n"
+        "start\n"
+        "wait 1000\n"
+        "exit\n"
+        "wait 60000\n"
+        "start\n"
+        "print main nowTime\n"
+        "record money \"a#b\"  # a '#' inside a JSON string is no comment\n");
+    ASSERT_EQ(r.status, 2) << r.err;  // the record after start is refused, but only after the print
+    EXPECT_EQ(r.out, "main nowTime = 1000000061000\n");
+    EXPECT_NE(r.err.find("'record' must come before start"), std::string::npos) << r.err;
+}
+
 TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
     struct Case {
         const char* script;
@@ -135,6 +150,10 @@ TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
         {"start\ntap @scene/nothing\n", "line 2: no display object at '@scene/nothing'"},
         {"start\nprint colour @scene\n", "line 2: unknown print"},
         {"record money {\n", "line 1: record money: the value is not JSON"},
+        {"start\nframes 2.5\n", "line 2: '2.5' is not a count of frames"},
+        {"start\nwait nan\n", "line 2: 'nan' is not a number of milliseconds"},
+        {"start\nstart\n", "line 2: the game is running"},
+        {"device android 0x960\n", "line 1: the size 0x960 must be from 1 to 20000"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.script);

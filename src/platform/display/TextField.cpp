@@ -4,10 +4,10 @@
 
 namespace pelmo {
 
-void TextField::setText(std::string text) {
+void TextField::setText(std::string_view text) {
     // Screens write the same text most frames; only a real change invalidates the cached texture.
     if (text == text_) return;
-    text_ = std::move(text);
+    text_.assign(text);
     ++version_;
 }
 

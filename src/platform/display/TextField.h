@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/display/DisplayObject.h"
 
@@ -28,7 +29,8 @@ public:
     TextField(double width, double height, TextStyle style = {}) : boxWidth(width), boxHeight(height), style(style) {}
 
     const std::string& text() const { return text_; }
-    void setText(std::string text);
+    // Keeps its storage: rewriting a text of the same length or shorter allocates nothing.
+    void setText(std::string_view text);
     // Bumped on every change of text or style, so drawing knows when its cached texture is stale.
     std::uint64_t version() const { return version_; }
     void setStyle(const TextStyle& s);
