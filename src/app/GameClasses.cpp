@@ -1,18 +1,40 @@
 #include "app/GameClasses.h"
 
 #include "app/HouchiPop.h"
+#include "floors/FloorPop.h"
+#include "game/CharaField.h"
+#include "game/ChocoSea.h"
+#include "game/InfoBar.h"
+#include "game/OpPop.h"
+#include "game/TutoPop.h"
 #include "platform/library/Library.h"
 
 namespace pelmo {
 
+namespace {
+
+// A class built from its own clip definition, then told to find its placed children.
+template <typename T>
+void addWithInit(ClassRegistry& r, const std::string& className) {
+    r.add(className, [className](Library& lib, const std::string& linkage) -> std::unique_ptr<Clip> {
+        auto obj = std::make_unique<T>();
+        lib.populate(*obj, linkage.empty() ? className : linkage);
+        obj->init();
+        return obj;
+    });
+}
+
+}  // namespace
+
 ClassRegistry gameClasses() {
     ClassRegistry r;
-    r.add("HouchiPop", [](Library& lib, const std::string& linkage) -> std::unique_ptr<Clip> {
-        auto pop = std::make_unique<HouchiPop>();
-        lib.populate(*pop, linkage.empty() ? "HouchiPop" : linkage);
-        pop->init();
-        return pop;
-    });
+    addWithInit<HouchiPop>(r, "HouchiPop");
+    addWithInit<InfoBar>(r, "InfoBar");
+    addWithInit<CharaField>(r, "CharaField");
+    addWithInit<FloorPop>(r, "FloorPop");
+    addWithInit<TutoPop>(r, "TutoPop");
+    addWithInit<OpPop>(r, "OpPop");
+    r.add<ChocoSea>("ChocoSea");
     return r;
 }
 

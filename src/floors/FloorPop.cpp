@@ -1,0 +1,173 @@
+#include "floors/FloorPop.h"
+
+#include "app/GamePro.h"
+#include "app/Main.h"
+#include "app/MyUtil.h"
+#include "app/NumberFormat.h"
+#include "game/GameScene.h"
+#include "platform/Platform.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+
+namespace {
+
+// The four diagonal jumps of the price shake, by direction 0 to 3.
+constexpr double SHAKE_DX[4] = {1, -1, 1, -1};
+constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
+
+}  // namespace
+
+void FloorPop::init() {
+    buy_btn = &require<Clip>("buy_btn");
+    close_btn = &require<Clip>("close_btn");
+    floor_icon = &require<Clip>("floor_icon");
+    fuka_mark = &floor_icon->require<DisplayObject>("fuka_mark");
+    name_text = &require<TextField>("name_text");
+    lv_label = &require<TextField>("lv_label");
+    lv_text = &require<TextField>("lv_text");
+    price_text = &require<TextField>("price_text");
+    seisan_label = &require<TextField>("seisan_label");
+    seisan_text = &require<TextField>("seisan_text");
+    up_eff = &require<Clip>("up_eff");
+
+    PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
+    PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
+    color_transform = {1 - shade, 1 - shade, 1 - shade};
+    color_transform2 = {1, 1, 1};
+    stat = 0;
+    visible = false;
+}
+
+void FloorPop::_set(GameScene& screen) {
+    parentMC = &screen;
+    souchiNumArray = &screen.souchiNumArray;
+    floorOpenFlgArray = &screen.floorOpenFlgArray;
+    floorMpsArray = &screen.floorMpsArray;
+    setAd();
+}
+
+void FloorPop::_open(std::int32_t no) {
+    if (!parentMC || !GamePro::isFloor(no)) return;
+    floorNo = no;
+    stat = 1;
+    visible = true;
+    price_text->x = PRICE_TEXT_STDX;
+    price_text->y = PRICE_TEXT_STDY;
+    setPriceColor(PRICE_COLOR);
+    floorName = GamePro::getFloorName(floorNo);
+    floor_icon->gotoAndStop(floorNo + 1);
+    _reload();
+    listenButtons();
+    startAd();
+}
+
+void FloorPop::_reload() {
+    if (!parentMC || !GamePro::isFloor(floorNo)) return;
+    const auto i = static_cast<std::size_t>(floorNo);
+    const std::int32_t count = (*souchiNumArray)[i];
+
+    lv_text->setText(NumberFormat::count(count) + std::string(NumberFormat::UNIT_DEVICES));
+    souchiPrice = GamePro::getSouchiPrice(floorNo, count);
+    price_text->setText(NumberFormat::pieces(souchiPrice) + std::string(NumberFormat::UNIT_PIECES));
+    // With no device there is no per-device figure; the line is hidden then.
+    if (count > 0) seisan_text->setText(NumberFormat::rate((*floorMpsArray)[i] / count) + std::string(NumberFormat::UNIT_RATE));
+
+    const bool open = (*floorOpenFlgArray)[i] != 0;
+    lv_label->visible = open;
+    lv_text->visible = open;
+    seisan_label->visible = open;
+    seisan_text->visible = open;
+    name_text->setText(open ? floorName : std::string(CLOSED_NAME));
+    fuka_mark->visible = !open;
+}
+
+void FloorPop::play_loop() {
+    if (stat == 0 || !parentMC) return;
+
+    // The button stays pressable when dim; it brightens as soon as the pieces suffice.
+    buy_btn->tint = parentMC->parentMC.checkBuy(souchiPrice) ? color_transform2 : color_transform;
+
+    if (failFlg == 1) {
+        if (failDispCnt < FAIL_DISP_CNT_MAX) {
+            ++failDispCnt;
+            // Never the same corner twice running, so the text visibly jumps every frame.
+            std::int32_t dir = preRndNum;
+            while (dir == preRndNum) dir = MyUtil::xGetRandom(parentMC->parentMC.platform.random(), 0, 3);
+            preRndNum = dir;
+            price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
+            price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
+        } else {
+            failFlg = 0;
+            price_text->x = PRICE_TEXT_STDX;
+            price_text->y = PRICE_TEXT_STDY;
+            setPriceColor(PRICE_COLOR);
+        }
+    }
+}
+
+void FloorPop::setFailDisp() {
+    failFlg = 1;
+    failDispCnt = 0;
+    setPriceColor(PRICE_FAIL_COLOR);
+}
+
+void FloorPop::_buy_btn() {
+    if (!parentMC || stat == 0) return;
+    const std::int32_t no = floorNo;
+    const bool wasOpen = (*floorOpenFlgArray)[static_cast<std::size_t>(no)] != 0;
+    if (parentMC->lvUpFloor(no)) {
+        parentMC->buySound.play(0, 0, &parentMC->soundTransform100);
+        if (!wasOpen) {
+            // Closed so that the player sees the floor's cover slide away.
+            parentMC->closeFloorPop();
+        } else {
+            _reload();
+            up_eff->visible = true;
+            up_eff->gotoAndPlay(2);
+        }
+    } else {
+        parentMC->beepSound.play(0, 0, &parentMC->soundTransform100);
+        setFailDisp();
+    }
+}
+
+void FloorPop::_close_btn() {
+    if (!parentMC) return;
+    parentMC->clickSound.play(0, 0, &parentMC->clickSoundTransform);
+    parentMC->closeFloorPop();
+}
+
+void FloorPop::_close() {
+    stopAd();
+    failFlg = 0;
+    failDispCnt = 0;
+    if (price_text) {
+        price_text->x = PRICE_TEXT_STDX;
+        price_text->y = PRICE_TEXT_STDY;
+    }
+    stat = 0;
+    visible = false;
+    unlistenButtons();
+}
+
+void FloorPop::setPriceColor(unsigned rgb) {
+    TextStyle style = price_text->textStyle();
+    if (style.color == rgb) return;
+    style.color = rgb;
+    price_text->setStyle(style);
+}
+
+void FloorPop::listenButtons() {
+    if (!buyListener_) buyListener_ = buy_btn->on(PointerType::Press, [this](PointerEvent&) { _buy_btn(); });
+    if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
+}
+
+void FloorPop::unlistenButtons() {
+    if (buyListener_) buy_btn->off(buyListener_);
+    if (closeListener_) close_btn->off(closeListener_);
+    buyListener_ = 0;
+    closeListener_ = 0;
+}
+
+}  // namespace pelmo

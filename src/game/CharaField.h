@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+class ChocoSea;
+class FeverTsubu;
+class GameScene;
+class NumEffect;
+class TextField;
+class TsubuEffect;
+
+// The tap field at the top of the game screen's list, 640 × 500: the chocolate bar that earns a
+// tap's pieces, the chocolate sea that rises with the factory, the short-lived grains and numbers of
+// each tap, and the stage of fever time. Placed in the game screen as `chara_field`.
+class CharaField : public Clip {
+public:
+    // Finds the placed children once the clip is filled from the library.
+    void init();
+
+    static constexpr std::int32_t TSUBU_EFF_MAX = 10;
+    static constexpr std::int32_t NUM_EFF_MAX = 15;
+    static constexpr std::int32_t CHOCO_SEA_Y_MAX = 430;  // the sea with no devices
+    static constexpr std::int32_t CHOCO_SEA_Y_MIN = 273;  // its highest level
+    static constexpr double CHOCO_SEA_Y_MOVE_TANNI = (273.0 - 430.0) / 500.0;  // rise per device: -0.314
+    static constexpr double FIELD_HEIGHT = 500;
+    static constexpr double PARK_X = 5000;  // where free pool members wait, off the stage
+    static constexpr double TAP_SCALE = 0.96;  // the bar's size while held
+    static constexpr std::int32_t AUTO_TSUBU_X = 210, AUTO_TSUBU_Y = 160;
+    static constexpr int TAP_LOOP_FIRST = 2, TAP_LOOP_LAST = 37;
+    static constexpr int KACHI_FRAME = 16, AUTO_TSUBU_FRAME = 22;
+
+    GameScene* parentMC = nullptr;
+    std::int32_t tapFlg = 0;
+
+    // Placed children.
+    Clip* tap_mc = nullptr;
+    Clip* tap_in = nullptr;  // `_in` of tap_mc: the bar's looping animation
+    ChocoSea* sea_mc = nullptr;
+    // Fever time's placed children.
+    TextField* count_text = nullptr;
+    Clip* feverMoney_eff = nullptr;
+    Clip* feverYokoku_board = nullptr;
+    Clip* fever_btn = nullptr;
+    Clip* limit_board = nullptr;
+    Clip* setsumei_mc = nullptr;
+
+    // Fixed pools, created at _start; index order is the order a free member is searched in.
+    std::array<TsubuEffect*, TSUBU_EFF_MAX> tsubuEffArray{};
+    std::array<NumEffect*, NUM_EFF_MAX> numEffArray{};
+
+    // Fever time's pool and grid.
+    static constexpr std::int32_t FEVER_TSUBU_MAX = 140;
+    static constexpr std::int32_t FEVER_TSUBU_RETSU_MAX = 6;
+    static constexpr std::int32_t FEVER_TSUBU_GYOU_MAX = 20;
+    static constexpr std::int32_t FEVER_TSUBU_WIDTH = 32;
+    static constexpr std::int32_t FEVER_TSUBU_HEIGHT = 54;
+    static constexpr std::int32_t FEVER_TSUBU_STDX = 16;
+    static constexpr std::int32_t FEVER_TSUBU_STDY = 243;
+    static constexpr std::int32_t FEVER_TSUBU_STDY2 = -27;
+    static constexpr std::int32_t FEVER_DISP_CNT_MAX = 24;
+    std::int32_t feverDispStat = 0;
+    std::int32_t feverDispCnt = 0;
+    std::array<FeverTsubu*, FEVER_TSUBU_MAX> feverTsubuArray{};
+    std::array<std::array<std::int32_t, FEVER_TSUBU_GYOU_MAX>, FEVER_TSUBU_RETSU_MAX> feverTsubuIndexArray;
+    double feverTsubuPosY = FEVER_TSUBU_STDY2;
+    std::int32_t feverTapFlg = 0;
+    std::int32_t feverTapPreX = 0;
+    std::int32_t feverTapPreY = 0;
+
+    CharaField();
+    ~CharaField() override;
+
+    // Called once by the game screen's construction: builds the pools and starts listening.
+    void _start(GameScene& scene);
+    // Stops listening and the bar, and takes the bar out so its frame actions no longer reach here.
+    void _remove();
+    void play_loop();
+
+    void playTapMC();
+    void setTsubuEffect(std::int32_t x, std::int32_t y);
+    void setNumEffect(std::int32_t x, std::int32_t y, std::int32_t number);
+    // n: devices summed over all floors.
+    void setChocoSeaY(std::int32_t n);
+    // Frame actions of the bar's animation.
+    void addAutoTsubu();
+    void playChocoKachiSound();
+
+    // Pointer handlers of the bar.
+    void _tap_down(PointerEvent& e);
+    void _tap_up();
+
+    // Pointer handlers of fever time (fever time comes with the fever code).
+    void _fever_btn();
+    void _fever_tapDown(PointerEvent& e);
+    void _fever_tapUp(PointerEvent& e);
+
+private:
+    void attachTapScripts();
+    void listen(DisplayObject& target, PointerType type, PointerListener fn);
+
+    bool started_ = false;
+    std::unique_ptr<DisplayObject> removedTap_;  // the bar once _remove took it out of the field
+    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,42 @@
+#include "game/FeverTsubu.h"
+
+#include "platform/display/Bitmap.h"
+#include "game/CharaField.h"
+
+namespace pelmo {
+
+FeverTsubu::FeverTsubu(std::shared_ptr<const Picture> picture, CharaField& parent, std::int32_t number)
+    : parentMC(&parent), myNumber(number) {
+    auto img = std::make_unique<Bitmap>(std::move(picture), true);
+    img->x = -img->picture->width / 2;
+    img->y = -img->picture->height / 2;
+    addChild(std::move(img));
+    _del();
+}
+
+void FeverTsubu::_set(std::int32_t px, std::int32_t py) {
+    stat = 1;
+    visible = true;
+    x = px;
+    y = py;
+}
+
+void FeverTsubu::_del() {
+    stat = 0;
+    visible = false;
+    x = CharaField::PARK_X;
+}
+
+bool FeverTsubu::_tap() {
+    if (stat != 1) return false;
+    stat = 2;
+    return true;
+}
+
+void FeverTsubu::play_loop() {
+    if (stat != 2) return;
+    y += FALL_SPEED;
+    if (y > FALL_OUT_Y) _del();
+}
+
+}  // namespace pelmo

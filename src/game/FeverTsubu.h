@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+class CharaField;
+struct Picture;
+
+// One chocolate piece of fever time: a clip holding only the shared picture, centred on the clip's
+// position. It sits in the grid until swept, then falls out of the field. 140 make the field's pool.
+class FeverTsubu : public Clip {
+public:
+    FeverTsubu(std::shared_ptr<const Picture> picture, CharaField& parent, std::int32_t number);
+
+    static constexpr double FALL_SPEED = 30;   // pixels a frame while falling
+    static constexpr double FALL_OUT_Y = 500;  // below this the grain has left the field
+
+    CharaField* parentMC;
+    std::int32_t myNumber;
+    std::int32_t stat = 0;  // 0 free, 1 in the grid, 2 falling
+
+    // Into the grid, centred on (x, y).
+    void _set(std::int32_t x, std::int32_t y);
+    // Free: hidden and parked off-screen.
+    void _del();
+    // Caught by a sweep: only a grain in the grid starts falling; true when it did.
+    bool _tap();
+    bool _isActive() const { return stat != 0; }
+    void play_loop();
+};
+
+}  // namespace pelmo

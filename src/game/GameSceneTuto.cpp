@@ -1,0 +1,72 @@
+// The game screen's tutorial steps: what each step shows and how the tutorial moves on.
+#include "game/GameScene.h"
+
+#include "app/Main.h"
+#include "game/CharaField.h"
+#include "game/OpPop.h"
+#include "game/TutoPop.h"
+
+namespace pelmo {
+
+namespace {
+
+const std::string kTutoFlgKey = "tutoFlg";
+// The pointers' bounce runs over frames 2 to 25 and goes round again; frame 1 is their rest, hidden.
+constexpr int POINTER_LOOP_FIRST = 2;
+constexpr int POINTER_LOOP_LAST = 25;
+
+void showPointer(Clip* pointer) {
+    if (!pointer) return;
+    pointer->addFrameScript(POINTER_LOOP_LAST, [pointer] { pointer->gotoAndPlay(POINTER_LOOP_FIRST); });
+    pointer->visible = true;
+    pointer->gotoAndPlay(POINTER_LOOP_FIRST);
+}
+
+void restPointer(Clip* pointer) {
+    if (!pointer) return;
+    pointer->visible = false;
+    pointer->gotoAndStop(1);
+}
+
+}  // namespace
+
+void GameScene::dispTuto() {
+    switch (parentMC.tutoFlg) {
+        case 0: openTutoPop(0); break;
+        case 1: openOpPop(); break;
+        case 2: openTutoPop(2); break;
+        case 3:
+            showPointer(tuto_mc1);
+            chara_field->playTapMC();
+            break;
+        case 4: showPointer(tuto_mc2); break;
+        case 6: openTutoPop(6); break;
+        default: break;  // 5 is a pause counted by tutoTimer; 7 is the end
+    }
+}
+
+void GameScene::nextTuto() {
+    Main& m = parentMC;
+    m.tutoFlg += 1;
+    m.so.set(kTutoFlgKey, m.tutoFlg);
+    m.flushRecord();
+    if (m.tutoFlg == 3) {
+        gameFlg = 1;
+        m.startGame();
+    }
+    restPointer(tuto_mc1);
+    restPointer(tuto_mc2);
+    dispTuto();
+}
+
+void GameScene::tutoTimer() {
+    if (parentMC.tutoFlg != 5) return;
+    if (tutoDispCnt < TUTO_DISP_CNT_MAX) {
+        ++tutoDispCnt;
+        return;
+    }
+    tutoDispCnt = 0;
+    nextTuto();
+}
+
+}  // namespace pelmo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/display/Bitmap.h"
+
+namespace pelmo {
+
+// One chocolate grain dropped where a tap touched the bar: it falls a little and fades out over
+// 20 frames. Ten of them share one picture in the tap field's fixed pool; a free grain is hidden.
+class TsubuEffect : public Bitmap {
+public:
+    explicit TsubuEffect(std::shared_ptr<const Picture> picture);
+
+    std::int32_t stat = 0;  // 0 free, 1 active
+
+    // Shows the grain centred on (x, y), opaque.
+    void _set(std::int32_t x, std::int32_t y);
+    void _del();
+    bool _isActive() const { return stat != 0; }
+    void play_loop();
+
+    // Never a pointer target, so a tap through a fading grain still reaches the bar beneath.
+    bool interactive() const override { return true; }
+};
+
+}  // namespace pelmo

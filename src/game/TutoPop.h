@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+class GameScene;
+
+// The tutorial popup: a clip whose frames are the tutorial's pages (1, 3 and 7), shown one at a
+// time with a close button that moves the tutorial on. Placed on the game screen as `tuto_pop`.
+class TutoPop : public Clip {
+public:
+    // Call once built from the library: finds the close button, rests on frame 1 and starts hidden.
+    void init();
+
+    std::int32_t stat = 0;  // 1 while open
+    GameScene* parentMC = nullptr;
+    Clip* close_btn = nullptr;
+
+    void _set(GameScene& scene) { parentMC = &scene; }
+    // Shows page k (frame k + 1) and rests there.
+    void _open(std::int32_t k);
+    void _close();
+    void _remove() { _close(); }
+    void _close_btn();
+
+private:
+    ListenerId closeListener_ = 0;
+};
+
+}  // namespace pelmo
