@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "floors/Floor.h"
+#include "floors/FloorBtn.h"
+#include "floors/FloorPop.h"
+#include "game/CharaField.h"
+#include "game/GameScene.h"
+#include "game/InfoBar.h"
+#include "game/YScroll.h"
+#include "platform/display/TextField.h"
+#include "support/GameHarness.h"
+
+namespace pelmo {
+namespace {
+
+using test::GameHarness;
+
+GameHarness::Options pastTutorial(double money = 0, IntArray mainBought = IntArray(4, 0)) {
+    GameHarness::Options o;
+    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
+                {"money", money},             {"lastTime", o.clockMs},           {"lastFeverTime", o.clockMs},
+                {"mainItemBuyFlgArray", mainBought},     {"mainItemCheckFlgArray", IntArray(4, 0)},
+                {"souchiNumArray", IntArray(13, 0)},      {"floorOpenFlgArray", IntArray(13, 0)},
+                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
+    return o;
+}
+
+GameScene& started(GameHarness& h) {
+    h.frames(12);
+    EXPECT_EQ(h.main().culcFlg, 3);
+    return *h.main().gameScene;
+}
+
+TEST(GameScreen, PiecesPerTapComeFromTheHighestBoughtMainItem) {
+    struct Case {
+        IntArray bought;
+        std::int32_t tapMoney;
+    } cases[] = {{{0, 0, 0, 0}, 1}, {{1, 0, 0, 0}, 20}, {{1, 0, 1, 0}, 10000}, {{1, 1, 1, 1}, 1000000}};
+    for (const Case& c : cases) {
+        GameHarness h(pastTutorial(0, c.bought));
+        GameScene& s = started(h);
+        EXPECT_EQ(s.tapMoney, c.tapMoney);
+        const double before = h.main().money;
+        s.mainTap();
+        EXPECT_DOUBLE_EQ(h.main().money - before, c.tapMoney);
+    }
+}
+
+TEST(GameScreen, MoneyTextsUseTheGroupedNumberAndItsUnits) {
+    struct Case {
+        double money;
+        const char* text;
+    } cases[] = {{1234567, "1,234,567조각"}, {1e21, "1e+21조각"}, {1.2345678e25, "1.2,345,678e+25조각"}, {0.5, "1조각"}};
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    for (const Case& c : cases) {
+        h.main().money = c.money;
+        s.reloadMoney();
+        EXPECT_EQ(s.info_bar->money_text->text(), c.text);
+    }
+    s.reloadMps();
+    EXPECT_EQ(s.info_bar->mps_text->text(), "0.6조각/초");
+}
+
+TEST(GameScreen, FloorButtonOpensThePopupOnATapNotOnADrag) {
+    struct Case {
+        double dy;
+        bool opens;
+    } cases[] = {{0, true}, {10, true}, {-10, true}, {10.9, false}, {11, false}, {-11, false}};
+    for (const Case& c : cases) {
+        GameHarness h(pastTutorial());
+        GameScene& s = started(h);
+        FloorBtn& btn = *s.floorBtnArray[0];
+        Rect b = btn.boundsIn(nullptr);
+        const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+        // The scroller moves the list on a drag; a drag of 10.9 still moves it less than a tap threshold.
+        s.yScroll->_lock();
+        h.press(x, y);
+        h.move(x, y + c.dy);
+        h.release(x, y + c.dy);
+        SCOPED_TRACE(c.dy);
+        EXPECT_EQ(s.floor_pop->stat == 1, c.opens);
+        EXPECT_DOUBLE_EQ(s.floor_pop->x, c.opens ? 0 : 5000);
+    }
+}
+
+TEST(GameScreen, APurchaseUnlocksAtMostOneFloorItemAndLightsTheShopMark) {
+    GameHarness h(pastTutorial(1e12));
+    GameScene& s = started(h);
+    Main& m = h.main();
+    Clip& mark = s.shop_btn->require<Clip>("info_mark");
+    EXPECT_FALSE(mark.visible);
+    ASSERT_TRUE(s.lvUpFloor(2));  // the first device: item 0 (threshold 0)
+    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 0, 0}));
+    EXPECT_EQ((*m.floorOpenFlgArray)[2], 1);
+    h.frames(1);
+    EXPECT_TRUE(mark.visible);
+    for (int i = 0; i < 19; ++i) s.lvUpFloor(2);
+    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 1, 0}));  // the 20th device
+    for (int i = 0; i < 80; ++i) s.lvUpFloor(2);
+    EXPECT_EQ((*m.souchiNumArray)[2], 100);
+    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 1, 1}));
+    EXPECT_FALSE(s.lvUpFloor(13));
+    EXPECT_FALSE(s.lvUpFloor(-1));
+}
+
+TEST(GameScreen, ARefusedPurchaseChangesNothing) {
+    GameHarness h(pastTutorial(14));
+    GameScene& s = started(h);
+    Main& m = h.main();
+    m.money = 14;
+    EXPECT_FALSE(s.lvUpFloor(0));
+    EXPECT_EQ((*m.souchiNumArray)[0], 0);
+    EXPECT_EQ((*m.floorOpenFlgArray)[0], 0);
+    EXPECT_DOUBLE_EQ(m.money, 14);
+    m.money = 15;
+    EXPECT_TRUE(s.lvUpFloor(0));  // the price from the count before, taken after it rose
+    EXPECT_DOUBLE_EQ(m.money, 0);
+    EXPECT_EQ((*m.souchiNumArray)[0], 1);
+}
+
+TEST(GameScreen, TheShopMarkWaitsForAMainItemsPredecessor) {
+    GameHarness::Options o = pastTutorial();
+    for (auto& [key, value] : o.record)
+        if (key == "mainItemCheckFlgArray") value = IntArray{2, 1, 0, 0};
+    GameHarness h(o);
+    GameScene& s = started(h);
+    h.frames(2);
+    EXPECT_EQ(s.shopInfoFlg, 0);  // item 1 is due but item 0 is not bought
+    (*h.main().mainItemBuyFlgArray)[0] = 1;
+    h.frames(1);
+    EXPECT_EQ(s.shopInfoFlg, 1);
+}
+
+TEST(GameScreen, MainTapUnlocksOneMainItemAtItsTapCount) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    Main& m = h.main();
+    m.tapCount = 98;
+    s.mainTap();
+    EXPECT_EQ((*m.mainItemCheckFlgArray)[0], 0);
+    s.mainTap();  // the 100th tap
+    EXPECT_EQ((*m.mainItemCheckFlgArray), (IntArray{1, 0, 0, 0}));
+    m.tapCount = 5000;
+    s.mainTap();
+    EXPECT_EQ((*m.mainItemCheckFlgArray), (IntArray{1, 1, 0, 0}));  // one a tap
+}
+
+TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    h.soundNames();
+    s.feverStat = 2;
+    h.tap(*s.shop_btn);
+    h.tap(*s.data_btn);
+    h.tap(*s.info_bar->jisha_icon);
+    EXPECT_EQ(h.soundNames(), "");
+    h.tap(*s.floorBtnArray[0]);
+    EXPECT_EQ(s.floor_pop->stat, 0);
+    h.tap(*s.game_btn);  // still scrolls the list back
+    EXPECT_EQ(h.soundNames(), "ClickSound@1");
+    s.feverStat = 0;
+    h.main().tutoFlg = 5;
+    h.tap(*s.shop_btn);
+    EXPECT_EQ(h.soundNames(), "");
+}
+
+TEST(GameScreen, TheSoundButtonFlipsTheSettingAndItsFrame) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    EXPECT_EQ(s.info_bar->sound_btn->currentFrame(), 1);
+    h.tap(*s.info_bar->sound_btn);
+    EXPECT_EQ(h.main().soundNg, 1);
+    EXPECT_EQ(s.info_bar->sound_btn->currentFrame(), 2);
+    EXPECT_EQ(h.main().so.get("soundNg"), StoreValue(std::int32_t(1)));
+    h.tap(*s.info_bar->sound_btn);
+    EXPECT_EQ(h.main().soundNg, 0);
+    EXPECT_EQ(s.info_bar->sound_btn->currentFrame(), 1);
+}
+
+TEST(GameScreen, WhatLiesOutsideTheViewIsHidden) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    h.frames(1);
+    EXPECT_TRUE(s.chara_field->visible);
+    EXPECT_TRUE(s.floorArray[0]->visible);   // 600 to 780: reaches the menu bar's top at 760
+    EXPECT_FALSE(s.floorArray[1]->visible);  // starts at 780, below the menu bar's top
+    EXPECT_FALSE(s.floorBtnArray[12]->visible);
+    // Scrolled to the end of the list: the field is gone, the last floors show.
+    s.chara_field->y = s.MIN_Y;
+    s.yScroll->relocate();
+    h.frames(1);
+    EXPECT_FALSE(s.chara_field->visible);
+    EXPECT_TRUE(s.floorArray[12]->visible);
+    EXPECT_TRUE(s.floorBtnArray[12]->visible);
+    EXPECT_FALSE(s.floorArray[0]->visible);
+}
+
+TEST(GameScreen, ListBoundsFollowTheShownHeight) {
+    struct Case {
+        const char* device;
+        int w, h;
+        int maxY, minY;
+    } cases[] = {{"desktop", 640, 960, 100, -(3040 - 960)}, {"android", 1080, 1920, 100 - 88, -(3040 + 88 - 1137)}};
+    for (const Case& c : cases) {
+        GameHarness::Options o = pastTutorial();
+        o.device = c.device;
+        o.width = c.w;
+        o.height = c.h;
+        GameHarness h(o);
+        GameScene& s = *h.main().gameScene;
+        EXPECT_EQ(s.MAX_Y, c.maxY) << c.device;
+        EXPECT_EQ(s.MIN_Y, c.minY) << c.device;
+        EXPECT_DOUBLE_EQ(s.floorArray[3]->y, c.maxY + 500 + 180 * 3);
+    }
+}
+
+}  // namespace
+}  // namespace pelmo
