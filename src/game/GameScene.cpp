@@ -183,6 +183,11 @@ GameScene::GameScene(int no, Main& m)
     kakushi_right = &require<Clip>("kakushi_right");
     shop_btn->require<Clip>("info_mark").visible = false;
     game_btn->require<Clip>("info_mark").visible = false;
+    // The tutorial's pointers lie over what they point at; the press must reach it.
+    for (Clip* pointer : {tuto_mc1, tuto_mc2}) {
+        pointer->mouseEnabled = false;
+        pointer->mouseChildren = false;
+    }
 
     // 2. The two saved values of the screen.
     feverTsubuCntKiroku = m.loadInt("feverTsubuCntKiroku", 1, 0);
