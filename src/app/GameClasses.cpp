@@ -7,6 +7,9 @@
 #include "game/InfoBar.h"
 #include "game/OpPop.h"
 #include "game/TutoPop.h"
+#include "shop/ItemPop.h"
+#include "shop/MainItemPop.h"
+#include "shop/ShopMain.h"
 #include "platform/library/Library.h"
 
 namespace pelmo {
@@ -34,6 +37,9 @@ ClassRegistry gameClasses() {
     addWithInit<FloorPop>(r, "FloorPop");
     addWithInit<TutoPop>(r, "TutoPop");
     addWithInit<OpPop>(r, "OpPop");
+    addWithInit<ShopMain>(r, "ShopMain");
+    addWithInit<ItemPop>(r, "ItemPop");
+    addWithInit<MainItemPop>(r, "MainItemPop");
     r.add<ChocoSea>("ChocoSea");
     return r;
 }

@@ -102,6 +102,7 @@ public:
 
     // Screen switching.
     void toGame();
+    void toShop();
     void sceneDel();
     void blackObiDisplay();
     Screen* currentScreen() const;

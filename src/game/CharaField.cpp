@@ -113,7 +113,7 @@ void CharaField::play_loop() {
         if (n) n->play_loop();
     for (FeverTsubu* g : feverTsubuArray)
         if (g && g->_isActive()) g->play_loop();
-    // Then one step of the fever display (fever time comes with the fever code).
+    feverDispStep();
 }
 
 void CharaField::playTapMC() {
@@ -176,10 +176,5 @@ void CharaField::_tap_up() {
     tap_mc->scaleY = 1;
     tapFlg = 0;
 }
-
-// Fever time comes with the fever code.
-void CharaField::_fever_btn() {}
-void CharaField::_fever_tapDown(PointerEvent&) {}
-void CharaField::_fever_tapUp(PointerEvent&) {}
 
 }  // namespace pelmo

@@ -97,7 +97,39 @@ public:
     void _tap_down(PointerEvent& e);
     void _tap_up();
 
-    // Pointer handlers of fever time (fever time comes with the fever code).
+    // Fever time (CharaFieldFever.cpp). feverDispStat: 0 none, 1 due, 2 opening, 3 descent, 4 play, 5 ascent.
+    static constexpr std::int32_t FEVER_OPEN_CNT_MAX = FEVER_DISP_CNT_MAX + 5;
+    static constexpr double FEVER_MOVE_STEP = 18;
+    void setFeverTime();
+    void startFeverTime();
+    void endFeverTime();
+    void dispFeverLimit(std::int32_t seconds);
+    void addFeverTsubuNum(std::int32_t count);
+    void dispFeverTsubuNum();
+    void delFeverTsubuNum();
+    void releaseFeverTsubuIndex(std::int32_t number);
+    void delAllFeverTsubu();
+    void setAllFeverTsubu();
+    std::int32_t getUseableTsubuNo() const;
+    bool checkRetsuDeleted(std::int32_t row) const;
+    // One step of the grains' state machine: the last step of play_loop.
+    void feverDispStep();
+    // The sweep of one frame with the pointer at c (field coordinates); the play state calls it.
+    void feverSweep(std::int32_t cx, std::int32_t cy);
+    // The row check of the play state: one pass over the six rows.
+    void feverRowCheck();
+
+    // Sweep geometry, pure. A grain's box is its centre ± 16 across and ± 27 down, edges included.
+    static bool boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
+                                std::int64_t cy);
+    static bool pointInBox(std::int64_t gx, std::int64_t gy, std::int64_t x, std::int64_t y);
+    static bool segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax,
+                              std::int64_t ay, std::int64_t bx, std::int64_t by);
+    // Whether the path p -> c touches the grain centred at g: an end in the box or an edge crossed.
+    static bool sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
+                          std::int64_t cy);
+
+    // Pointer handlers of fever time.
     void _fever_btn();
     void _fever_tapDown(PointerEvent& e);
     void _fever_tapUp(PointerEvent& e);

@@ -258,8 +258,8 @@ GameScene::GameScene(int no, Main& m)
     }
     reloadMps();
     reloadMoney();
-    // 13. The news panel waits hidden until its own code arrives.
-    news_btn->visible = false;
+    // 13. The news panel, hidden until enough is made.
+    newsSetup();
 
     loading->visible = true;
     culc_mc->visible = true;
@@ -316,6 +316,7 @@ void GameScene::listenButtons() {
     }
     listen(*info_bar->jisha_icon, PointerType::Press, [this](PointerEvent&) { menuPress(*info_bar->jisha_icon); });
     listen(*info_bar->sound_btn, PointerType::Press, [this](PointerEvent&) { menuPress(*info_bar->sound_btn); });
+    listen(*news_btn, PointerType::Press, [this](PointerEvent&) { _news_btn(); });
 }
 
 void GameScene::unlistenButtons() {
@@ -333,7 +334,8 @@ void GameScene::menuPress(DisplayObject& b) {
     } else if (&b == shop_btn || &b == data_btn) {
         if (feverOn || m.tutoFlg == 5) return;
         click();
-        // The shop and data screens come with their own code; until then the button only clicks.
+        // The data screen comes with its own code; until then its button only clicks.
+        if (&b == shop_btn) m.toShop();
     } else if (&b == info_bar->jisha_icon) {
         if (feverStat >= 2) return;
         click();
@@ -376,7 +378,9 @@ void GameScene::play_loop() {
     floor_pop->play_loop();
     // 7. The shop mark.
     checkShopMark();
-    // 8, 9: the news panel and the fever time come with their own code.
+    // 8. The news panel.
+    newsStep();
+    // 9: the fever time comes with its own code.
     // 10 - 12.
     reloadMoney();
     yScroll->play_loop();
@@ -563,6 +567,8 @@ std::optional<std::string> GameScene::fieldText(std::string_view field) const {
     if (field == "tutoDispCnt") return i(tutoDispCnt);
     if (field == "feverTsubuCntKiroku") return i(feverTsubuCntKiroku);
     if (field == "newsOpenFlg") return i(newsOpenFlg);
+    if (field == "newsStartFlg") return i(newsStartFlg);
+    if (field == "newsReloadCnt") return i(newsReloadCnt);
     return Screen::fieldText(field);
 }
 

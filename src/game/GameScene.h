@@ -18,6 +18,7 @@ class FloorBtn;
 class FloorPop;
 class InfoBar;
 class OpPop;
+class ResultPop;
 class TextField;
 class TutoPop;
 class YScroll;
@@ -69,11 +70,40 @@ public:
     std::unique_ptr<YScroll> yScroll;
     std::int32_t tutoDispCnt = 0;
 
-    // Fever time (its state machine comes with the fever code).
+    // Fever time (GameSceneFever.cpp): feverStat 0 waiting, 1 due, 2 running, 3 after, 4 result, 5 closing.
+    static constexpr std::int32_t FEVER_TIME_CNT_MAX = 480;
+    static constexpr std::int32_t FEVER_DISP_CNT_MAX = 48;
     std::int32_t feverStat = 0;
     std::int32_t feverTsubuCntKiroku = 0;
+    std::int32_t feverTimeCnt = 0;
+    std::int32_t feverTsubuCnt = 0;
+    double feverTotalMoney = 0;
+    double feverBonusMoney = 0;
+    std::int32_t feverDispCnt = 0;
+    // The result popup as its own class, once the factory builds `result_pop` as one; null until then.
+    ResultPop* resultPop = nullptr;
+
+    void setFeverTime();
+    void startFeverTime();
+    void endFeverTime();
+    void dispFeverYokokuTime();
+    void openResultPop();
+    void closeResultPop();
+    void addFeverResult();
+    void saveFeverTsubuCnt();
+    // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
+    static std::string TimeGetTimeString(double ms);
+    // One step of the fever's state machine: step 9 of the per-frame update.
+    void feverStep();
+    // Share texts from the result popup; passed on to Main once sharing exists.
+    void _line(const std::string& text);
+    void _tw(const std::string& text);
     // News panel switch, read from the record at construction.
     std::int32_t newsOpenFlg = 1;
+    // News panel: shown once enough pieces are made, then a new headline every 241 frames while open.
+    static constexpr std::int32_t NEWS_RELOAD_CNT_MAX = 240;
+    std::int32_t newsStartFlg = 0;
+    std::int32_t newsReloadCnt = 0;
 
     // Shared with Main: the record, the arrays, the sizes and the sounds, under Main's names.
     KeyValueStore& so;
@@ -117,6 +147,19 @@ public:
     // One frame of step 5's pause; called at the third step of the per-frame update.
     void tutoTimer();
 
+    // News panel (GameSceneNews.cpp).
+    void setRandomNews();
+    void saveNewsOpenFlg();
+    // Construction: hide the panel, rest it folded or open as saved, and put a first headline in.
+    void newsSetup();
+    // One frame: show the panel once enough is made outside fever time, and rotate the headline.
+    void newsStep();
+    // Press on the panel: open or fold it, only while it rests.
+    void _news_btn();
+    // Fever time hides the panel; the return to the normal state shows it again if it had started.
+    void hideNewsForFever();
+    void showNewsAfterFever();
+
     std::optional<std::string> fieldText(std::string_view name) const override;
 
 private:
@@ -131,6 +174,7 @@ private:
     void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
 
     bool started_ = false;
+    TextField* newsMsgText_ = nullptr;  // news_btn/_panel/msg_text, found by newsSetup()
     std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
     NumberFormat::Buffer numberBuf_{};
 };

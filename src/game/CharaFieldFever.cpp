@@ -1,0 +1,303 @@
+// The tap field's part of fever time: the pool of grains, their grid, the descent and ascent, and
+// the sweep that catches them.
+#include "game/CharaField.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/Main.h"
+#include "game/FeverTsubu.h"
+#include "game/GameScene.h"
+#include "platform/Platform.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr std::int64_t HALF_W = CharaField::FEVER_TSUBU_WIDTH / 2;
+constexpr std::int64_t HALF_H = CharaField::FEVER_TSUBU_HEIGHT / 2;
+// The counter's inner clip: frame 1 the normal look, frame 2 the warning of the last seconds.
+constexpr std::int32_t LIMIT_WARN_SECONDS = 3;
+
+std::int64_t cross(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy) {
+    return ux * vy - uy * vx;
+}
+
+int sign(std::int64_t v) {
+    return (v > 0) - (v < 0);
+}
+
+void playFrom(Clip& c, int frame) {
+    c.visible = true;
+    c.gotoAndPlay(frame);
+}
+
+void playOn(Clip& c) {
+    c.gotoAndPlay(c.currentFrame() + 1);
+}
+
+}  // namespace
+
+// --- Sweep geometry -----------------------------------------------------------------------------
+
+bool CharaField::boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
+                                 std::int64_t cy) {
+    const std::int64_t left = std::min(px, cx), right = std::max(px, cx);
+    const std::int64_t top = std::min(py, cy), bottom = std::max(py, cy);
+    return gx - HALF_W <= right && gx + HALF_W >= left && gy - HALF_H <= bottom && gy + HALF_H >= top;
+}
+
+bool CharaField::pointInBox(std::int64_t gx, std::int64_t gy, std::int64_t x, std::int64_t y) {
+    return x >= gx - HALF_W && x <= gx + HALF_W && y >= gy - HALF_H && y <= gy + HALF_H;
+}
+
+bool CharaField::segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax,
+                               std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    // The ends of each segment lie on opposite sides of (or on) the other's line.
+    // The product's sign is the product of the signs, so far-off points cannot overflow it.
+    const std::int64_t ex = bx - ax, ey = by - ay;
+    const bool a = sign(cross(cx - ax, cy - ay, ex, ey)) * sign(cross(px - ax, py - ay, ex, ey)) <= 0;
+    const std::int64_t sx = px - cx, sy = py - cy;
+    const bool b = sign(cross(ax - cx, ay - cy, sx, sy)) * sign(cross(bx - cx, by - cy, sx, sy)) <= 0;
+    return a && b;
+}
+
+bool CharaField::sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
+                           std::int64_t cy) {
+    if (pointInBox(gx, gy, cx, cy) || pointInBox(gx, gy, px, py)) return true;
+    const std::int64_t l = gx - HALF_W, r = gx + HALF_W, t = gy - HALF_H, b = gy + HALF_H;
+    // Top, right, bottom, left, each from the corner the box's outline reaches it by.
+    return segmentsCross(px, py, cx, cy, l, t, r, t) || segmentsCross(px, py, cx, cy, r, t, r, b) ||
+           segmentsCross(px, py, cx, cy, r, b, l, b) || segmentsCross(px, py, cx, cy, l, b, l, t);
+}
+
+// --- The state of the fever ---------------------------------------------------------------------
+
+void CharaField::setFeverTime() {
+    feverDispStat = 1;
+    playFrom(*fever_btn, 2);
+    playFrom(*feverYokoku_board, 2);
+    limit_board->require<Clip>("_in").gotoAndStop(1);
+}
+
+void CharaField::startFeverTime() {
+    feverDispStat = 2;
+    feverDispCnt = 0;
+    tap_mc->gotoAndPlay(2);
+    playOn(*fever_btn);
+    playFrom(*limit_board, 2);
+    limit_board->require<TextField>("_in/time_text").setText("20");
+    playFrom(*setsumei_mc, 2);
+    setAllFeverTsubu();
+}
+
+void CharaField::endFeverTime() {
+    feverDispStat = 5;
+    feverDispCnt = 0;
+    playOn(*feverYokoku_board);
+    playOn(*limit_board);
+    playOn(*tap_mc);
+    playTapMC();
+}
+
+void CharaField::dispFeverLimit(std::int32_t seconds) {
+    Clip& in = limit_board->require<Clip>("_in");
+    in.gotoAndStop(seconds <= LIMIT_WARN_SECONDS ? 2 : 1);
+    in.require<TextField>("time_text").setText(std::to_string(seconds));
+}
+
+void CharaField::addFeverTsubuNum(std::int32_t count) {
+    if (!parentMC) return;
+    parentMC->chocoTapSound.play(0, 0, &parentMC->soundTransform100);
+    parentMC->feverTsubuCnt += count;
+    dispFeverTsubuNum();
+}
+
+void CharaField::dispFeverTsubuNum() {
+    if (!parentMC) return;
+    count_text->visible = true;
+    // A fixed buffer: this runs on every catch.
+    char buf[16];
+    const int len = std::snprintf(buf, sizeof buf, "%d", static_cast<int>(parentMC->feverTsubuCnt));
+    count_text->setText(std::string_view(buf, static_cast<std::size_t>(len > 0 ? len : 0)));
+}
+
+void CharaField::delFeverTsubuNum() {
+    count_text->setText("");
+    count_text->visible = false;
+}
+
+// --- The pool and the grid ----------------------------------------------------------------------
+
+std::int32_t CharaField::getUseableTsubuNo() const {
+    for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i)
+        if (feverTsubuArray[i] && feverTsubuArray[i]->stat == 0) return i;
+    // A full pool reuses the grain lowest on screen, which is about to leave anyway.
+    std::int32_t best = -1;
+    double bestY = 0;
+    for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
+        const FeverTsubu* g = feverTsubuArray[i];
+        if (g && g->y > bestY) {
+            bestY = g->y;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void CharaField::setAllFeverTsubu() {
+    for (std::int32_t i = 0; i < FEVER_TSUBU_RETSU_MAX; ++i) {
+        for (std::int32_t j = 0; j < FEVER_TSUBU_GYOU_MAX; ++j) {
+            const std::int32_t n = getUseableTsubuNo();
+            if (n < 0) continue;
+            feverTsubuArray[n]->_set(FEVER_TSUBU_STDX + FEVER_TSUBU_WIDTH * j,
+                                     FEVER_TSUBU_STDY2 - FEVER_TSUBU_HEIGHT * i);
+            feverTsubuIndexArray[i][j] = n;
+        }
+    }
+    feverTsubuPosY = FEVER_TSUBU_STDY2;
+}
+
+void CharaField::releaseFeverTsubuIndex(std::int32_t number) {
+    for (auto& row : feverTsubuIndexArray) {
+        for (std::int32_t& slot : row) {
+            if (slot == number) {
+                slot = -1;
+                break;
+            }
+        }
+    }
+}
+
+bool CharaField::checkRetsuDeleted(std::int32_t row) const {
+    if (row < 0 || row >= FEVER_TSUBU_RETSU_MAX) return false;
+    for (std::int32_t slot : feverTsubuIndexArray[row])
+        if (slot != -1) return false;
+    return true;
+}
+
+void CharaField::delAllFeverTsubu() {
+    for (auto& row : feverTsubuIndexArray) row.fill(-1);
+    for (FeverTsubu* g : feverTsubuArray)
+        if (g) g->_del();
+}
+
+void CharaField::feverRowCheck() {
+    for (std::int32_t i = 0; i < FEVER_TSUBU_RETSU_MAX; ++i) {
+        if (!checkRetsuDeleted(i)) continue;
+        if (i < FEVER_TSUBU_RETSU_MAX - 1) {
+            for (std::int32_t j = 0; j < FEVER_TSUBU_GYOU_MAX; ++j) {
+                const std::int32_t n = feverTsubuIndexArray[i + 1][j];
+                if (n == -1) continue;
+                feverTsubuArray[n]->y += FEVER_TSUBU_HEIGHT;
+                feverTsubuIndexArray[i][j] = n;
+                feverTsubuIndexArray[i + 1][j] = -1;
+            }
+        } else {
+            for (std::int32_t j = 0; j < FEVER_TSUBU_GYOU_MAX; ++j) {
+                const std::int32_t n = getUseableTsubuNo();
+                if (n < 0) continue;
+                feverTsubuArray[n]->_set(FEVER_TSUBU_STDX + FEVER_TSUBU_WIDTH * j, FEVER_TSUBU_STDY2);
+                feverTsubuIndexArray[i][j] = n;
+            }
+        }
+    }
+}
+
+// --- Each frame ---------------------------------------------------------------------------------
+
+void CharaField::feverSweep(std::int32_t cx, std::int32_t cy) {
+    if (cx < 0 || cy < 0) return;
+    if (!(feverTapPreX <= 0 && feverTapPreY <= 0)) {
+        const std::int64_t px = feverTapPreX, py = feverTapPreY;
+        // Candidates first, in pool order; a fixed list, as this runs every frame of the play.
+        std::array<std::int32_t, FEVER_TSUBU_MAX> candidates;
+        std::size_t count = 0;
+        for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
+            const FeverTsubu* g = feverTsubuArray[i];
+            if (!g || g->stat != 1) continue;
+            if (boxOverlapsRect(static_cast<std::int64_t>(g->x), static_cast<std::int64_t>(g->y), px, py, cx, cy))
+                candidates[count++] = i;
+        }
+        std::int32_t caught = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            FeverTsubu* g = feverTsubuArray[candidates[k]];
+            if (!sweepHits(static_cast<std::int64_t>(g->x), static_cast<std::int64_t>(g->y), px, py, cx, cy)) continue;
+            if (!g->_tap()) continue;
+            releaseFeverTsubuIndex(g->myNumber);
+            ++caught;
+        }
+        if (caught >= 1) addFeverTsubuNum(caught);
+    }
+    feverTapPreX = cx;
+    feverTapPreY = cy;
+}
+
+void CharaField::feverDispStep() {
+    switch (feverDispStat) {
+        case 2:
+            if (feverDispCnt < FEVER_OPEN_CNT_MAX) {
+                ++feverDispCnt;
+                break;
+            }
+            feverDispStat = 3;
+            feverDispCnt = 0;
+            tap_in->gotoAndStop(1);
+            break;
+        case 3:
+            if (feverTsubuPosY < FEVER_TSUBU_STDY) {
+                feverTsubuPosY += FEVER_MOVE_STEP;
+                for (FeverTsubu* g : feverTsubuArray)
+                    if (g && g->_isActive()) g->y += FEVER_MOVE_STEP;
+                break;
+            }
+            feverDispStat = 4;
+            break;
+        case 4:
+            if (feverTapFlg == 1 && parentMC) {
+                const Point c = globalToLocal(parentMC->parentMC.platform.stage().pointerPosition());
+                feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
+            }
+            feverRowCheck();
+            break;
+        case 5:
+            if (feverTsubuPosY > FEVER_TSUBU_STDY2) {
+                feverTsubuPosY -= FEVER_MOVE_STEP;
+                for (FeverTsubu* g : feverTsubuArray)
+                    if (g && g->stat == 1) g->y -= FEVER_MOVE_STEP;
+                break;
+            }
+            feverDispStat = 0;
+            feverDispCnt = 0;
+            delAllFeverTsubu();
+            delFeverTsubuNum();
+            break;
+        default:
+            break;
+    }
+}
+
+// --- Pointer ------------------------------------------------------------------------------------
+
+void CharaField::_fever_btn() {
+    if (feverDispStat != 1 || !parentMC) return;
+    parentMC->startFeverTime();
+}
+
+void CharaField::_fever_tapDown(PointerEvent& e) {
+    if (feverTapFlg != 0) return;
+    feverTapFlg = 1;
+    const Point p = globalToLocal(e.stage);
+    feverTapPreX = static_cast<std::int32_t>(p.x);
+    feverTapPreY = static_cast<std::int32_t>(p.y);
+}
+
+void CharaField::_fever_tapUp(PointerEvent&) {
+    feverTapFlg = 0;
+}
+
+}  // namespace pelmo

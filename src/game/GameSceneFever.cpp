@@ -1,0 +1,203 @@
+// The game screen's part of fever time: when it falls due, the twenty seconds of play, the bonus,
+// and the result popup that credits it.
+#include "game/GameScene.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/Main.h"
+#include "floors/Floor.h"
+#include "game/CharaField.h"
+#include "game/InfoBar.h"
+#include "game/ResultPop.h"
+#include "game/YScroll.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+
+namespace {
+const std::string kFeverTsubuCntKirokuKey = "feverTsubuCntKiroku";
+// The info bar's fever frames: 2 to 25 bring in the fever look, from 26 it goes back to frame 1.
+constexpr int INFO_BAR_FEVER_FRAME = 2;
+// The game button's mark calls the player back once the field is this far above its place.
+constexpr std::int32_t CALL_BACK_DISTANCE = 10;
+constexpr std::int32_t SECONDS_FRAMES = 24;
+constexpr std::int32_t LAST_CLICK_SECONDS = 3;
+}  // namespace
+
+std::string GameScene::TimeGetTimeString(double ms) {
+    const auto s = static_cast<std::int64_t>(std::floor(ms / 1000));
+    const auto minutes = static_cast<int>(((s / 60) % 60 + 60) % 60);
+    const auto seconds = static_cast<int>((s % 60 + 60) % 60);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", minutes, seconds);
+    return buf;
+}
+
+void GameScene::dispFeverYokokuTime() {
+    const Main& m = parentMC;
+    const double remaining = m.lastFeverTime + Main::FEVER_KANKAKU_TIME - m.nowTime;
+    TextField& t = chara_field->feverYokoku_board->require<TextField>("_in/time_text");
+    // Written only when the second changes, so the steady countdown allocates nothing.
+    const std::string text = remaining <= 0 ? std::string("00:00") : TimeGetTimeString(remaining);
+    if (t.text() != text) t.setText(text);
+}
+
+void GameScene::setFeverTime() {
+    feverTsubuCnt = 0;
+    feverTotalMoney = 0;
+    feverBonusMoney = 0;
+    chara_field->setFeverTime();
+}
+
+void GameScene::startFeverTime() {
+    if (feverStat != 1) return;
+    Main& m = parentMC;
+    m.addFeverTimeNum();
+    feverStat = 2;
+    chara_field->startFeverTime();
+    if (m.snsFeverFlg == 0) {
+        m.saveLastFeverTime();
+    } else {
+        m.snsFeverFlg = 0;  // a share-reward fever leaves the regular timetable alone
+    }
+    m.feverInfoFlg = 0;
+    m.saveFeverInfoFlg();
+    info_bar->visible = true;
+    info_bar->gotoAndPlay(INFO_BAR_FEVER_FRAME);
+    start_logo->visible = true;
+    start_logo->gotoAndPlay(2);
+    yScroll->setStdPosition();
+    yScroll->_lock();
+    game_btn->require<Clip>("info_mark").visible = false;
+    hideNewsForFever();
+    for (Floor* f : floorArray) f->stopAnime();
+    m.setMainSound(2);
+    startSound.play(0, 0, &soundTransform100);
+}
+
+void GameScene::endFeverTime() {
+    chara_field->endFeverTime();
+    yScroll->_unlock();
+    info_bar->gotoAndPlay(info_bar->currentFrame() + 1);
+    end_logo->visible = true;
+    end_logo->gotoAndPlay(2);
+    const double n = feverTsubuCnt;
+    feverBonusMoney = std::ceil(((parentMC.mps / 10000) * n) * n);
+    feverTotalMoney = feverBonusMoney + n;
+    endSound.play(0, 0, &soundTransform50);
+    for (Floor* f : floorArray) f->startAnime();
+}
+
+void GameScene::openResultPop() {
+    std::int32_t updateFlg = 0;
+    if (feverTsubuCntKiroku < feverTsubuCnt) {
+        updateFlg = 1;
+        saveFeverTsubuCnt();
+    }
+    if (!resultPop) return;
+    resultPop->x = 0;
+    resultPop->y = 0;
+    resultPop->_open(feverTsubuCnt, parentMC.mps, feverBonusMoney, feverTotalMoney, updateFlg);
+}
+
+void GameScene::closeResultPop() {
+    if (resultPop) {
+        resultPop->x = 5000;
+        resultPop->_close();
+    }
+    parentMC.setMainSound(1);
+    feverStat = 5;
+    if (feverTotalMoney >= 1) {
+        Clip& eff = *chara_field->feverMoney_eff;
+        eff.require<TextField>("_in/money_text").setText("+" + NumberFormat::pieces(feverTotalMoney));
+        eff.visible = true;
+        eff.gotoAndPlay(2);
+        addFeverResult();
+        saveFeverTsubuCnt();
+    }
+}
+
+void GameScene::addFeverResult() {
+    if (feverTotalMoney > 0) {
+        parentMC.addfeverTotalMoney(feverTotalMoney);
+        parentMC.addMoney(feverTotalMoney);
+        feverTotalMoney = 0;
+    }
+}
+
+void GameScene::saveFeverTsubuCnt() {
+    feverTsubuCntKiroku = feverTsubuCnt;
+    so.set(kFeverTsubuCntKirokuKey, feverTsubuCntKiroku);
+    // Also writes out the fever totals addfeverTotalMoney has just put into the record.
+    parentMC.flushRecord();
+}
+
+void GameScene::feverStep() {
+    Main& m = parentMC;
+    switch (feverStat) {
+        case 0:
+            dispFeverYokokuTime();
+            if (m.checkFeverTime() || m.snsFeverFlg == 1) {
+                if (m.feverInfoFlg == 0) {
+                    m.feverInfoFlg = 1;
+                    m.saveFeverInfoFlg();
+                    infoSound.play(0, 0, &soundTransform100);
+                }
+                setFeverTime();
+                feverStat = 1;
+            }
+            break;
+        case 1:
+            game_btn->require<Clip>("info_mark").visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE;
+            break;
+        case 2:
+            if (feverTimeCnt >= FEVER_TIME_CNT_MAX) {
+                endFeverTime();
+                feverStat = 3;
+                feverTimeCnt = 0;
+                feverDispCnt = 0;
+                break;
+            }
+            ++feverTimeCnt;
+            if (feverTimeCnt % SECONDS_FRAMES == 0) {
+                const std::int32_t r = (FEVER_TIME_CNT_MAX - feverTimeCnt) / SECONDS_FRAMES;
+                chara_field->dispFeverLimit(r);
+                if (r <= LAST_CLICK_SECONDS) clickSound.play(0, 0, &soundTransform100);
+            }
+            break;
+        case 3:
+            if (feverDispCnt < FEVER_DISP_CNT_MAX) {
+                if (feverDispCnt == 0 && resultPop) resultPop->setAd();
+                ++feverDispCnt;
+                break;
+            }
+            chara_field->dispFeverLimit(FEVER_TIME_CNT_MAX);
+            openResultPop();
+            feverStat = 4;
+            feverDispCnt = 0;
+            m.setMainSound(0);
+            finSound.play(0, 0, &soundTransform100);
+            break;
+        case 4:
+            if (resultPop) resultPop->play_loop();
+            break;
+        case 5:
+            feverStat = 0;
+            showNewsAfterFever();
+            break;
+        default:
+            break;
+    }
+}
+
+void GameScene::_line(const std::string& text) {
+    // Sharing comes with the data screen's code; until then the text is noted for the log.
+    parentMC.adLog.push_back("share_line " + text);
+}
+
+void GameScene::_tw(const std::string& text) {
+    parentMC.adLog.push_back("share_tw " + text);
+}
+
+}  // namespace pelmo

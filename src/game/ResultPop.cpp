@@ -1,0 +1,200 @@
+#include "game/ResultPop.h"
+
+#include <string>
+
+#include "app/GameSound.h"
+#include "app/Main.h"
+#include "app/NumberFormat.h"
+#include "game/GameScene.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+
+namespace {
+constexpr std::int32_t WAIT_FRAMES = static_cast<std::int32_t>(ResultPop::FRAME_RATE * 0.5);
+constexpr std::int32_t BONUS_CHAR_FRAMES = static_cast<std::int32_t>(ResultPop::FRAME_RATE * 0.125);
+constexpr std::int32_t TOTAL_CHAR_FRAMES = static_cast<std::int32_t>(ResultPop::FRAME_RATE * 0.4);
+constexpr double AD_RELOAD_SECONDS = 120;
+}  // namespace
+
+void ResultPop::init() {
+    cnt_text = &require<TextField>("cnt_text");
+    culc_text = &require<TextField>("culc_text");
+    shiki_text = &require<TextField>("shiki_text");
+    bonusMoney_text = &require<TextField>("bonusMoney_text");
+    totalMoney_text = &require<TextField>("totalMoney_text");
+    update_mark = &require<Clip>("update_mark");
+    close_btn = &require<Clip>("close_btn");
+    tw_btn = &require<Clip>("tw_btn");
+    line_btn = &require<Clip>("line_btn");
+    dummy_ad = &require<DisplayObject>("dummy_ad");
+    waku5 = &require<Clip>("waku5");
+    for (Clip* c : {update_mark, waku5}) {
+        c->mouseEnabled = false;
+        c->mouseChildren = false;
+    }
+    update_mark->gotoAndStop(1);
+    update_mark->visible = false;
+    waku5->gotoAndStop(1);
+    waku5->visible = false;
+    dummy_ad->visible = false;
+    gotoAndStop(1);
+    visible = false;
+    stat = 0;
+}
+
+void ResultPop::_open(std::int32_t count, double rate, double bonus, double total, std::int32_t recordFlg) {
+    stat = 1;
+    visible = true;
+    feverTsubuCnt = count;
+    mps = rate;
+    feverBonusMoney = bonus;
+    feverTotalMoney = total;
+    updateFlg = recordFlg;
+
+    const std::string countStr = NumberFormat::count(count);
+    feverBonusMoneyStr = NumberFormat::pieces(bonus);
+    feverTotalMoneyStr = NumberFormat::pieces(total);
+    cnt_text->setText(countStr);
+    culc_text->setText("= " + NumberFormat::rate(rate) + " ÷ 10,000 × " + countStr + " × " + countStr);
+
+    for (DisplayObject* o : std::initializer_list<DisplayObject*>{cnt_text, culc_text, shiki_text, close_btn, tw_btn,
+                                                                  line_btn, update_mark})
+        o->visible = false;
+    update_mark->gotoAndStop(1);
+    bonusShown_.clear();
+    totalShown_.clear();
+    bonusMoney_text->setText("");
+    totalMoney_text->setText("");
+
+    if (!closeId_) closeId_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
+    if (!twId_) twId_ = tw_btn->on(PointerType::Press, [this](PointerEvent&) { _tw_btn(); });
+    if (!lineId_) lineId_ = line_btn->on(PointerType::Press, [this](PointerEvent&) { _line_btn(); });
+
+    dispFlg = 0;
+    dispCnt = 0;
+    startAd();
+}
+
+void ResultPop::_close() {
+    stopAd();
+    stat = 0;
+    visible = false;
+    if (closeId_) close_btn->off(closeId_);
+    if (twId_) tw_btn->off(twId_);
+    if (lineId_) line_btn->off(lineId_);
+    closeId_ = twId_ = lineId_ = 0;
+}
+
+bool ResultPop::revealStep(const std::string& source, TextField& field, std::string& shown, const GameSound& sound,
+                           const SoundTransform& level) {
+    if (numLength <= 0) return true;
+    if (numDispCnt < numDispCntMax) {
+        ++numDispCnt;
+        return false;
+    }
+    // One byte is one character: the grouped amounts are digits, commas, '.', 'e' and signs only.
+    --numLength;
+    numDispCnt = 0;
+    shown.insert(shown.begin(), source[static_cast<std::size_t>(numLength)]);
+    field.setText(shown);
+    sound.play(0, 0, &level);
+    return false;
+}
+
+void ResultPop::play_loop() {
+    if (stat != 1 || !parentMC) return;
+    GameScene& s = *parentMC;
+    switch (dispFlg) {
+        case 0:
+            if (dispCnt < WAIT_FRAMES) {
+                ++dispCnt;
+                break;
+            }
+            dispFlg = 1;
+            dispCnt = 0;
+            cnt_text->visible = true;
+            s.countSound.play(0, 0, &s.soundTransform50);
+            if (updateFlg == 1) {
+                update_mark->visible = true;
+                update_mark->gotoAndPlay(2);
+                s.updateSound.play(0, 0, &s.soundTransform100);
+            }
+            break;
+        case 1:
+            if (dispCnt < WAIT_FRAMES) {
+                ++dispCnt;
+                break;
+            }
+            dispFlg = 2;
+            dispCnt = 0;
+            culc_text->visible = true;
+            shiki_text->visible = true;
+            numLength = static_cast<std::int32_t>(feverBonusMoneyStr.size());
+            numDispCntMax = BONUS_CHAR_FRAMES;
+            numDispCnt = 0;
+            s.countSound.play(0, 0, &s.soundTransform50);
+            break;
+        case 2:
+            if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.countSound, s.soundTransform50)) {
+                bonusShown_.insert(0, "= ");
+                bonusMoney_text->setText(bonusShown_);
+                dispFlg = 3;
+            }
+            break;
+        case 3:
+            dispFlg = 4;
+            numLength = static_cast<std::int32_t>(feverTotalMoneyStr.size());
+            numDispCntMax = TOTAL_CHAR_FRAMES;
+            numDispCnt = 0;
+            break;
+        case 4:
+            if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.coinSound, s.soundTransform70)) {
+                close_btn->visible = true;
+                tw_btn->visible = true;
+                line_btn->visible = true;
+                dispFlg = 5;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ResultPop::setAd() {
+    if (!parentMC) return;
+    const Rect r = dummy_ad->boundsIn(parentMC);
+    parentMC->parentMC.adLog.push_back("ad_rectan._set " + std::to_string(static_cast<int>(r.x)) + " " +
+                                       std::to_string(static_cast<int>(r.y)) + " " +
+                                       std::to_string(static_cast<int>(r.width)) + " " +
+                                       std::to_string(static_cast<int>(r.height)) + " " +
+                                       std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
+}
+
+void ResultPop::startAd() {
+    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start");
+}
+
+void ResultPop::stopAd() {
+    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+}
+
+std::string ResultPop::shareText() const {
+    return "[판초코가 후두둑] 피버타임!\n" + feverTotalMoneyStr + "조각의 초콜릿을 획득하였습니다.";
+}
+
+void ResultPop::_close_btn() {
+    if (!parentMC || stat != 1) return;
+    parentMC->clickSound.play(0, 0, &parentMC->clickSoundTransform);
+    parentMC->closeResultPop();
+}
+
+void ResultPop::_tw_btn() {
+    if (parentMC) parentMC->_tw(shareText());
+}
+
+void ResultPop::_line_btn() {
+    if (parentMC) parentMC->_line(shareText());
+}
+
+}  // namespace pelmo

@@ -1,0 +1,207 @@
+#include "shop/ItemPopBase.h"
+
+#include "app/GamePro.h"
+#include "app/Main.h"
+#include "app/MyUtil.h"
+#include "app/NumberFormat.h"
+#include "platform/Platform.h"
+#include "platform/display/TextField.h"
+#include "shop/ShopScene.h"
+
+namespace pelmo {
+
+namespace {
+
+// The four diagonal jumps of the price shake, by direction 0 to 3.
+constexpr double SHAKE_DX[4] = {1, -1, 1, -1};
+constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
+
+}  // namespace
+
+void ItemPopBase::init() {
+    item_icon = &require<Clip>("item_icon");
+    name_text = &require<TextField>("name_text");
+    info_text = &require<TextField>("info_text");
+    price_text = &require<TextField>("price_text");
+    lock_mark = &require<DisplayObject>("lock_mark");
+    zumi_text = &require<DisplayObject>("zumi_text");
+    buy_btn = &require<Clip>("buy_btn");
+    close_btn = &require<Clip>("close_btn");
+
+    PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
+    PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
+    color_transform = {1 - shade, 1 - shade, 1 - shade};
+    color_transform2 = {1, 1, 1};
+    stat = 0;
+    visible = false;
+}
+
+void ItemPopBase::_set(ShopScene& shop) {
+    parentMC = &shop;
+    setAd();
+}
+
+void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy) {
+    if (!parentMC || !item_icon) return;
+    if (kind.perFloor ? !(GamePro::isFloor(floor) && GamePro::isFloorItem(item)) : !GamePro::isMainItem(item)) return;
+    // 1. The item and the state it is shown in, fixed until the next opening.
+    floorNo = kind.perFloor ? floor : -1;
+    itemNo = item;
+    itemPrice = kind.perFloor ? GamePro::getFloorItemPrice(floor, item) : GamePro::getMainItemPrice(item);
+    unlockFlg = unlock;
+    buyFlg = buy;
+    stat = 1;
+    visible = true;
+    // 2. Name and picture.
+    if (kind.perFloor) {
+        floorName = GamePro::getFloorName(floor);
+        itemName = GamePro::getFloorItemName(floor, item);
+        item_icon->gotoAndStop(floor + 1);
+        item_icon->require<Clip>("_in").gotoAndStop(item + 1);
+    } else {
+        itemName = GamePro::getMainItemName(item);
+        item_icon->gotoAndStop(item + 1);
+    }
+    // 3 - 5.
+    setPriceColor(PRICE_COLOR);
+    price_text->x = PRICE_TEXT_STDX;
+    price_text->y = PRICE_TEXT_STDY;
+    _reload();
+    listenButtons();
+    startAd();
+}
+
+std::string ItemPopBase::number(std::int32_t v) const {
+    return kind.grouped ? NumberFormat::count(v) : std::to_string(v);
+}
+
+std::string_view ItemPopBase::subject() const {
+    return kind.perFloor ? std::string_view(floorName) : kind.subject;
+}
+
+std::string ItemPopBase::effectLine() const {
+    const auto i = static_cast<std::size_t>(itemNo);
+    if (i >= kind.magni.size()) return "";
+    return " (" + std::string(subject()) + "의 생산량이 " + number(kind.magni[i]) + std::string(kind.effectUnit) + ") ";
+}
+
+std::string ItemPopBase::unlockText() const {
+    const auto i = static_cast<std::size_t>(itemNo);
+    if (i >= kind.unlockNum.size()) return "";
+    return std::string(subject()) + " " + number(kind.unlockNum[i]) + std::string(kind.unlockUnit) + "로 개방";
+}
+
+void ItemPopBase::_reload() {
+    if (!parentMC || !name_text) return;
+    name_text->setText(itemName);
+    const std::string_view text =
+        kind.perFloor ? GamePro::getFloorItemText(floorNo, itemNo) : GamePro::getMainItemText(itemNo);
+    info_text->setText(std::string(text) + effectLine());
+    price_text->setText(NumberFormat::pieces(itemPrice) + std::string(NumberFormat::UNIT_PIECES));
+    if (buyFlg == 0) {
+        zumi_text->visible = false;
+        buy_btn->visible = true;
+        if (unlockFlg == 0) {
+            info_text->setText(unlockText());
+            lock_mark->visible = true;
+        } else {
+            lock_mark->visible = false;
+        }
+    } else {
+        zumi_text->visible = true;
+        buy_btn->visible = false;
+        lock_mark->visible = false;
+    }
+}
+
+void ItemPopBase::play_loop() {
+    if (stat == 0 || !parentMC) return;
+    Main& m = parentMC->parentMC;
+    // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
+    buy_btn->tint = m.checkBuy(itemPrice) ? color_transform2 : color_transform;
+
+    if (failFlg == 1) {
+        if (failDispCnt < FAIL_DISP_CNT_MAX) {
+            ++failDispCnt;
+            // Never the same corner twice running, so the text visibly jumps every frame.
+            std::int32_t dir = preRndNum;
+            while (dir == preRndNum) dir = MyUtil::xGetRandom(m.platform.random(), 0, 3);
+            preRndNum = dir;
+            price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
+            price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
+        } else {
+            failFlg = 0;
+            price_text->x = PRICE_TEXT_STDX;
+            price_text->y = PRICE_TEXT_STDY;
+            setPriceColor(PRICE_COLOR);
+        }
+    }
+}
+
+void ItemPopBase::setFailDisp() {
+    failFlg = 1;
+    failDispCnt = 0;
+    setPriceColor(PRICE_FAIL_COLOR);
+}
+
+void ItemPopBase::_buy_btn() {
+    if (!parentMC || stat == 0) return;
+    if (buyFlg != 0 || unlockFlg != 1) return;  // locked or bought: the button does nothing
+    ShopScene& shop = *parentMC;
+    const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo, itemPrice) : shop.buyMainItem(itemNo, itemPrice);
+    if (bought) {
+        shop.reloadItemIcon();
+        if (kind.perFloor)
+            shop.closeItemPop();
+        else
+            shop.closeMainItemPop();
+        shop.buySound.play(0, 0, &shop.soundTransform150);
+    } else {
+        shop.beepSound.play(0, 0, &shop.soundTransform100);
+        setFailDisp();
+    }
+}
+
+void ItemPopBase::_close_btn() {
+    if (!parentMC) return;
+    ShopScene& shop = *parentMC;
+    if (kind.perFloor)
+        shop.closeItemPop();
+    else
+        shop.closeMainItemPop();
+    shop.clickSound.play(0, 0, &shop.clickSoundTransform);
+}
+
+void ItemPopBase::_close() {
+    stopAd();
+    failFlg = 0;
+    failDispCnt = 0;
+    if (price_text) {
+        price_text->x = PRICE_TEXT_STDX;
+        price_text->y = PRICE_TEXT_STDY;
+    }
+    stat = 0;
+    visible = false;
+    unlistenButtons();
+}
+
+void ItemPopBase::setPriceColor(unsigned rgb) {
+    TextStyle style = price_text->textStyle();
+    if (style.color == rgb) return;
+    style.color = rgb;
+    price_text->setStyle(style);
+}
+
+void ItemPopBase::listenButtons() {
+    if (!buyListener_) buyListener_ = buy_btn->on(PointerType::Press, [this](PointerEvent&) { _buy_btn(); });
+    if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
+}
+
+void ItemPopBase::unlistenButtons() {
+    if (buyListener_) buy_btn->off(buyListener_);
+    if (closeListener_) close_btn->off(closeListener_);
+    buyListener_ = 0;
+    closeListener_ = 0;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <span>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/display/Clip.h"
+
+namespace pelmo {
+
+class ShopScene;
+class TextField;
+
+// The shop's purchase popup for one item: its icon, name, price and one of three states (locked
+// with the unlock condition, buyable with the description and the buy button, bought with the
+// bought text). The floor-item and main-item popups differ only in the data of their Kind; the
+// purchase itself is the shop's, the popup shows, asks and reacts (a beep and a shaking red price).
+class ItemPopBase : public Clip {
+public:
+    // What tells the two popups apart: where the texts come from and how they read.
+    struct Kind {
+        bool perFloor;                     // a floor item: the floor's name leads its texts
+        std::string_view subject;          // the texts' subject when not per floor
+        std::span<const std::int32_t> magni;      // the item's factor, by item
+        std::span<const std::int32_t> unlockNum;  // the item's unlock threshold, by item
+        std::string_view effectUnit;  // after the factor in the effect line
+        std::string_view unlockUnit;  // after the threshold in the unlock condition
+        bool grouped;                 // factor and threshold written with commas
+    };
+
+    static constexpr std::int32_t FAIL_DISP_CNT_MAX = 12;
+    static constexpr unsigned PRICE_COLOR = 0x663300;
+    static constexpr unsigned PRICE_FAIL_COLOR = 0xFF0000;
+    static constexpr double FAIL_SHAKE = 3;  // px of each diagonal jump
+
+    explicit ItemPopBase(const Kind& kind) : kind(kind) {}
+
+    // Call once filled from the library: finds the placed children, records the price text's home,
+    // prepares the tints, and starts closed and hidden.
+    void init();
+
+    const Kind& kind;
+    ShopScene* parentMC = nullptr;
+    std::int32_t stat = 0;
+    std::int32_t floorNo = -1;  // the floor of a floor item; -1 for a main item
+    std::int32_t itemNo = 0;
+    std::int32_t unlockFlg = 0;
+    std::int32_t buyFlg = 0;
+    double itemPrice = 0;
+    std::string itemName;
+    std::string floorName;
+
+    std::int32_t failFlg = 0;
+    std::int32_t failDispCnt = 0;
+    std::int32_t PRICE_TEXT_STDX = 0;
+    std::int32_t PRICE_TEXT_STDY = 0;
+    std::int32_t preRndNum = 0;
+    double shade = 0.4;
+    Tint color_transform;   // dim: an unaffordable price
+    Tint color_transform2;  // plain
+
+    // Placed children.
+    Clip* item_icon = nullptr;
+    TextField* name_text = nullptr;
+    TextField* info_text = nullptr;
+    TextField* price_text = nullptr;
+    DisplayObject* lock_mark = nullptr;
+    DisplayObject* zumi_text = nullptr;
+    Clip* buy_btn = nullptr;
+    Clip* close_btn = nullptr;
+
+    void _set(ShopScene& shop);
+    void _close();
+    void _remove() { _close(); }
+    void _reload();
+    void play_loop();
+    void _buy_btn();
+    void _close_btn();
+    void setFailDisp();
+    // These popups show no advertising.
+    void setAd() {}
+    void startAd() {}
+    void stopAd() {}
+
+    // The texts of the item now open, as _reload writes them.
+    std::string effectLine() const;
+    std::string unlockText() const;
+
+protected:
+    // Opens for floor item (floor, item), or main item `item` when floor is -1. Bad numbers or a
+    // popup never _set do nothing.
+    void openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy);
+
+private:
+    std::string number(std::int32_t v) const;
+    std::string_view subject() const;
+    void setPriceColor(unsigned rgb);
+    void listenButtons();
+    void unlistenButtons();
+
+    ListenerId buyListener_ = 0;
+    ListenerId closeListener_ = 0;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,17 @@
+#include "shop/MainItemPop.h"
+
+#include "app/GamePro.h"
+
+namespace pelmo {
+
+const MainItemPop::Kind MainItemPop::KIND = {
+    .perFloor = false,
+    .subject = "판초코 터치",
+    .magni = GamePro::MAIN_ITEM_MAGNI,
+    .unlockNum = GamePro::MAIN_ITEM_UNLOCK_NUM,
+    .effectUnit = "조각으로 UP",
+    .unlockUnit = "회",
+    .grouped = true,
+};
+
+}  // namespace pelmo

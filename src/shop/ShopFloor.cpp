@@ -1,0 +1,39 @@
+#include "shop/ShopFloor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/display/TextField.h"
+#include "platform/library/Library.h"
+#include "shop/ShopMain.h"
+
+namespace pelmo {
+
+ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floorNo(no) {
+    if (!GamePro::isFloor(no)) {
+        std::fprintf(stderr, "ShopFloor: floor number %d is outside 0 to %d\n", no, GamePro::FLOOR_NUM_MAX - 1);
+        std::abort();
+    }
+    lib.populate(*this, LINKAGE);
+    name = "shopFloor" + std::to_string(no);
+    num_text = &require<TextField>("num_text");
+    fuka_mark = &require<DisplayObject>("fuka_mark");
+    // The row is scenery; only its icons take the pointer.
+    mouseEnabled = false;
+    num_text->mouseEnabled = false;
+    fuka_mark->mouseEnabled = false;
+
+    gotoAndStop(no + 1);
+    fuka_mark->visible = openFlg == 0;
+    for (std::int32_t i = 0; i < GamePro::FLOOR_ITEM_MAX; ++i) {
+        Clip& c = require<Clip>("item_icon" + std::to_string(i));
+        c.gotoAndStop(no + 1);
+        c.require<Clip>("_in").gotoAndStop(i + 1);
+        ShopMain::hideMarks(c);
+        item_icon[static_cast<std::size_t>(i)] = &c;
+    }
+    num_text->setText("B" + std::to_string(no + 1) + "F");
+}
+
+}  // namespace pelmo

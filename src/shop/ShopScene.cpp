@@ -1,0 +1,481 @@
+#include "shop/ShopScene.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/HouchiPop.h"
+#include "app/Main.h"
+#include "game/YScroll.h"
+#include "platform/Platform.h"
+#include "platform/display/TextField.h"
+#include "platform/library/Library.h"
+#include "shop/ItemPop.h"
+#include "shop/MainItemPop.h"
+#include "shop/ShopFloor.h"
+#include "shop/ShopMain.h"
+
+namespace pelmo {
+
+namespace {
+
+bool isFloorItem(std::int32_t f, std::int32_t i) {
+    return GamePro::isFloor(f) && GamePro::isFloorItem(i);
+}
+
+}  // namespace
+
+ShopScene::ShopScene(int no, Main& m)
+    : Screen(no, m),
+      // 1.1 The references shared with Main.
+      floorOpenFlgArray(*m.floorOpenFlgArray),
+      souchiNumArray(*m.souchiNumArray),
+      floorMpsArray(*m.floorMpsArray),
+      floorItemBuyFlgArray(*m.floorItemBuyFlgArray),
+      mainItemBuyFlgArray(*m.mainItemBuyFlgArray),
+      displaynHeight(m.displaynHeight),
+      displayWidth(m.displayWidth),
+      stageWidth(m.stageWidth),
+      stageHeight(m.stageHeight),
+      stdX(m.stdX),
+      stdY(m.stdY),
+      clickSound(m.clickSound),
+      infoSound(m.infoSound),
+      beepSound(m.beepSound),
+      buySound(m.buySound),
+      clickSoundTransform(m.clickSoundTransform),
+      soundTransform0(m.soundTransform0),
+      soundTransform30(m.soundTransform30),
+      soundTransform50(m.soundTransform50),
+      soundTransform70(m.soundTransform70),
+      soundTransform100(m.soundTransform100),
+      soundTransform150(m.soundTransform150),
+      soundTransform200(m.soundTransform200),
+      soundTransform250(m.soundTransform250) {
+    name = "scene";
+    Library& lib = m.platform.library();
+    lib.populate(*this, "ShopScene");
+    chara_field = &require<ShopMain>("chara_field");
+    info_bar = &require<Clip>("info_bar");
+    money_text = &info_bar->require<TextField>("_in/money_text");
+    mps_text = &info_bar->require<TextField>("_in/mps_text");
+    sound_btn = &info_bar->require<Clip>("_in/sound_btn");
+    jisha_icon = &info_bar->require<Clip>("_in/jisha_icon");
+    menu_bar = &require<Clip>("menu_bar");
+    game_btn = &menu_bar->require<Clip>("game_btn");
+    shop_btn = &menu_bar->require<Clip>("shop_btn");
+    data_btn = &menu_bar->require<Clip>("data_btn");
+    item_pop = &require<ItemPop>("item_pop");
+    mainItem_pop = &require<MainItemPop>("mainItem_pop");
+    houchi_pop = &require<HouchiPop>("houchi_pop");
+    kakushi_left = &require<Clip>("kakushi_left");
+    kakushi_right = &require<Clip>("kakushi_right");
+    culc_mc = &require<Clip>("culc_mc");
+    loading = &require<Clip>("loading");
+    // The data button's artwork has no notice mark; the shop lights only the game button's.
+    for (Clip* b : {game_btn, shop_btn, data_btn})
+        if (auto* mark = b->find<DisplayObject>("info_mark")) mark->visible = false;
+    gameInfoMark_ = &game_btn->require<DisplayObject>("info_mark");
+
+    // 1.2 Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
+    info_bar->y += stdY;
+    chara_field->y += stdY;
+    menu_bar->y -= stdY;
+
+    // 1.3 The bounds of the list, as positions of the main-item area.
+    MAX_Y = static_cast<std::int32_t>(chara_field->y);
+    const std::int32_t contentHeight = CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * FLOOR_NUM_MAX + MENU_BAR_HEIGHT - stdY;
+    MIN_Y = contentHeight < displaynHeight ? 0 : displaynHeight - contentHeight;
+
+    // 1.4, 1.5 The rows under the main-item area; all of them scroll with it.
+    std::vector<DisplayObject*> list{chara_field};
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
+        auto row = std::make_unique<ShopFloor>(lib, f, floorOpenFlgArray[static_cast<std::size_t>(f)]);
+        row->x = 0;
+        row->y = MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
+        floorArray[static_cast<std::size_t>(f)] = &add(std::move(row));
+        list.push_back(floorArray[static_cast<std::size_t>(f)]);
+    }
+
+    // 1.6 Layers, the last topmost.
+    for (DisplayObject* o : std::initializer_list<DisplayObject*>{info_bar, menu_bar, item_pop, mainItem_pop, houchi_pop,
+                                                                  kakushi_right, kakushi_left, culc_mc, loading})
+        raise(*o);
+
+    // 1.7, 1.8
+    yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
+    item_pop->_set(*this);
+    mainItem_pop->_set(*this);
+    houchi_pop->_set(*this);
+    houchi_pop->x = 5000;
+
+    // 1.9, 1.10 Items that became reachable since the last visit are shown as new, once.
+    showNewItems();
+
+    // 1.11
+    reloadMps();
+    reloadMoney();
+    reloadItemIcon();
+    loading->visible = true;
+    culc_mc->visible = true;
+}
+
+ShopScene::~ShopScene() {
+    unlistenControls();
+}
+
+void ShopScene::showNewItems() {
+    Main& m = parentMC;
+    IntTable& floorCheck = *m.floorItemCheckFlgArray;
+    bool changed = false;
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
+        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
+            std::int32_t& flag = floorCheck[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
+            if (flag != 1) continue;
+            flag = 2;
+            changed = true;
+            playNewMark(itemIcon(f, i));
+        }
+    }
+    if (changed) m.saveFloorItemCheckFlg();
+
+    // A main item waits at 1 until its predecessor is bought: showing it new before the player can
+    // reach it would spend the mark on an item that stays out of reach.
+    IntArray& mainCheck = *m.mainItemCheckFlgArray;
+    changed = false;
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
+        std::int32_t& flag = mainCheck[static_cast<std::size_t>(i)];
+        if (flag != 1 || !isAvailableMainItem(i)) continue;
+        flag = 2;
+        changed = true;
+        playNewMark(itemIcon(-1, i));
+    }
+    if (changed) m.saveMainItemCheckFlg();
+}
+
+// The mark shows and loops its frames 2 to the last for the rest of the visit, whatever its own
+// frame actions say: the last frame plays on, and frame 1, reached by playing past the end, goes
+// straight on at frame 2 (frame 1 is its hidden rest).
+void ShopScene::playNewMark(Clip& icon) {
+    Clip& mark = icon.require<Clip>("new_mark");
+    if (mark.totalFrames() < 2) return;
+    mark.addFrameScript(mark.totalFrames(), [&mark] { mark.play(); });
+    mark.addFrameScript(1, [&mark] {
+        mark.visible = true;
+        mark.gotoAndPlay(2);
+    });
+    mark.visible = true;
+    mark.gotoAndPlay(2);
+}
+
+Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
+    if (floorNo < 0) return *chara_field->item_icon.at(static_cast<std::size_t>(itemNo));
+    return *floorArray.at(static_cast<std::size_t>(floorNo))->item_icon.at(static_cast<std::size_t>(itemNo));
+}
+
+// --- Start, frame, removal ----------------------------------------------------------------------
+
+void ShopScene::_start() {
+    started_ = true;
+    loading->visible = false;
+    if (parentMC.culcFlg == 0 || parentMC.culcFlg == 3) culc_mc->visible = false;
+    yScroll->_start();
+    listenControls();
+    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
+    startAd();
+    parentMC.setMainSound(1);
+    gameFlg = 1;
+}
+
+void ShopScene::play_loop() {
+    if (!started_ || gameFlg == 0) return;
+    // 3.1
+    if (!culcStep()) return;
+    // 3.2
+    item_pop->play_loop();
+    mainItem_pop->play_loop();
+    // 3.3 A due fever time is only announced here; it runs on the game screen.
+    Main& m = parentMC;
+    if (feverStat == 0 && m.checkFeverTime()) {
+        if (m.feverInfoFlg == 0) {
+            m.feverInfoFlg = 1;
+            m.saveFeverInfoFlg();
+            infoSound.play(0, 0, &soundTransform100);
+        }
+        feverStat = 1;
+    }
+    if (feverStat == 1) gameInfoMark_->visible = true;
+    // 3.4 - 3.6
+    reloadMoney();
+    yScroll->play_loop();
+    hideOutOfView();
+}
+
+void ShopScene::hideOutOfView() {
+    const double top = stdY + INFO_BAR_HEIGHT;
+    const double bottom = stdY + displaynHeight - MENU_BAR_HEIGHT;
+    chara_field->visible = chara_field->y + CHARA_FIELD_HEIGHT >= top;
+    for (ShopFloor* row : floorArray) row->visible = !(row->y + FLOOR_HEIGHT < top || row->y > bottom);
+}
+
+void ShopScene::_remove() {
+    gameFlg = 0;
+    unlistenControls();
+    stopAd();
+    item_pop->_remove();
+    mainItem_pop->_remove();
+    houchi_pop->_remove();
+    yScroll->_remove();
+}
+
+void ShopScene::listenControls() {
+    if (!listeners_.empty()) return;
+    auto listen = [this](DisplayObject& o, PointerType t, PointerListener fn) { listeners_.emplace_back(&o, o.on(t, std::move(fn))); };
+    listen(*game_btn, PointerType::Press, [this](PointerEvent&) { _game_btn(); });
+    listen(*shop_btn, PointerType::Press, [this](PointerEvent&) { _shop_btn(); });
+    listen(*data_btn, PointerType::Press, [this](PointerEvent&) { _data_btn(); });
+    // Every icon hands its own indices to the routine of its family.
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
+        Clip& icon = itemIcon(-1, i);
+        listen(icon, PointerType::Press, [this, i](PointerEvent& e) { _mainItemIcon_down(i, e.stage.y); });
+        listen(icon, PointerType::Release, [this, i](PointerEvent& e) { _mainItemIcon_up(i, e.stage.y); });
+    }
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
+        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
+            Clip& icon = itemIcon(f, i);
+            listen(icon, PointerType::Press, [this, f, i](PointerEvent& e) { _itemIcon_down(f, i, e.stage.y); });
+            listen(icon, PointerType::Release, [this, f, i](PointerEvent& e) { _itemIcon_up(f, i, e.stage.y); });
+        }
+    }
+    listen(*jisha_icon, PointerType::Press, [this](PointerEvent&) { _osusume_btn(); });
+    listen(*sound_btn, PointerType::Press, [this](PointerEvent&) { _sound(); });
+}
+
+void ShopScene::unlistenControls() {
+    for (auto& [o, id] : listeners_) o->off(id);
+    listeners_.clear();
+}
+
+// --- Texts and marks ----------------------------------------------------------------------------
+
+// Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
+void ShopScene::reloadMoney() {
+    writeAmount(*money_text, parentMC.money, 0, NumberFormat::UNIT_PIECES);
+}
+
+void ShopScene::reloadMps() {
+    writeAmount(*mps_text, parentMC.mps, 1, NumberFormat::UNIT_RATE);
+}
+
+void ShopScene::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
+    std::string_view digits = NumberFormat::formatInto(amount, decimals, numberBuf_);
+    const std::size_t n = digits.size();
+    if (n + unit.size() > numberBuf_.size()) return;
+    std::copy(unit.begin(), unit.end(), numberBuf_.begin() + static_cast<std::ptrdiff_t>(n));  // formatInto wrote from the start
+    field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
+}
+
+void ShopScene::reloadItemIcon() {
+    const std::int32_t taps = parentMC.tapCount;
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
+        Clip& icon = itemIcon(-1, i);
+        auto& fuka = icon.require<DisplayObject>("fuka_mark");
+        auto& lock = icon.require<DisplayObject>("lock_mark");
+        auto& zumi = icon.require<DisplayObject>("zumi_mark");
+        if (mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1) {
+            // Bought only when it was available and unlocked, so the other marks are already down.
+            fuka.visible = false;
+            lock.visible = false;
+            zumi.visible = true;
+        } else if (isAvailableMainItem(i)) {
+            fuka.visible = false;
+            lock.visible = taps < MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+        } else {
+            fuka.visible = true;
+            lock.visible = false;
+        }
+    }
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
+        const bool closed = floorOpenFlgArray[static_cast<std::size_t>(f)] == 0;
+        floorArray[static_cast<std::size_t>(f)]->fuka_mark->visible = closed;
+        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
+            Clip& icon = itemIcon(f, i);
+            icon.require<DisplayObject>("fuka_mark").visible = closed;
+            icon.require<DisplayObject>("lock_mark").visible = !isUnlockItem(f, i);
+            icon.require<DisplayObject>("zumi_mark").visible =
+                floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] == 1;
+        }
+    }
+}
+
+bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
+    if (!isFloorItem(f, i)) return false;
+    return souchiNumArray[static_cast<std::size_t>(f)] >= FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+}
+
+bool ShopScene::isAvailableMainItem(std::int32_t i) const {
+    if (!GamePro::isMainItem(i)) return false;
+    return i == 0 || mainItemBuyFlgArray[static_cast<std::size_t>(i - 1)] == 1;
+}
+
+// --- Purchases ----------------------------------------------------------------------------------
+
+bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
+    if (!isFloorItem(f, i)) return false;
+    std::int32_t& bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
+    Main& m = parentMC;
+    if (bought != 0 || !m.checkBuy(price)) return false;
+    m.addMoney(-price);
+    bought = 1;
+    m.saveFloorItemBuyFlg();
+    m.culcFloorMps(f);
+    m.culcMps();
+    reloadMps();
+    return true;
+}
+
+bool ShopScene::buyMainItem(std::int32_t i, double price) {
+    if (!GamePro::isMainItem(i)) return false;
+    std::int32_t& bought = mainItemBuyFlgArray[static_cast<std::size_t>(i)];
+    Main& m = parentMC;
+    if (bought != 0 || !m.checkBuy(price)) return false;
+    m.addMoney(-price);
+    bought = 1;
+    m.saveMainItemBuyFlg();
+    m.culcMps();
+    reloadMps();
+    return true;
+}
+
+// --- Icon taps ----------------------------------------------------------------------------------
+
+void ShopScene::_itemIcon_down(std::int32_t f, std::int32_t i, double stageY) {
+    if (!isFloorItem(f, i)) return;
+    floorTapFlg = 1;
+    floorTapY = static_cast<std::int32_t>(stageY);
+}
+
+void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
+    if (!isAvailableMainItem(i)) return;
+    floorTapFlg = 1;
+    floorTapY = static_cast<std::int32_t>(stageY);
+}
+
+// A release more than 10 px above or below its press ends a drag of the list, not a tap. Only that
+// clears the press record; an accepted tap leaves it set.
+bool ShopScene::acceptRelease(double stageY) {
+    if (floorTapFlg == 0) return false;
+    const double dy = floorTapY - stageY;
+    if (dy * dy > 100) {
+        floorTapFlg = 0;
+        return false;
+    }
+    return true;
+}
+
+void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
+    if (!isFloorItem(f, i) || !acceptRelease(stageY)) return;
+    if (floorOpenFlgArray[static_cast<std::size_t>(f)] == 0) return;
+    const std::int32_t unlock = isUnlockItem(f, i) ? 1 : 0;
+    const std::int32_t buy = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
+    openItemPop(f, i, unlock, buy);
+    click();
+}
+
+void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
+    if (!GamePro::isMainItem(i) || !acceptRelease(stageY)) return;
+    if (!isAvailableMainItem(i)) return;
+    std::int32_t unlock = 1;
+    const std::int32_t buy = mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
+    if (buy == 0) unlock = parentMC.tapCount >= MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)] ? 1 : 0;
+    openMainItemPop(i, unlock, buy);
+    click();
+}
+
+// --- Popups -------------------------------------------------------------------------------------
+
+void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock, std::int32_t buy) {
+    item_pop->x = 0;
+    item_pop->y = 0;
+    item_pop->_open(f, i, unlock, buy);
+}
+
+void ShopScene::closeItemPop() {
+    item_pop->x = 5000;
+    item_pop->_close();
+}
+
+void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
+    mainItem_pop->x = 0;
+    mainItem_pop->y = 0;
+    mainItem_pop->_open(i, unlock, buy);
+}
+
+void ShopScene::closeMainItemPop() {
+    mainItem_pop->x = 5000;
+    mainItem_pop->_close();
+}
+
+// --- Controls and ads ---------------------------------------------------------------------------
+
+void ShopScene::click() const {
+    clickSound.play(0, 0, &clickSoundTransform);
+}
+
+void ShopScene::_game_btn() {
+    click();
+    parentMC.toGame();
+}
+
+void ShopScene::_shop_btn() {}
+
+void ShopScene::_data_btn() {
+    click();
+    // The data screen comes with its own code; until then the button only clicks.
+}
+
+void ShopScene::_sound() {
+    click();
+    Main& m = parentMC;
+    m.soundNg = m.soundNg == 0 ? 1 : 0;
+    sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
+    m.soundSet();
+}
+
+void ShopScene::_osusume_btn() {
+    click();
+    // FIXME: the promotion panel comes with the advertising code; its start is noted in Main's ad log.
+    parentMC.adLog.push_back("call_appJisha_start");
+}
+
+// FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.
+void ShopScene::startAd() {
+    parentMC.adLog.push_back("ad_fotter._start");
+}
+
+void ShopScene::stopAd() {
+    parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.adLog.push_back("ad_fotter._stop");
+}
+
+void ShopScene::chudanAd() {
+    parentMC.ad_chudan_all();
+}
+
+void ShopScene::activeAd() {
+    parentMC.ad_active_all();
+}
+
+std::optional<std::string> ShopScene::fieldText(std::string_view field) const {
+    auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
+    if (field == "gameFlg") return i(gameFlg);
+    if (field == "feverStat") return i(feverStat);
+    if (field == "floorTapFlg") return i(floorTapFlg);
+    if (field == "floorTapY") return i(floorTapY);
+    if (field == "MAX_Y") return i(MAX_Y);
+    if (field == "MIN_Y") return i(MIN_Y);
+    if (field == "item_pop.stat") return i(item_pop->stat);
+    if (field == "mainItem_pop.stat") return i(mainItem_pop->stat);
+    return Screen::fieldText(field);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/GamePro.h"
+#include "app/GameSound.h"
+#include "app/NumberFormat.h"
+#include "app/Screen.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace pelmo {
+
+class ItemPop;
+class MainItemPop;
+class ShopFloor;
+class ShopMain;
+class TextField;
+class YScroll;
+
+// The shop screen: the main-item area and the thirteen floor rows in one scrolling list, with the
+// marks that say whether each item is not available, locked, bought or new, and the two purchase
+// popups that buy through it. Built anew on every visit; building it shows waiting items as new.
+class ShopScene : public Screen {
+public:
+    ShopScene(int sceneNo, Main& main);
+    ~ShopScene() override;
+
+    static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
+    static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
+    static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
+    static constexpr const auto& FLOOR_ITEM_UNLOCK_NUM = GamePro::FLOOR_ITEM_UNLOCK_NUM;
+    static constexpr const auto& MAIN_ITEM_UNLOCK_NUM = GamePro::MAIN_ITEM_UNLOCK_NUM;
+    static constexpr const auto& FLOOR_ITEM_MAGNI = GamePro::FLOOR_ITEM_MAGNI;
+    static constexpr const auto& MAIN_ITEM_MAGNI = GamePro::MAIN_ITEM_MAGNI;
+    static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
+    static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
+    static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
+    static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
+
+    // Placed children.
+    ShopMain* chara_field = nullptr;
+    Clip* info_bar = nullptr;
+    TextField* money_text = nullptr;  // inside info_bar/_in
+    TextField* mps_text = nullptr;
+    Clip* sound_btn = nullptr;
+    Clip* jisha_icon = nullptr;
+    Clip* menu_bar = nullptr;
+    Clip* game_btn = nullptr;
+    Clip* shop_btn = nullptr;
+    Clip* data_btn = nullptr;
+    ItemPop* item_pop = nullptr;
+    MainItemPop* mainItem_pop = nullptr;
+    Clip* kakushi_left = nullptr;
+    Clip* kakushi_right = nullptr;
+
+    // State of the visit.
+    std::array<ShopFloor*, FLOOR_NUM_MAX> floorArray{};
+    std::int32_t gameFlg = 0;
+    std::int32_t feverStat = 0;  // 0 fever not due, 1 due and noticed
+    std::int32_t floorTapFlg = 0;
+    std::int32_t floorTapY = 0;
+    std::int32_t MAX_Y = 0;
+    std::int32_t MIN_Y = 0;
+    std::unique_ptr<YScroll> yScroll;
+
+    // Shared with Main: the arrays, the sizes and the sounds, under Main's names.
+    IntArray& floorOpenFlgArray;
+    IntArray& souchiNumArray;
+    std::vector<double>& floorMpsArray;
+    IntTable& floorItemBuyFlgArray;
+    IntArray& mainItemBuyFlgArray;
+    const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
+    const GameSound &clickSound, &infoSound, &beepSound, &buySound;
+    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
+        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
+
+    void _start() override;
+    void _remove() override;
+    void play_loop() override;
+
+    void reloadMps();
+    void reloadMoney();
+    void reloadItemIcon();
+    bool isUnlockItem(std::int32_t floorNo, std::int32_t itemNo) const;
+    // Main item i can be had once its predecessor is bought (item 0 always).
+    bool isAvailableMainItem(std::int32_t itemNo) const;
+    bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo, double itemPrice);
+    bool buyMainItem(std::int32_t itemNo, double itemPrice);
+    void openItemPop(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
+    void closeItemPop();
+    void openMainItemPop(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
+    void closeMainItemPop();
+
+    // The icons' press and release routines, with the pointer's stage y; each icon's listener
+    // passes its own indices.
+    void _itemIcon_down(std::int32_t floorNo, std::int32_t itemNo, double stageY);
+    void _itemIcon_up(std::int32_t floorNo, std::int32_t itemNo, double stageY);
+    void _mainItemIcon_down(std::int32_t itemNo, double stageY);
+    void _mainItemIcon_up(std::int32_t itemNo, double stageY);
+
+    // Menu, sound and promotion controls (on press).
+    void _game_btn();
+    void _shop_btn();
+    void _data_btn();
+    void _sound();
+    void _osusume_btn();
+
+    void startAd();
+    void stopAd();
+    void chudanAd();
+    void activeAd();
+
+    // The icon of floor item (floor, item) or of main item `item` (floor -1).
+    Clip& itemIcon(std::int32_t floorNo, std::int32_t itemNo) const;
+
+    std::optional<std::string> fieldText(std::string_view name) const override;
+
+private:
+    void showNewItems();
+    static void playNewMark(Clip& icon);
+    bool acceptRelease(double stageY);
+    void hideOutOfView();
+    void listenControls();
+    void unlistenControls();
+    void click() const;
+    void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
+
+    bool started_ = false;
+    DisplayObject* gameInfoMark_ = nullptr;
+    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
+    NumberFormat::Buffer numberBuf_{};
+};
+
+}  // namespace pelmo

@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "floors/Floor.h"
+#include "game/CharaField.h"
+#include "game/FeverTsubu.h"
+#include "game/GameScene.h"
+#include "game/ResultPop.h"
+#include "game/YScroll.h"
+#include "platform/Platform.h"
+#include "platform/display/TextField.h"
+#include "platform/library/Library.h"
+#include "support/GameHarness.h"
+
+namespace pelmo {
+namespace {
+
+using test::GameHarness;
+
+constexpr double kStart = 1'800'000'000'000;
+
+// A finished tutorial whose last fever started `sinceLast` ms before the game opens.
+GameHarness::Options pastTutorial(double sinceLast) {
+    GameHarness::Options o;
+    o.clockMs = kStart;
+    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
+                {"money", 0.0},             {"lastTime", kStart},            {"lastFeverTime", kStart - sinceLast},
+                {"mainItemBuyFlgArray", IntArray(4, 0)},     {"mainItemCheckFlgArray", IntArray(4, 0)},
+                {"souchiNumArray", IntArray(13, 0)},      {"floorOpenFlgArray", IntArray(13, 0)},
+                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
+    return o;
+}
+
+// The game screen with its fever wired: the result popup is built from the library when the
+// screen does not build it itself yet, and a fever frame also steps the fever when the screen's
+// update does not do it yet (detected on the first frame a fever is due).
+struct FeverGame {
+    explicit FeverGame(double sinceLast) : h(pastTutorial(sinceLast)) {
+        h.frames(12);
+        s = h.main().gameScene;
+        if (!s->resultPop) {
+            auto pop = std::make_unique<ResultPop>();
+            pop->name = "result_pop_test";
+            h.main().platform.library().populate(*pop, "ResultPop");
+            pop->init();
+            pop->_set(*s);
+            pop->x = 5000;
+            s->resultPop = &s->add(std::move(pop));
+        }
+    }
+    // One frame; true once the screen's own update is seen to step the fever.
+    void frame() {
+        const std::int32_t before = s->feverStat;
+        h.frames(1);
+        if (!probed && before == 0) {
+            probed = true;
+            hooked = s->feverStat != 0;
+        }
+        if (probed && !hooked) s->feverStep();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    CharaField& field() { return *s->chara_field; }
+    // Field coordinates to stage coordinates.
+    Point stageAt(double x, double y) { return field().localToGlobal({x, y}); }
+
+    GameHarness h;
+    GameScene* s = nullptr;
+    bool probed = false, hooked = false;
+};
+
+// --- Pure parts ---------------------------------------------------------------------------------
+
+TEST(FeverSweep, GeometryOfOneGrainAndOnePath) {
+    // The grain at (100, 100): its box is x 84 to 116, y 73 to 127.
+    struct Case {
+        const char* what;
+        std::int64_t px, py, cx, cy;
+        bool candidate, hit;
+    } cases[] = {
+        {"both ends inside", 90, 90, 95, 95, true, true},
+        {"still finger on the grain", 100, 100, 100, 100, true, true},
+        {"current point on the bottom-right corner", 200, 200, 116, 127, true, true},
+        {"previous point on the left edge", 84, 100, 20, 100, true, true},
+        {"crosses the top and bottom edges", 100, 50, 100, 150, true, true},
+        {"above the box, its rectangle too", 70, 60, 100, 60, false, false},
+        {"ends inside after crossing the left edge", 60, 100, 90, 100, true, true},
+        {"touches the top-left corner", 80, 77, 88, 69, true, true},
+        {"passes just outside the corner", 80, 76, 87, 69, true, false},
+        {"diagonal across the whole box", 60, 40, 140, 160, true, true},
+        {"wholly outside the candidate rectangle", 200, 200, 300, 300, false, false},
+        {"beside the box, inside its rectangle", 60, 40, 80, 160, false, false},
+        {"far ends on both sides", -2'000'000'000, 100, 2'000'000'000, 101, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CharaField::boxOverlapsRect(100, 100, c.px, c.py, c.cx, c.cy), c.candidate);
+        EXPECT_EQ(CharaField::sweepHits(100, 100, c.px, c.py, c.cx, c.cy) && c.candidate, c.hit);
+    }
+}
+
+TEST(FeverSweep, SegmentCrossingTouchesCountAndParallelMissesDoNot) {
+    struct Case {
+        std::int64_t px, py, cx, cy, ax, ay, bx, by;
+        bool cross;
+    } cases[] = {
+        {0, 0, 10, 10, 0, 10, 10, 0, true},    // an X
+        {0, 0, 5, 5, 5, 5, 10, 0, true},       // ends meet
+        {0, 0, 4, 4, 5, 5, 10, 0, false},      // stops short
+        {0, 0, 10, 0, 0, 1, 10, 1, false},     // parallel
+        {0, 0, 10, 0, 5, 0, 20, 0, true},      // overlapping on one line
+        {0, 0, 10, 0, 11, 0, 20, 0, true},     // on one line, apart: the sign test alone says touching,
+                                               // which is why a sweep tests candidates only
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharaField::segmentsCross(c.px, c.py, c.cx, c.cy, c.ax, c.ay, c.bx, c.by), c.cross)
+            << c.px << "," << c.py << " " << c.cx << "," << c.cy << " vs " << c.ax << "," << c.ay << " " << c.bx << "," << c.by;
+}
+
+TEST(FeverTime, TimeTextDropsHours) {
+    struct Case {
+        double ms;
+        const char* text;
+    } cases[] = {{2400000, "40:00"}, {65000, "01:05"}, {999, "00:00"}, {3600000 + 61000, "01:01"}, {59999, "00:59"}};
+    for (const Case& c : cases) EXPECT_EQ(GameScene::TimeGetTimeString(c.ms), c.text) << c.ms;
+}
+
+// --- Through the game ---------------------------------------------------------------------------
+
+TEST(FeverTime, BonusIsTheCeilingOfRateTimesCatchSquared) {
+    struct Case {
+        double mps;
+        std::int32_t n;
+        double bonus, total;
+    } cases[] = {{0.6, 0, 0, 0}, {0.6, 50, 1, 51}, {1000, 100, 1000, 1100}, {123456.7, 120, 177778, 177898}};
+    FeverGame g(0);
+    for (const Case& c : cases) {
+        g.h.main().mps = c.mps;
+        g.s->feverTsubuCnt = c.n;
+        g.s->endFeverTime();
+        EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, c.bonus) << c.mps << " " << c.n;
+        EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, c.total) << c.mps << " " << c.n;
+    }
+}
+
+TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
+    FeverGame g(0);  // the fever just started: under 40:00 to go
+    g.frame();
+    TextField& t = g.field().feverYokoku_board->require<TextField>("_in/time_text");
+    EXPECT_EQ(t.text(), "39:59");
+    EXPECT_EQ(g.s->feverStat, 0);
+}
+
+TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME - 60000);
+    g.frames(5);
+    EXPECT_EQ(g.s->feverStat, 0);
+    g.h.advanceClock(60000);
+    g.h.soundNames();
+    g.frame();
+    EXPECT_EQ(g.s->feverStat, 1);
+    EXPECT_EQ(g.field().feverDispStat, 1);
+    EXPECT_TRUE(g.field().fever_btn->visible);
+    EXPECT_EQ(g.field().feverYokoku_board->require<TextField>("_in/time_text").text(), "00:00");
+    EXPECT_NE(g.h.soundNames().find("InfoSound@1"), std::string::npos);
+    EXPECT_EQ(g.h.main().feverInfoFlg, 1);
+    EXPECT_EQ(std::get<std::int32_t>(*g.h.main().so.get("feverInfoFlg")), 1);
+    g.frames(10);
+    EXPECT_EQ(g.h.soundNames().find("InfoSound"), std::string::npos);
+}
+
+TEST(FeverTime, AFullFeverFromSwitchToCredit) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    Main& m = g.h.main();
+    m.mps = 1000;
+    g.frame();
+    ASSERT_EQ(g.s->feverStat, 1);
+    const double startTime = m.nowTime;
+    const std::int32_t feverNum = m.feverTimeNum;
+
+    // The switch.
+    g.h.tap(*g.field().fever_btn);
+    EXPECT_EQ(g.s->feverStat, 2);
+    EXPECT_EQ(m.feverTimeNum, feverNum + 1);
+    EXPECT_DOUBLE_EQ(m.lastFeverTime, startTime);
+    EXPECT_EQ(m.feverInfoFlg, 0);
+    EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
+    EXPECT_EQ(g.s->yScroll->lockFlg, 1);
+    EXPECT_EQ(g.field().feverDispStat, 2);
+    int frames = 0;
+    while (g.field().feverDispStat != 4 && frames < 100) {
+        g.frame();
+        ++frames;
+    }
+    ASSERT_EQ(g.field().feverDispStat, 4);
+    EXPECT_EQ(frames, 30 + 15 + 1);
+    EXPECT_DOUBLE_EQ(g.field().feverTsubuPosY, CharaField::FEVER_TSUBU_STDY);
+
+    // One sweep along row 0 catches it all; the rows above drop in the same frame.
+    const std::int32_t row1First = g.field().feverTsubuIndexArray[1][0];
+    const Point a = g.stageAt(1, CharaField::FEVER_TSUBU_STDY), b = g.stageAt(639, CharaField::FEVER_TSUBU_STDY);
+    g.h.press(a.x, a.y);
+    g.frame();
+    g.h.move(b.x, b.y);
+    g.h.soundNames();
+    g.frame();
+    g.h.release(b.x, b.y);
+    EXPECT_EQ(g.s->feverTsubuCnt, 20);
+    EXPECT_EQ(g.field().count_text->text(), "20");
+    EXPECT_TRUE(g.field().count_text->visible);
+    EXPECT_NE(g.h.soundNames().find("ChocoTapSound@1"), std::string::npos);
+    EXPECT_EQ(g.field().feverTsubuIndexArray[0][0], row1First);
+    EXPECT_DOUBLE_EQ(g.field().feverTsubuArray[row1First]->y, CharaField::FEVER_TSUBU_STDY);
+    for (std::int32_t j = 0; j < CharaField::FEVER_TSUBU_GYOU_MAX; ++j) {
+        const std::int32_t top = g.field().feverTsubuIndexArray[5][j];
+        ASSERT_GE(top, 0);
+        EXPECT_DOUBLE_EQ(g.field().feverTsubuArray[top]->y, CharaField::FEVER_TSUBU_STDY2);
+        EXPECT_EQ(g.field().feverTsubuArray[top]->stat, 1);
+    }
+
+    while (g.s->feverStat == 2) g.frame();
+    EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "0");
+    EXPECT_EQ(g.s->feverStat, 3);
+    EXPECT_EQ(g.s->yScroll->lockFlg, 0);
+    EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
+    EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, 60);
+
+    // 48 frames on, the popup opens with a record flag (the stored count was below 20).
+    g.frames(GameScene::FEVER_DISP_CNT_MAX);
+    EXPECT_EQ(g.s->feverStat, 3);
+    g.frame();
+    ASSERT_EQ(g.s->feverStat, 4);
+    ResultPop& pop = *g.s->resultPop;
+    EXPECT_EQ(pop.stat, 1);
+    EXPECT_EQ(pop.x, 0);
+    EXPECT_EQ(pop.updateFlg, 1);
+    EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
+    EXPECT_EQ(g.field().feverDispStat, 0);  // the grains have gone back up
+    EXPECT_FALSE(g.field().count_text->visible);
+
+    // A press on the close button before the reveal ends does nothing.
+    g.h.tap(*pop.close_btn);
+    EXPECT_EQ(g.s->feverStat, 4);
+    int reveal = 0;
+    while (pop.dispFlg != 5 && reveal < 200) {
+        g.frame();
+        ++reveal;
+    }
+    ASSERT_EQ(pop.dispFlg, 5);
+    const double money = m.money, total = m.totalMakeMoney, feverTotal = m.feverTotalMoney;
+    g.h.tap(*pop.close_btn);
+    EXPECT_EQ(g.s->feverStat, 5);
+    EXPECT_EQ(pop.stat, 0);
+    EXPECT_EQ(pop.x, 5000);
+    EXPECT_NEAR(m.money - money, 60, 1e-6);
+    EXPECT_NEAR(m.totalMakeMoney - total, 60, 1e-6);
+    EXPECT_DOUBLE_EQ(m.feverTotalMoney - feverTotal, 60);
+    EXPECT_DOUBLE_EQ(m.feverMoneyMax, 60);
+    EXPECT_EQ(g.field().feverMoney_eff->require<TextField>("_in/money_text").text(), "+60");
+    EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), 20);
+    g.frame();
+    EXPECT_EQ(g.s->feverStat, 0);
+
+    // The next fever falls due 40 minutes after this one started.
+    g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - m.nowTime - 1000);
+    g.frames(2);
+    EXPECT_EQ(g.s->feverStat, 0);
+    g.h.advanceClock(1000);
+    g.frames(2);
+    EXPECT_EQ(g.s->feverStat, 1);
+}
+
+TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    g.frame();
+    g.h.tap(*g.field().fever_btn);
+    ASSERT_EQ(g.s->feverStat, 2);
+    Clip& in = g.field().limit_board->require<Clip>("_in");
+    std::vector<std::string> shown{in.require<TextField>("time_text").text()};
+    std::vector<std::string> clicked;
+    g.h.soundNames();
+    int frames = 0;
+    while (g.s->feverStat == 2 && frames < 600) {
+        g.frame();
+        ++frames;
+        const std::string& t = in.require<TextField>("time_text").text();
+        if (shown.back() != t) shown.push_back(t);
+        if (g.h.soundNames().find("ClickSound") != std::string::npos) clicked.push_back(t);
+        if (t == "3") {
+            EXPECT_EQ(in.currentFrame(), 2);
+        }
+        if (t == "4") {
+            EXPECT_EQ(in.currentFrame(), 1);
+        }
+    }
+    EXPECT_EQ(frames, GameScene::FEVER_TIME_CNT_MAX + 1);
+    ASSERT_EQ(shown.size(), 21u);
+    for (int i = 0; i <= 20; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], std::to_string(20 - i));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"3", "2", "1", "0"}));
+}
+
+// Runs a started fever to its result popup without touching the field.
+void runToResult(FeverGame& g) {
+    for (int i = 0; i < 700 && g.s->feverStat != 4; ++i) g.frame();
+}
+
+TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME + 5000);  // the regular fever is due too
+    Main& m = g.h.main();
+    const double last = m.lastFeverTime;
+    m.snsFeverFlg = 1;
+    g.frame();
+    ASSERT_EQ(g.s->feverStat, 1);
+    g.h.tap(*g.field().fever_btn);
+    ASSERT_EQ(g.s->feverStat, 2);
+    EXPECT_EQ(m.snsFeverFlg, 0);
+    EXPECT_DOUBLE_EQ(m.lastFeverTime, last);
+    runToResult(g);
+    ASSERT_EQ(g.s->feverStat, 4);
+    // No catch: zeros, nothing credited, stored count unchanged.
+    EXPECT_EQ(g.s->feverTotalMoney, 0);
+    const double money = m.money;
+    const std::int32_t kiroku = g.s->feverTsubuCntKiroku;
+    g.s->closeResultPop();
+    EXPECT_DOUBLE_EQ(m.money, money);
+    EXPECT_EQ(g.s->feverTsubuCntKiroku, kiroku);
+    EXPECT_FALSE(g.field().feverMoney_eff->visible);
+    g.frames(2);
+    EXPECT_EQ(g.s->feverStat, 1);
+}
+
+TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    g.frame();
+    g.h.tap(*g.field().fever_btn);
+    ASSERT_EQ(g.s->feverStat, 2);
+    g.h.main().houchiFrame = Main::HOUCHI_FRAME_MAX - 1;
+    g.frames(3);
+    ASSERT_EQ(g.h.main().houchiPopFlg, 1);
+    runToResult(g);
+    EXPECT_EQ(g.s->feverStat, 4);
+    EXPECT_EQ(g.s->resultPop->stat, 1);
+}
+
+TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
+    FeverGame g(0);
+    CharaField& f = g.field();
+    f.setAllFeverTsubu();
+    for (FeverTsubu* t : f.feverTsubuArray)
+        if (t->stat == 1) t->y += CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_STDY2;
+    f.feverTapPreX = 16;
+    f.feverTapPreY = 243;
+    f.feverSweep(-3, 243);
+    f.feverSweep(16, -1);
+    EXPECT_EQ(f.feverTapPreX, 16);
+    EXPECT_EQ(f.feverTapPreY, 243);
+    EXPECT_EQ(g.s->feverTsubuCnt, 0);
+    // A still finger then catches the grain under it, once.
+    f.feverSweep(16, 243);
+    f.feverSweep(16, 243);
+    EXPECT_EQ(g.s->feverTsubuCnt, 1);
+    EXPECT_EQ(f.feverTsubuIndexArray[0][0], -1);
+    // A previous point at the origin tests nothing but becomes the previous point.
+    f.feverTapPreX = 0;
+    f.feverTapPreY = 0;
+    f.feverSweep(48, 243);
+    EXPECT_EQ(g.s->feverTsubuCnt, 1);
+    EXPECT_EQ(f.feverTapPreX, 48);
+}
+
+TEST(FeverGrains, ClearingAMiddleRowDropsOnlyTheRowsAbove) {
+    FeverGame g(0);
+    CharaField& f = g.field();
+    f.setAllFeverTsubu();
+    const std::int32_t row0 = f.feverTsubuIndexArray[0][3], row3 = f.feverTsubuIndexArray[3][3];
+    const double y0 = f.feverTsubuArray[row0]->y, y3 = f.feverTsubuArray[row3]->y;
+    for (std::int32_t& slot : f.feverTsubuIndexArray[2]) slot = -1;
+    f.feverRowCheck();
+    EXPECT_EQ(f.feverTsubuIndexArray[0][3], row0);
+    EXPECT_DOUBLE_EQ(f.feverTsubuArray[row0]->y, y0);
+    EXPECT_EQ(f.feverTsubuIndexArray[2][3], row3);
+    EXPECT_DOUBLE_EQ(f.feverTsubuArray[row3]->y, y3 + CharaField::FEVER_TSUBU_HEIGHT);
+    for (std::int32_t j = 0; j < CharaField::FEVER_TSUBU_GYOU_MAX; ++j) EXPECT_GE(f.feverTsubuIndexArray[5][j], 0);
+}
+
+TEST(FeverGrains, UseableGrainIsTheFirstFreeElseTheLowestOnScreen) {
+    FeverGame g(0);
+    CharaField& f = g.field();
+    EXPECT_EQ(f.getUseableTsubuNo(), 0);
+    for (FeverTsubu* t : f.feverTsubuArray) t->_set(10, -5);
+    EXPECT_EQ(f.getUseableTsubuNo(), -1);  // none lies below the top edge
+    f.feverTsubuArray[7]->y = 300;
+    f.feverTsubuArray[9]->y = 300;
+    f.feverTsubuArray[4]->y = 200;
+    EXPECT_EQ(f.getUseableTsubuNo(), 7);
+    f.feverTsubuArray[50]->_del();
+    EXPECT_EQ(f.getUseableTsubuNo(), 50);
+}
+
+// --- The result popup ---------------------------------------------------------------------------
+
+TEST(ResultPop, BonusIsRevealedFromItsLastCharacterThenTheTotal) {
+    FeverGame g(0);
+    ResultPop& pop = *g.s->resultPop;
+    pop._open(120, 123456.7, 177778, 177898, 0);
+    EXPECT_EQ(pop.culc_text->text(), "= 123,456.7 ÷ 10,000 × 120 × 120");
+    EXPECT_FALSE(pop.cnt_text->visible);
+    EXPECT_FALSE(pop.close_btn->visible);
+    std::vector<std::string> bonus;
+    std::vector<int> at;
+    std::vector<std::string> total;
+    int frame = 0, countShown = 0, culcShown = 0, buttons = 0;
+    while (pop.dispFlg != 5 && frame < 300) {
+        pop.play_loop();
+        ++frame;
+        if (!countShown && pop.cnt_text->visible) countShown = frame;
+        if (!culcShown && pop.culc_text->visible) culcShown = frame;
+        const std::string& b = pop.bonusMoney_text->text();
+        if (!b.empty() && (bonus.empty() || bonus.back() != b)) {
+            bonus.push_back(b);
+            at.push_back(frame);
+        }
+        const std::string& t = pop.totalMoney_text->text();
+        if (!t.empty() && (total.empty() || total.back() != t)) total.push_back(t);
+        if (pop.close_btn->visible && !buttons) buttons = frame;
+    }
+    EXPECT_EQ(countShown, 13);
+    EXPECT_EQ(culcShown, 26);
+    const std::vector<std::string> want{"8", "78", "778", ",778", "7,778", "77,778", "177,778", "= 177,778"};
+    EXPECT_EQ(bonus, want);
+    for (std::size_t i = 1; i + 1 < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 4);
+    EXPECT_EQ(total.back(), "177,898");
+    EXPECT_EQ(total.size(), 7u);
+    EXPECT_TRUE(pop.tw_btn->visible);
+    EXPECT_TRUE(pop.line_btn->visible);
+    EXPECT_FALSE(pop.update_mark->visible);
+}
+
+TEST(ResultPop, NoCatchShowsZerosAndTheRecordMarkComesOnlyWithTheFlag) {
+    for (std::int32_t record : {0, 1}) {
+        FeverGame g(0);
+        ResultPop& pop = *g.s->resultPop;
+        g.h.soundNames();
+        pop._open(0, 0.6, 0, 0, record);
+        EXPECT_EQ(pop.culc_text->text(), "= 0.6 ÷ 10,000 × 0 × 0");
+        for (int i = 0; i < 13; ++i) pop.play_loop();
+        EXPECT_TRUE(pop.cnt_text->visible);
+        EXPECT_EQ(pop.cnt_text->text(), "0");
+        EXPECT_EQ(pop.update_mark->visible, record == 1);
+        EXPECT_EQ(g.h.soundNames().find("UpdateSound") != std::string::npos, record == 1);
+        int frames = 0;
+        while (pop.totalMoney_text->text().empty() && frames < 100) {
+            pop.play_loop();
+            ++frames;
+        }
+        EXPECT_EQ(pop.bonusMoney_text->text(), "= 0");
+        EXPECT_EQ(pop.totalMoney_text->text(), "0");
+        EXPECT_FALSE(pop.close_btn->visible);
+        pop.play_loop();
+        EXPECT_TRUE(pop.close_btn->visible);
+    }
+}
+
+TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
+    FeverGame g(0);
+    ResultPop& pop = *g.s->resultPop;
+    pop._open(10, 1, 0, 1234, 0);
+    EXPECT_EQ(pop.shareText(), "[판초코가 후두둑] 피버타임!\n1,234조각의 초콜릿을 획득하였습니다.");
+    g.h.main().adLog.clear();
+    pop._line_btn();
+    pop._tw_btn();
+    EXPECT_EQ(pop.stat, 1);
+    const std::vector<std::string> want{"share_line " + pop.shareText(), "share_tw " + pop.shareText()};
+    EXPECT_EQ(g.h.main().adLog, want);
+}
+
+}  // namespace
+}  // namespace pelmo

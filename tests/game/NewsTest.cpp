@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "app/Main.h"
+#include "app/MsgPro.h"
+#include "game/GameScene.h"
+#include "platform/core/Random.h"
+#include "platform/display/TextField.h"
+#include "support/GameHarness.h"
+
+namespace pelmo {
+namespace {
+
+using test::GameHarness;
+
+std::size_t codePoints(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Always the same draw, to reach both ends of a range.
+class FixedRandom final : public Random {
+public:
+    explicit FixedRandom(double r) : r_(r) {}
+    double next() override { return r_; }
+
+private:
+    double r_;
+};
+
+TEST(MsgPro, EveryFloorHasThreeGossipLinesAndFiveNewsFlashes) {
+    const std::string_view tag = "[속보] ";
+    int ellipses = 0;
+    for (std::int32_t f = 0; f < MsgPro::FLOOR_NUM; ++f) {
+        for (std::int32_t k = 0; k < MsgPro::FLOOR_MSG_NUM; ++k) {
+            const std::string_view line = MsgPro::FLOOR_MSG_ARRAY[static_cast<std::size_t>(f * 8 + k)];
+            SCOPED_TRACE(std::to_string(f) + "/" + std::to_string(k) + ": " + std::string(line));
+            EXPECT_GE(codePoints(line), 20u);
+            EXPECT_LE(codePoints(line), 66u);
+            const bool flash = k >= 3 || (f == 11 && k == 0);
+            EXPECT_EQ(line.starts_with(tag), flash);
+            if (line.ends_with("...")) ++ellipses;
+        }
+    }
+    EXPECT_GE(ellipses, 3);
+    // No two headlines alike: a copied line would make the rotation repeat itself.
+    std::set<std::string_view> distinct(MsgPro::FLOOR_MSG_ARRAY.begin(), MsgPro::FLOOR_MSG_ARRAY.end());
+    EXPECT_EQ(distinct.size(), MsgPro::FLOOR_MSG_ARRAY.size());
+}
+
+TEST(MsgPro, RandomHeadlineStaysOnItsFloorAndOutsideFloorsGiveNothing) {
+    struct Case {
+        double r;
+        std::int32_t floor;
+        std::int32_t index;  // -1: ""
+    } cases[] = {{0.0, 0, 0},   {0.9999999, 0, 7}, {0.5, 4, 36}, {0.9999999, 12, 103},
+                 {0.0, 13, -1}, {0.5, -1, -1},     {0.5, 1000, -1}};
+    for (const Case& c : cases) {
+        FixedRandom r(c.r);
+        const std::string_view got = MsgPro::getFloorNewsRandom(r, c.floor);
+        SCOPED_TRACE(c.floor);
+        if (c.index < 0)
+            EXPECT_EQ(got, "");
+        else
+            EXPECT_EQ(got, MsgPro::FLOOR_MSG_ARRAY[static_cast<std::size_t>(c.index)]);
+    }
+}
+
+GameHarness::Options player(double totalMade, std::int32_t newsOpen = 1, IntArray open = IntArray(13, 0)) {
+    GameHarness::Options o;
+    o.record = {{"initFlg", std::int32_t(1)},
+                {"gameStartFlg", std::int32_t(1)},
+                {"tutoFlg", std::int32_t(7)},
+                {"money", 0.0},
+                {"totalMakeMoney", totalMade},
+                {"lastTime", o.clockMs},
+                {"lastFeverTime", o.clockMs},
+                {"newsOpenFlg", newsOpen},
+                {"mainItemBuyFlgArray", IntArray(4, 0)},
+                {"mainItemCheckFlgArray", IntArray(4, 0)},
+                {"souchiNumArray", IntArray(13, 0)},
+                {"floorOpenFlgArray", open},
+                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))},
+                {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
+    return o;
+}
+
+// A started game screen with its news panel. Works whether or not the screen itself calls the
+// news code yet: what the screen does not do, the fixture does in its place.
+class News : public ::testing::Test {
+protected:
+    void open(GameHarness::Options o) {
+        h = std::make_unique<GameHarness>(std::move(o));
+        attach();
+    }
+    void restart() {
+        h->restart();
+        attach();
+    }
+    // One working frame of the screen, news included.
+    void frame() {
+        h->frames(1);
+        if (!stepHooked) s->newsStep();
+    }
+    void press() {
+        if (pressHooked) {
+            const Rect b = s->news_btn->boundsIn(nullptr);
+            // The folded panel lies mostly off the stage; its tab is at the right end.
+            const double x = std::min(b.x + b.width - 5, 635.0), y = b.y + b.height / 2;
+            h->press(x, y);
+            h->release(x, y);
+        } else {
+            s->_news_btn();
+        }
+    }
+    std::string headline() { return text().text(); }
+    TextField& text() { return s->news_btn->require<TextField>("_panel/msg_text"); }
+    bool restsOn(int frame) { return !s->news_btn->isPlaying() && s->news_btn->currentFrame() == frame; }
+
+    std::unique_ptr<GameHarness> h;
+    GameScene* s = nullptr;
+    bool stepHooked = false;
+    bool pressHooked = false;
+
+private:
+    void attach() {
+        h->frames(12);
+        ASSERT_EQ(h->main().culcFlg, 3);
+        s = h->main().gameScene;
+        ASSERT_NE(s, nullptr);
+        // Built with its news set up, the panel always carries a headline.
+        if (text().text().empty()) s->newsSetup();
+        // Does the screen's frame count towards the next headline by itself? Try one frame with the
+        // panel marked started and open, then put everything back.
+        const auto saved = std::tuple(s->newsStartFlg, s->newsOpenFlg, s->newsReloadCnt);
+        s->newsStartFlg = 1;
+        s->newsOpenFlg = 1;
+        s->newsReloadCnt = 0;
+        // The screen's first frames after the gate may still belong to its start, so allow a few.
+        for (int i = 0; i < 4 && s->newsReloadCnt == 0; ++i) h->frames(1);
+        stepHooked = s->newsReloadCnt != 0;
+        std::tie(s->newsStartFlg, s->newsOpenFlg, s->newsReloadCnt) = saved;
+        // Once the screen listens on the panel, presses go through the stage like a finger's.
+        pressHooked = s->news_btn->hasListeners(PointerType::Press);
+        h->soundNames();
+    }
+};
+
+TEST_F(News, PanelShowsOnlyAboveAThousandPiecesMadeAndOutsideFever) {
+    open(player(0));
+    EXPECT_FALSE(s->news_btn->visible);
+    // The screen's own frames produce a little all the time, so the sums are set just before each step.
+    struct Case {
+        double made;
+        std::int32_t feverStat;
+        bool shown;
+    } cases[] = {{0, 0, false}, {1000, 0, false}, {5000, 2, false}, {5000, 4, false}, {1000.5, 0, true}};
+    for (const Case& c : cases) {
+        h->main().totalMakeMoney = c.made;
+        s->feverStat = c.feverStat;
+        s->newsStep();
+        EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << c.feverStat;
+        EXPECT_EQ(s->newsStartFlg, c.shown ? 1 : 0);
+    }
+    s->feverStat = 0;
+
+    s->hideNewsForFever();
+    EXPECT_FALSE(s->news_btn->visible);
+    s->showNewsAfterFever();
+    EXPECT_TRUE(s->news_btn->visible);
+}
+
+TEST_F(News, AScreenBuiltWithEnoughMadeShowsThePanelOnItsNextFrame) {
+    open(player(5000));
+    EXPECT_FALSE(s->news_btn->visible);
+    frame();
+    EXPECT_TRUE(s->news_btn->visible);
+    EXPECT_TRUE(restsOn(7));
+}
+
+TEST_F(News, AnOpenPanelChangesItsHeadlineEvery241Frames) {
+    open(player(5000, 1, IntArray{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    s->newsReloadCnt = 0;
+    int changes = 0;
+    for (int i = 1; i <= 241 * 3; ++i) {
+        frame();
+        if (i % 241 == 0) {
+            EXPECT_EQ(s->newsReloadCnt, 0) << i;
+            ++changes;
+        } else {
+            EXPECT_EQ(s->newsReloadCnt, i % 241) << i;
+        }
+    }
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(News, FoldedPanelSurvivesARestartAndStopsTheRotation) {
+    open(player(5000));
+    frame();
+    ASSERT_TRUE(restsOn(7));
+    press();
+    EXPECT_EQ(s->newsOpenFlg, 0);
+    EXPECT_NE(h->soundNames().find("ClickSound"), std::string::npos);
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_TRUE(restsOn(1)) << "folding runs 8 to 12 and comes to rest on frame 1";
+
+    restart();
+    EXPECT_EQ(s->newsOpenFlg, 0);
+    EXPECT_TRUE(restsOn(1));
+    const std::string first = headline();
+    for (int i = 0; i < 241 * 4; ++i) frame();
+    EXPECT_EQ(s->newsReloadCnt, 0);
+    EXPECT_EQ(headline(), first);
+    EXPECT_TRUE(s->news_btn->visible);
+
+    // Opening again is saved too.
+    press();
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_TRUE(restsOn(7));
+    restart();
+    EXPECT_EQ(s->newsOpenFlg, 1);
+    EXPECT_TRUE(restsOn(7));
+}
+
+TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
+    open(player(5000));
+    frame();
+    ASSERT_TRUE(restsOn(7));
+    press();  // starts folding
+    h->soundNames();
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        ASSERT_TRUE(s->news_btn->isPlaying());
+        press();
+        EXPECT_EQ(s->newsOpenFlg, 0) << "mid-fold press on frame " << s->news_btn->currentFrame();
+        EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
+    }
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(restsOn(1));
+    press();  // starts opening
+    h->soundNames();
+    frame();
+    press();
+    EXPECT_EQ(s->newsOpenFlg, 1) << "mid-open press";
+    EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
+    for (int i = 0; i < 6; ++i) frame();
+    ASSERT_TRUE(restsOn(7));
+
+    s->feverStat = 2;
+    press();
+    EXPECT_EQ(s->newsOpenFlg, 1);
+    EXPECT_TRUE(restsOn(7));
+    EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
+}
+
+TEST_F(News, HeadlinesComeOnlyFromTheOpenFloors) {
+    struct Case {
+        IntArray open;
+        std::set<std::int32_t> floors;
+    } cases[] = {{IntArray(13, 0), {0}},
+                 {IntArray{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0}},
+                 {IntArray{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}, {5, 12}}};
+    for (const Case& c : cases) {
+        open(player(0, 1, c.open));
+        std::set<std::int32_t> seen;
+        std::set<std::string> lines;
+        for (int i = 0; i < 300; ++i) {
+            s->setRandomNews();
+            const std::string got = headline();
+            const auto it = std::find(MsgPro::FLOOR_MSG_ARRAY.begin(), MsgPro::FLOOR_MSG_ARRAY.end(), got);
+            ASSERT_NE(it, MsgPro::FLOOR_MSG_ARRAY.end()) << got;
+            seen.insert(static_cast<std::int32_t>(it - MsgPro::FLOOR_MSG_ARRAY.begin()) / MsgPro::FLOOR_MSG_NUM);
+            lines.insert(got);
+        }
+        EXPECT_EQ(seen, c.floors);
+        EXPECT_EQ(lines.size(), 8 * c.floors.size()) << "every headline of those floors comes up";
+    }
+}
+
+}  // namespace
+}  // namespace pelmo
