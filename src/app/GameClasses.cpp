@@ -6,6 +6,7 @@
 #include "game/ChocoSea.h"
 #include "game/InfoBar.h"
 #include "game/OpPop.h"
+#include "game/ResultPop.h"
 #include "game/TutoPop.h"
 #include "shop/ItemPop.h"
 #include "shop/MainItemPop.h"
@@ -37,6 +38,7 @@ ClassRegistry gameClasses() {
     addWithInit<FloorPop>(r, "FloorPop");
     addWithInit<TutoPop>(r, "TutoPop");
     addWithInit<OpPop>(r, "OpPop");
+    addWithInit<ResultPop>(r, "ResultPop");
     addWithInit<ShopMain>(r, "ShopMain");
     addWithInit<ItemPop>(r, "ItemPop");
     addWithInit<MainItemPop>(r, "MainItemPop");

@@ -22,6 +22,7 @@
 #include "floors/FloorPop.h"
 #include "game/CharaField.h"
 #include "game/OpPop.h"
+#include "game/ResultPop.h"
 #include "game/TutoPop.h"
 #endif
 
@@ -169,7 +170,8 @@ GameScene::GameScene(int no, Main& m)
     data_btn = &menu_bar->require<Clip>("data_btn");
     news_btn = &require<Clip>("news_btn");
     floor_pop = &require<FloorPop>("floor_pop");
-    result_pop = &require<Clip>("result_pop");
+    resultPop = &require<ResultPop>("result_pop");
+    result_pop = resultPop;
     tuto_pop = &require<TutoPop>("tuto_pop");
     op_pop = &require<OpPop>("op_pop");
     houchi_pop = &require<HouchiPop>("houchi_pop");
@@ -247,6 +249,8 @@ GameScene::GameScene(int no, Main& m)
     floor_pop->_set(*this);
     houchi_pop->_set(*this);
     houchi_pop->x = 5000;
+    resultPop->_set(*this);
+    resultPop->x = 5000;
     chara_field->_start(*this);
 
     // 10 - 12.
@@ -300,6 +304,7 @@ void GameScene::_remove() {
     stopAd();
     op_pop->_remove();
     floor_pop->_remove();
+    resultPop->_remove();
     houchi_pop->_remove();
     chara_field->_remove();
     yScroll->_remove();
@@ -380,7 +385,8 @@ void GameScene::play_loop() {
     checkShopMark();
     // 8. The news panel.
     newsStep();
-    // 9: the fever time comes with its own code.
+    // 9. One step of the fever time.
+    feverStep();
     // 10 - 12.
     reloadMoney();
     yScroll->play_loop();
