@@ -38,6 +38,8 @@ class Clip : public Container {
 public:
     explicit Clip(int totalFrames = 1);
 
+    Clip* asClip() override { return this; }
+
     int currentFrame() const { return current_; }
     int totalFrames() const { return total_; }
     bool isPlaying() const { return playing_; }

@@ -48,6 +48,7 @@ public:
         return *p;
     }
 
+    Container* asContainer() override { return this; }
     Rect localBounds() const override;
     DisplayObject* hitTest(Point p) override;
     bool covers(Point p) const override;

@@ -9,6 +9,7 @@
 
 namespace pelmo {
 
+class Clip;
 class Container;
 class DisplayObject;
 class DrawList;
@@ -69,6 +70,10 @@ public:
     double height() const;
     void setWidth(double w);
     void setHeight(double h);
+
+    // Cheap kind tests for the per-tick walk (a dynamic_cast per object per tick costs too much).
+    virtual Container* asContainer() { return nullptr; }
+    virtual Clip* asClip() { return nullptr; }
 
     // Whether this object can be an event's target (pictures and shapes cannot: their container is).
     virtual bool interactive() const { return true; }

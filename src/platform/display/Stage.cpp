@@ -54,8 +54,10 @@ bool Stage::hasFrameHandler(FrameHandlerId id) const {
 
 void Stage::collectClips(Container& c) {
     for (const auto& child : c.children()) {
-        if (auto* clip = dynamic_cast<Clip*>(child.get())) clipScratch_.emplace_back(clip, clip->lifeToken());
-        if (auto* sub = dynamic_cast<Container*>(child.get())) collectClips(*sub);
+        Container* sub = child->asContainer();
+        if (!sub) continue;  // a leaf is never a clip
+        if (Clip* clip = sub->asClip()) clipScratch_.emplace_back(clip, clip->lifeToken());
+        collectClips(*sub);
     }
 }
 
