@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/GameScene.h"
+#include "shop/ShopScene.h"
 #include "app/HouchiPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
@@ -139,13 +140,28 @@ Screen* Main::currentScreen() const {
 
 // --- Screens ------------------------------------------------------------------------------------
 
-void Main::toGame() {
+// The three switches differ only in the screen they build: steps 1 and 2, the screen, 4 and 5.
+void Main::beginSwitch() {
     platform.stage().setFrameRate(24);
     fps = 24;
     sceneDel();
-    gameScene = &add(std::make_unique<GameScene>(1, *this));
+}
+
+void Main::endSwitch() {
     openGate();
     blackObiDisplay();
+}
+
+void Main::toGame() {
+    beginSwitch();
+    gameScene = &add(std::make_unique<GameScene>(1, *this));
+    endSwitch();
+}
+
+void Main::toShop() {
+    beginSwitch();
+    shopScene = &add(std::make_unique<ShopScene>(1, *this));
+    endSwitch();
 }
 
 void Main::sceneDel() {

@@ -144,6 +144,8 @@ private:
     void listenStageMouse();
     void unlistenStageMouse();
     void openGate();
+    void beginSwitch();
+    void endSwitch();
     double processMs() const;
 
     std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from

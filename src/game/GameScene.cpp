@@ -1,7 +1,3 @@
-#if __has_include("floors/Floor.h") && __has_include("floors/FloorBtn.h") && __has_include("floors/FloorPop.h") && \
-    __has_include("game/CharaField.h") && __has_include("game/OpPop.h") && __has_include("game/TutoPop.h")
-#define PELMO_GAME_SCREEN_PARTS 1
-#endif
 #include "game/GameScene.h"
 
 #include <cmath>
@@ -10,114 +6,19 @@
 #include "app/HouchiPop.h"
 #include "app/Main.h"
 #include "app/NumberFormat.h"
+#include "floors/Floor.h"
+#include "floors/FloorBtn.h"
+#include "floors/FloorPop.h"
+#include "game/CharaField.h"
 #include "game/InfoBar.h"
+#include "game/OpPop.h"
+#include "game/ResultPop.h"
+#include "game/TutoPop.h"
 #include "game/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 
-#ifdef PELMO_GAME_SCREEN_PARTS
-#include "floors/Floor.h"
-#include "floors/FloorBtn.h"
-#include "floors/FloorPop.h"
-#include "game/CharaField.h"
-#include "game/OpPop.h"
-#include "game/ResultPop.h"
-#include "game/TutoPop.h"
-#endif
-
-#ifndef PELMO_GAME_SCREEN_PARTS
-namespace pelmo {
-
-// FIXME: transitional, while the tap field, floors and tutorial are being joined to the screen:
-// the screen's frame with its covers and the idle popup only.
-GameScene::GameScene(int no, Main& m)
-    : Screen(no, m),
-      // 1. The references shared with Main.
-      so(m.so),
-      floorOpenFlgArray(*m.floorOpenFlgArray),
-      souchiNumArray(*m.souchiNumArray),
-      floorMpsArray(*m.floorMpsArray),
-      mainItemBuyFlgArray(*m.mainItemBuyFlgArray),
-      MAIN_ITEM_MAX(Main::MAIN_ITEM_MAX),
-      displaynHeight(m.displaynHeight),
-      displayWidth(m.displayWidth),
-      stageWidth(m.stageWidth),
-      stageHeight(m.stageHeight),
-      stdX(m.stdX),
-      stdY(m.stdY),
-      clickSound(m.clickSound),
-      jajanSound(m.jajanSound),
-      chocoTapSound(m.chocoTapSound),
-      chocoKachiSound1(m.chocoKachiSound1),
-      chocoKachiSound2(m.chocoKachiSound2),
-      infoSound(m.infoSound),
-      beepSound(m.beepSound),
-      buySound(m.buySound),
-      countSound(m.countSound),
-      startSound(m.startSound),
-      endSound(m.endSound),
-      openSound(m.openSound),
-      updateSound(m.updateSound),
-      coinSound(m.coinSound),
-      finSound(m.finSound),
-      clickSoundTransform(m.clickSoundTransform),
-      soundTransform0(m.soundTransform0),
-      soundTransform30(m.soundTransform30),
-      soundTransform50(m.soundTransform50),
-      soundTransform70(m.soundTransform70),
-      soundTransform100(m.soundTransform100),
-      soundTransform150(m.soundTransform150),
-      soundTransform200(m.soundTransform200),
-      soundTransform250(m.soundTransform250) {
-    name = "scene";
-    m.platform.library().populate(*this, "GameScene");
-    houchi_pop = &require<HouchiPop>("houchi_pop");
-    culc_mc = &require<Clip>("culc_mc");
-    loading = &require<Clip>("loading");
-    kakushi_left = &require<Clip>("kakushi_left");
-    kakushi_right = &require<Clip>("kakushi_right");
-    for (DisplayObject* top : {static_cast<DisplayObject*>(houchi_pop), static_cast<DisplayObject*>(kakushi_right),
-                               static_cast<DisplayObject*>(kakushi_left), static_cast<DisplayObject*>(culc_mc),
-                               static_cast<DisplayObject*>(loading)})
-        raise(*top);
-    houchi_pop->x = 5000;
-    houchi_pop->_set(*this);
-    loading->visible = true;
-    culc_mc->visible = true;
-}
-
-GameScene::~GameScene() = default;
-
-void GameScene::_start() {
-    started_ = true;
-    loading->visible = false;
-    if (parentMC.culcFlg == 0 || parentMC.culcFlg == 3) culc_mc->visible = false;
-    parentMC.setMainSound(1);
-    if (parentMC.gameStartFlg == 1)
-        gameFlg = 1;
-    else
-        culc_mc->visible = false;
-}
-
-void GameScene::_remove() {
-    gameFlg = 0;
-    houchi_pop->_remove();
-}
-
-void GameScene::play_loop() {
-    if (!started_ || gameFlg == 0) return;
-    if (!culcStep()) return;
-}
-
-std::optional<std::string> GameScene::fieldText(std::string_view field) const {
-    if (field == "gameFlg") return std::to_string(gameFlg);
-    if (field == "feverStat") return std::to_string(feverStat);
-    return Screen::fieldText(field);
-}
-
-}  // namespace pelmo
-#else
 namespace pelmo {
 
 GameScene::GameScene(int no, Main& m)
@@ -579,5 +480,3 @@ std::optional<std::string> GameScene::fieldText(std::string_view field) const {
 }
 
 }  // namespace pelmo
-
-#endif
