@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
 #include "game/CharaField.h"
@@ -21,26 +22,6 @@
 #include "platform/library/Library.h"
 #include "support/GameHarness.h"
 
-// Every allocation in this program is counted, so a test can show that the field's frames and
-// effects make none once built. GCC takes the free() below for a mismatch with new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long long> allocations{0};
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pelmo {
 namespace {
@@ -381,7 +362,7 @@ TEST(CharaFieldTap, FramesAndEffectsAllocateNothingOnceTheFieldIsBuilt) {
         f.setTsubuEffect(100 + i, 200);
         f.setNumEffect(100 + i, 200, 123456 + i);
     }
-    const long long before = allocations.load();
+    const long long before = test::allocationCount();
     for (int frame = 0; frame < 40; ++frame) {
         f.play_loop();
         if (frame % 3 == 0) {
@@ -390,7 +371,7 @@ TEST(CharaFieldTap, FramesAndEffectsAllocateNothingOnceTheFieldIsBuilt) {
         }
     }
     f.setChocoSeaY(321);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(test::allocationCount() - before, 0);
 }
 
 TEST(CharaFieldTap, RemovalStopsTheBarAndItsTapsAndTakesItOutOfTheField) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "app/GamePro.h"
 #include "app/Main.h"
 #include "floors/Floor.h"
@@ -18,26 +19,6 @@
 #include "platform/display/TextField.h"
 #include "support/GameHarness.h"
 
-// Every allocation in this program is counted, so a test can show that the panels' and the popup's
-// frames make none. GCC takes the free() below for a mismatch with new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long long> allocations{0};
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pelmo {
 namespace {
@@ -534,13 +515,13 @@ TEST(FloorFrames, MakeNoAllocation) {
     floor.firstOpen();  // a slide running too
     f.scene.openFloorPop(0);
     f.pop.setFailDisp();
-    const long long before = allocations.load();
+    const long long before = test::allocationCount();
     for (int i = 0; i < 300; ++i) {
         floor.play_loop();
         f.pop.play_loop();
         if (i == 100) f.pop.setFailDisp();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(test::allocationCount() - before, 0);
     EXPECT_EQ(floor.openAnimeFlg, 0);
     EXPECT_EQ(f.pop.failFlg, 0);
 }

@@ -9,28 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "game/YScroll.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 
-// Every allocation in this program is counted, so a test can show that steady scrolling makes none.
-static std::atomic<long long> allocations{0};
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pelmo {
 namespace {
@@ -445,7 +428,7 @@ TEST(YScroll, SteadyScrollingDoesNotAllocate) {
     Scene s(MAX_Y, -5000);
     s.drag(500, {480});  // warm up: the first events may set up what they keep
     s.frames(3);
-    const long long before = allocations.load();
+    const long long before = test::allocationCount();
     for (int stroke = 0; stroke < 5; ++stroke) {
         s.press(800);
         for (double y = 790; y > 300; y -= 7.5) s.move(y);
@@ -455,7 +438,7 @@ TEST(YScroll, SteadyScrollingDoesNotAllocate) {
     s.scroll->setStdPosition();
     s.drag(400, {900, 950});  // beyond MAX_Y and out of the screen, then the return
     s.frames(40);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(test::allocationCount() - before, 0);
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y);
 }
 
