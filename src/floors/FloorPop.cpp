@@ -2,21 +2,12 @@
 
 #include "app/GamePro.h"
 #include "app/Main.h"
-#include "app/MyUtil.h"
 #include "app/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
-
-namespace {
-
-// The four diagonal jumps of the price shake, by direction 0 to 3.
-constexpr double SHAKE_DX[4] = {1, -1, 1, -1};
-constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
-
-}  // namespace
 
 void FloorPop::init() {
     buy_btn = &require<Clip>("buy_btn");
@@ -31,12 +22,7 @@ void FloorPop::init() {
     seisan_text = &require<TextField>("seisan_text");
     up_eff = &require<Clip>("up_eff");
 
-    PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
-    PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
-    color_transform = {1 - shade, 1 - shade, 1 - shade};
-    color_transform2 = {1, 1, 1};
-    stat = 0;
-    visible = false;
+    initPrice();
 }
 
 void FloorPop::_set(GameScene& screen) {
@@ -52,9 +38,7 @@ void FloorPop::_open(std::int32_t no) {
     floorNo = no;
     stat = 1;
     visible = true;
-    price_text->x = PRICE_TEXT_STDX;
-    price_text->y = PRICE_TEXT_STDY;
-    setPriceColor(PRICE_COLOR);
+    resetPrice();
     floorName = GamePro::getFloorName(floorNo);
     floor_icon->gotoAndStop(floorNo + 1);
     _reload();
@@ -84,32 +68,7 @@ void FloorPop::_reload() {
 
 void FloorPop::play_loop() {
     if (stat == 0 || !parentMC) return;
-
-    // The button stays pressable when dim; it brightens as soon as the pieces suffice.
-    buy_btn->tint = parentMC->parentMC.checkBuy(souchiPrice) ? color_transform2 : color_transform;
-
-    if (failFlg == 1) {
-        if (failDispCnt < FAIL_DISP_CNT_MAX) {
-            ++failDispCnt;
-            // Never the same corner twice running, so the text visibly jumps every frame.
-            std::int32_t dir = preRndNum;
-            while (dir == preRndNum) dir = MyUtil::xGetRandom(parentMC->parentMC.platform.random(), 0, 3);
-            preRndNum = dir;
-            price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
-            price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
-        } else {
-            failFlg = 0;
-            price_text->x = PRICE_TEXT_STDX;
-            price_text->y = PRICE_TEXT_STDY;
-            setPriceColor(PRICE_COLOR);
-        }
-    }
-}
-
-void FloorPop::setFailDisp() {
-    failFlg = 1;
-    failDispCnt = 0;
-    setPriceColor(PRICE_FAIL_COLOR);
+    priceFrame(parentMC->parentMC.checkBuy(souchiPrice), parentMC->parentMC.platform.random());
 }
 
 void FloorPop::_buy_btn() {
@@ -140,34 +99,7 @@ void FloorPop::_close_btn() {
 
 void FloorPop::_close() {
     stopAd();
-    failFlg = 0;
-    failDispCnt = 0;
-    if (price_text) {
-        price_text->x = PRICE_TEXT_STDX;
-        price_text->y = PRICE_TEXT_STDY;
-    }
-    stat = 0;
-    visible = false;
-    unlistenButtons();
-}
-
-void FloorPop::setPriceColor(unsigned rgb) {
-    TextStyle style = price_text->textStyle();
-    if (style.color == rgb) return;
-    style.color = rgb;
-    price_text->setStyle(style);
-}
-
-void FloorPop::listenButtons() {
-    if (!buyListener_) buyListener_ = buy_btn->on(PointerType::Press, [this](PointerEvent&) { _buy_btn(); });
-    if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
-}
-
-void FloorPop::unlistenButtons() {
-    if (buyListener_) buy_btn->off(buyListener_);
-    if (closeListener_) close_btn->off(closeListener_);
-    buyListener_ = 0;
-    closeListener_ = 0;
+    closePrice();
 }
 
 }  // namespace pelmo

@@ -2,21 +2,12 @@
 
 #include "app/GamePro.h"
 #include "app/Main.h"
-#include "app/MyUtil.h"
 #include "app/NumberFormat.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "shop/ShopScene.h"
 
 namespace pelmo {
-
-namespace {
-
-// The four diagonal jumps of the price shake, by direction 0 to 3.
-constexpr double SHAKE_DX[4] = {1, -1, 1, -1};
-constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
-
-}  // namespace
 
 void ItemPopBase::init() {
     item_icon = &require<Clip>("item_icon");
@@ -28,12 +19,7 @@ void ItemPopBase::init() {
     buy_btn = &require<Clip>("buy_btn");
     close_btn = &require<Clip>("close_btn");
 
-    PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
-    PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
-    color_transform = {1 - shade, 1 - shade, 1 - shade};
-    color_transform2 = {1, 1, 1};
-    stat = 0;
-    visible = false;
+    initPrice();
 }
 
 void ItemPopBase::_set(ShopScene& shop) {
@@ -63,9 +49,7 @@ void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t u
         item_icon->gotoAndStop(item + 1);
     }
     // 3 - 5.
-    setPriceColor(PRICE_COLOR);
-    price_text->x = PRICE_TEXT_STDX;
-    price_text->y = PRICE_TEXT_STDY;
+    resetPrice();
     _reload();
     listenButtons();
     startAd();
@@ -118,30 +102,7 @@ void ItemPopBase::play_loop() {
     if (stat == 0 || !parentMC) return;
     Main& m = parentMC->parentMC;
     // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
-    buy_btn->tint = m.checkBuy(itemPrice) ? color_transform2 : color_transform;
-
-    if (failFlg == 1) {
-        if (failDispCnt < FAIL_DISP_CNT_MAX) {
-            ++failDispCnt;
-            // Never the same corner twice running, so the text visibly jumps every frame.
-            std::int32_t dir = preRndNum;
-            while (dir == preRndNum) dir = MyUtil::xGetRandom(m.platform.random(), 0, 3);
-            preRndNum = dir;
-            price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
-            price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
-        } else {
-            failFlg = 0;
-            price_text->x = PRICE_TEXT_STDX;
-            price_text->y = PRICE_TEXT_STDY;
-            setPriceColor(PRICE_COLOR);
-        }
-    }
-}
-
-void ItemPopBase::setFailDisp() {
-    failFlg = 1;
-    failDispCnt = 0;
-    setPriceColor(PRICE_FAIL_COLOR);
+    priceFrame(m.checkBuy(itemPrice), m.platform.random());
 }
 
 void ItemPopBase::_buy_btn() {
@@ -174,34 +135,7 @@ void ItemPopBase::_close_btn() {
 
 void ItemPopBase::_close() {
     stopAd();
-    failFlg = 0;
-    failDispCnt = 0;
-    if (price_text) {
-        price_text->x = PRICE_TEXT_STDX;
-        price_text->y = PRICE_TEXT_STDY;
-    }
-    stat = 0;
-    visible = false;
-    unlistenButtons();
-}
-
-void ItemPopBase::setPriceColor(unsigned rgb) {
-    TextStyle style = price_text->textStyle();
-    if (style.color == rgb) return;
-    style.color = rgb;
-    price_text->setStyle(style);
-}
-
-void ItemPopBase::listenButtons() {
-    if (!buyListener_) buyListener_ = buy_btn->on(PointerType::Press, [this](PointerEvent&) { _buy_btn(); });
-    if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
-}
-
-void ItemPopBase::unlistenButtons() {
-    if (buyListener_) buy_btn->off(buyListener_);
-    if (closeListener_) close_btn->off(closeListener_);
-    buyListener_ = 0;
-    closeListener_ = 0;
+    closePrice();
 }
 
 }  // namespace pelmo

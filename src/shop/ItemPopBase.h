@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display/Clip.h"
+#include "common/PricePop.h"
 
 namespace pelmo {
 
@@ -16,7 +16,7 @@ class TextField;
 // with the unlock condition, buyable with the description and the buy button, bought with the
 // bought text). The floor-item and main-item popups differ only in the data of their Kind; the
 // purchase itself is the shop's, the popup shows, asks and reacts (a beep and a shaking red price).
-class ItemPopBase : public Clip {
+class ItemPopBase : public PricePop {
 public:
     // What tells the two popups apart: where the texts come from and how they read.
     struct Kind {
@@ -29,10 +29,6 @@ public:
         bool grouped;                 // factor and threshold written with commas
     };
 
-    static constexpr std::int32_t FAIL_DISP_CNT_MAX = 12;
-    static constexpr unsigned PRICE_COLOR = 0x663300;
-    static constexpr unsigned PRICE_FAIL_COLOR = 0xFF0000;
-    static constexpr double FAIL_SHAKE = 3;  // px of each diagonal jump
 
     explicit ItemPopBase(const Kind& kind) : kind(kind) {}
 
@@ -42,7 +38,6 @@ public:
 
     const Kind& kind;
     ShopScene* parentMC = nullptr;
-    std::int32_t stat = 0;
     std::int32_t floorNo = -1;  // the floor of a floor item; -1 for a main item
     std::int32_t itemNo = 0;
     std::int32_t unlockFlg = 0;
@@ -51,33 +46,20 @@ public:
     std::string itemName;
     std::string floorName;
 
-    std::int32_t failFlg = 0;
-    std::int32_t failDispCnt = 0;
-    std::int32_t PRICE_TEXT_STDX = 0;
-    std::int32_t PRICE_TEXT_STDY = 0;
-    std::int32_t preRndNum = 0;
-    double shade = 0.4;
-    Tint color_transform;   // dim: an unaffordable price
-    Tint color_transform2;  // plain
-
     // Placed children.
     Clip* item_icon = nullptr;
     TextField* name_text = nullptr;
     TextField* info_text = nullptr;
-    TextField* price_text = nullptr;
     DisplayObject* lock_mark = nullptr;
     DisplayObject* zumi_text = nullptr;
-    Clip* buy_btn = nullptr;
-    Clip* close_btn = nullptr;
 
     void _set(ShopScene& shop);
     void _close();
     void _remove() { _close(); }
     void _reload();
     void play_loop();
-    void _buy_btn();
-    void _close_btn();
-    void setFailDisp();
+    void _buy_btn() override;
+    void _close_btn() override;
     // These popups show no advertising.
     void setAd() {}
     void startAd() {}
@@ -95,12 +77,6 @@ protected:
 private:
     std::string number(std::int32_t v) const;
     std::string_view subject() const;
-    void setPriceColor(unsigned rgb);
-    void listenButtons();
-    void unlistenButtons();
-
-    ListenerId buyListener_ = 0;
-    ListenerId closeListener_ = 0;
 };
 
 }  // namespace pelmo

@@ -1,0 +1,88 @@
+#include "common/PricePop.h"
+
+#include "app/MyUtil.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+
+namespace {
+
+// The four diagonal jumps of the price shake, by direction 0 to 3.
+constexpr double SHAKE_DX[4] = {1, -1, 1, -1};
+constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
+
+}  // namespace
+
+void PricePop::initPrice() {
+    PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
+    PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
+    color_transform = {1 - shade, 1 - shade, 1 - shade};
+    color_transform2 = {1, 1, 1};
+    stat = 0;
+    visible = false;
+}
+
+void PricePop::resetPrice() {
+    setPriceColor(PRICE_COLOR);
+    price_text->x = PRICE_TEXT_STDX;
+    price_text->y = PRICE_TEXT_STDY;
+}
+
+void PricePop::setFailDisp() {
+    failFlg = 1;
+    failDispCnt = 0;
+    setPriceColor(PRICE_FAIL_COLOR);
+}
+
+void PricePop::priceFrame(bool affordable, Random& random) {
+    // The button stays pressable when dim; it brightens as soon as the pieces suffice.
+    buy_btn->tint = affordable ? color_transform2 : color_transform;
+    if (failFlg != 1) return;
+    if (failDispCnt < FAIL_DISP_CNT_MAX) {
+        ++failDispCnt;
+        // Never the same corner twice running, so the text visibly jumps every frame.
+        std::int32_t dir = preRndNum;
+        while (dir == preRndNum) dir = MyUtil::xGetRandom(random, 0, 3);
+        preRndNum = dir;
+        price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
+        price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
+    } else {
+        failFlg = 0;
+        price_text->x = PRICE_TEXT_STDX;
+        price_text->y = PRICE_TEXT_STDY;
+        setPriceColor(PRICE_COLOR);
+    }
+}
+
+void PricePop::closePrice() {
+    failFlg = 0;
+    failDispCnt = 0;
+    if (price_text) {
+        price_text->x = PRICE_TEXT_STDX;
+        price_text->y = PRICE_TEXT_STDY;
+    }
+    stat = 0;
+    visible = false;
+    unlistenButtons();
+}
+
+void PricePop::setPriceColor(unsigned rgb) {
+    TextStyle style = price_text->textStyle();
+    if (style.color == rgb) return;
+    style.color = rgb;
+    price_text->setStyle(style);
+}
+
+void PricePop::listenButtons() {
+    if (!buyListener_) buyListener_ = buy_btn->on(PointerType::Press, [this](PointerEvent&) { _buy_btn(); });
+    if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
+}
+
+void PricePop::unlistenButtons() {
+    if (buyListener_) buy_btn->off(buyListener_);
+    if (closeListener_) close_btn->off(closeListener_);
+    buyListener_ = 0;
+    closeListener_ = 0;
+}
+
+}  // namespace pelmo
