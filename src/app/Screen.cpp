@@ -1,7 +1,10 @@
 #include "app/Screen.h"
 
+#include <algorithm>
+
 #include "app/HouchiPop.h"
 #include "app/Main.h"
+#include "platform/display/TextField.h"
 
 namespace pelmo {
 
@@ -29,6 +32,32 @@ std::optional<std::string> Screen::fieldText(std::string_view field) const {
     if (field == "sceneNo") return std::to_string(sceneNo);
     if (field == "houchi_pop.stat") return houchi_pop ? std::optional(std::to_string(houchi_pop->stat)) : std::nullopt;
     return std::nullopt;
+}
+
+// FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.
+void Screen::startAd() {
+    parentMC.adLog.push_back("ad_fotter._start");
+}
+
+void Screen::stopAd() {
+    parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.adLog.push_back("ad_fotter._stop");
+}
+
+void Screen::chudanAd() {
+    parentMC.ad_chudan_all();
+}
+
+void Screen::activeAd() {
+    parentMC.ad_active_all();
+}
+
+void Screen::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
+    std::string_view digits = NumberFormat::formatInto(amount, decimals, numberBuf_);
+    const std::size_t n = digits.size();
+    if (n + unit.size() > numberBuf_.size()) return;
+    std::copy(unit.begin(), unit.end(), numberBuf_.begin() + static_cast<std::ptrdiff_t>(n));  // formatInto wrote from the start
+    field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
 }
 
 bool Screen::culcStep() {

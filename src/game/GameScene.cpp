@@ -391,14 +391,6 @@ void GameScene::reloadMps() {
     writeAmount(*info_bar->mps_text, parentMC.mps, 1, NumberFormat::UNIT_RATE);
 }
 
-void GameScene::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
-    std::string_view digits = NumberFormat::formatInto(amount, decimals, numberBuf_);
-    const std::size_t n = digits.size();
-    if (n + unit.size() > numberBuf_.size()) return;
-    std::copy(unit.begin(), unit.end(), numberBuf_.begin() + n);  // formatInto wrote from the start
-    field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
-}
-
 void GameScene::setChocoSeaY() {
     std::int32_t total = 0;
     for (std::int32_t n : souchiNumArray) total += n;
@@ -442,23 +434,6 @@ void GameScene::closeTutoPop() {
     tuto_pop->x = 5000;
     tuto_pop->_close();
     nextTuto();
-}
-
-// FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.
-void GameScene::startAd() {
-    parentMC.adLog.push_back("ad_fotter._start");
-}
-
-void GameScene::stopAd() {
-    parentMC.adLog.push_back("ad_fotter._stop");
-}
-
-void GameScene::chudanAd() {
-    parentMC.ad_chudan_all();
-}
-
-void GameScene::activeAd() {
-    parentMC.ad_active_all();
 }
 
 std::optional<std::string> GameScene::fieldText(std::string_view field) const {

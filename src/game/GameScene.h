@@ -136,10 +136,6 @@ public:
     void closeOpPop();
     void openTutoPop(std::int32_t k);
     void closeTutoPop();
-    void startAd();
-    void stopAd();
-    void chudanAd();
-    void activeAd();
 
     // Tutorial steps.
     void dispTuto();
@@ -171,12 +167,9 @@ private:
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 
-    void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
-
     bool started_ = false;
     TextField* newsMsgText_ = nullptr;  // news_btn/_panel/msg_text, found by newsSetup()
     std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
-    NumberFormat::Buffer numberBuf_{};
 };
 
 }  // namespace pelmo

@@ -266,14 +266,6 @@ void ShopScene::reloadMps() {
     writeAmount(*mps_text, parentMC.mps, 1, NumberFormat::UNIT_RATE);
 }
 
-void ShopScene::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
-    std::string_view digits = NumberFormat::formatInto(amount, decimals, numberBuf_);
-    const std::size_t n = digits.size();
-    if (n + unit.size() > numberBuf_.size()) return;
-    std::copy(unit.begin(), unit.end(), numberBuf_.begin() + static_cast<std::ptrdiff_t>(n));  // formatInto wrote from the start
-    field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
-}
-
 void ShopScene::reloadItemIcon() {
     const std::int32_t taps = parentMC.tapCount;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
@@ -445,24 +437,6 @@ void ShopScene::_osusume_btn() {
     click();
     // FIXME: the promotion panel comes with the advertising code; its start is noted in Main's ad log.
     parentMC.adLog.push_back("call_appJisha_start");
-}
-
-// FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.
-void ShopScene::startAd() {
-    parentMC.adLog.push_back("ad_fotter._start");
-}
-
-void ShopScene::stopAd() {
-    parentMC.adLog.push_back("ad_rectan._stop");
-    parentMC.adLog.push_back("ad_fotter._stop");
-}
-
-void ShopScene::chudanAd() {
-    parentMC.ad_chudan_all();
-}
-
-void ShopScene::activeAd() {
-    parentMC.ad_active_all();
 }
 
 std::optional<std::string> ShopScene::fieldText(std::string_view field) const {

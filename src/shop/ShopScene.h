@@ -112,10 +112,6 @@ public:
     void _sound();
     void _osusume_btn();
 
-    void startAd();
-    void stopAd();
-    void chudanAd();
-    void activeAd();
 
     // The icon of floor item (floor, item) or of main item `item` (floor -1).
     Clip& itemIcon(std::int32_t floorNo, std::int32_t itemNo) const;
@@ -130,12 +126,9 @@ private:
     void listenControls();
     void unlistenControls();
     void click() const;
-    void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
-
     bool started_ = false;
     DisplayObject* gameInfoMark_ = nullptr;
     std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
-    NumberFormat::Buffer numberBuf_{};
 };
 
 }  // namespace pelmo
