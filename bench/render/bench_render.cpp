@@ -2,35 +2,16 @@
 // its devices and effects. Run from a Release build without sanitizers.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
+#include "support/AllocationCount.h"
 
-// Every allocation in this program is counted, so a benchmark can show that a warm frame makes none.
-static std::atomic<long long> allocations{0};
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pelmo {
 namespace {
@@ -75,9 +56,9 @@ void BM_BuildDrawList(benchmark::State& state) {
     stage.buildDrawList(list, AREA);  // warms the list's storage
     long long allocs = 0;
     for (auto _ : state) {
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = test::allocationCount();
         stage.buildDrawList(list, AREA);
-        allocs += allocations.load(std::memory_order_relaxed) - before;
+        allocs += test::allocationCount() - before;
         benchmark::DoNotOptimize(list.items().data());
     }
     state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocs) / state.iterations());
@@ -121,11 +102,11 @@ void BM_Draw(benchmark::State& state, std::vector<std::string> drivers, int widt
     finish();
     long long allocs = 0;
     for (auto _ : state) {
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = test::allocationCount();
         stage.buildDrawList(list, AREA);
         stats = p.draw(list, AREA, width, height).value();
         finish();
-        allocs += allocations.load(std::memory_order_relaxed) - before;
+        allocs += test::allocationCount() - before;
     }
     state.counters["quads"] = stats.quads;
     state.counters["filled Mpx"] = static_cast<double>(stats.filledPixels) / 1e6;
