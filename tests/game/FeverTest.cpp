@@ -34,43 +34,21 @@ GameHarness::Options pastTutorial(double sinceLast) {
     return o;
 }
 
-// The game screen with its fever wired: the result popup is built from the library when the
-// screen does not build it itself yet, and a fever frame also steps the fever when the screen's
-// update does not do it yet (detected on the first frame a fever is due).
+// The game screen past its start, its fever stepped by the screen's own update.
 struct FeverGame {
     explicit FeverGame(double sinceLast) : h(pastTutorial(sinceLast)) {
         h.frames(12);
         s = h.main().gameScene;
-        if (!s->resultPop) {
-            auto pop = std::make_unique<ResultPop>();
-            pop->name = "result_pop_test";
-            h.main().platform.library().populate(*pop, "ResultPop");
-            pop->init();
-            pop->_set(*s);
-            pop->x = 5000;
-            s->resultPop = &s->add(std::move(pop));
-        }
+        EXPECT_NE(s->resultPop, nullptr);
     }
-    // One frame; true once the screen's own update is seen to step the fever.
-    void frame() {
-        const std::int32_t before = s->feverStat;
-        h.frames(1);
-        if (!probed && before == 0) {
-            probed = true;
-            hooked = s->feverStat != 0;
-        }
-        if (probed && !hooked) s->feverStep();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
+    void frame() { h.frames(1); }
+    void frames(int n) { h.frames(n); }
     CharaField& field() { return *s->chara_field; }
     // Field coordinates to stage coordinates.
     Point stageAt(double x, double y) { return field().localToGlobal({x, y}); }
 
     GameHarness h;
     GameScene* s = nullptr;
-    bool probed = false, hooked = false;
 };
 
 // --- Pure parts ---------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "app/Main.h"
 #include "app/MsgPro.h"
@@ -88,8 +87,7 @@ GameHarness::Options player(double totalMade, std::int32_t newsOpen = 1, IntArra
     return o;
 }
 
-// A started game screen with its news panel. Works whether or not the screen itself calls the
-// news code yet: what the screen does not do, the fixture does in its place.
+// A started game screen with its news panel, driven as a player drives it.
 class News : public ::testing::Test {
 protected:
     void open(GameHarness::Options o) {
@@ -101,20 +99,13 @@ protected:
         attach();
     }
     // One working frame of the screen, news included.
-    void frame() {
-        h->frames(1);
-        if (!stepHooked) s->newsStep();
-    }
+    void frame() { h->frames(1); }
     void press() {
-        if (pressHooked) {
-            const Rect b = s->news_btn->boundsIn(nullptr);
-            // The folded panel lies mostly off the stage; its tab is at the right end.
-            const double x = std::min(b.x + b.width - 5, 635.0), y = b.y + b.height / 2;
-            h->press(x, y);
-            h->release(x, y);
-        } else {
-            s->_news_btn();
-        }
+        const Rect b = s->news_btn->boundsIn(nullptr);
+        // The folded panel lies mostly off the stage; its tab is at the right end.
+        const double x = std::min(b.x + b.width - 5, 635.0), y = b.y + b.height / 2;
+        h->press(x, y);
+        h->release(x, y);
     }
     std::string headline() { return text().text(); }
     TextField& text() { return s->news_btn->require<TextField>("_panel/msg_text"); }
@@ -122,8 +113,6 @@ protected:
 
     std::unique_ptr<GameHarness> h;
     GameScene* s = nullptr;
-    bool stepHooked = false;
-    bool pressHooked = false;
 
 private:
     void attach() {
@@ -131,20 +120,9 @@ private:
         ASSERT_EQ(h->main().culcFlg, 3);
         s = h->main().gameScene;
         ASSERT_NE(s, nullptr);
-        // Built with its news set up, the panel always carries a headline.
-        if (text().text().empty()) s->newsSetup();
-        // Does the screen's frame count towards the next headline by itself? Try one frame with the
-        // panel marked started and open, then put everything back.
-        const auto saved = std::tuple(s->newsStartFlg, s->newsOpenFlg, s->newsReloadCnt);
-        s->newsStartFlg = 1;
-        s->newsOpenFlg = 1;
-        s->newsReloadCnt = 0;
-        // The screen's first frames after the gate may still belong to its start, so allow a few.
-        for (int i = 0; i < 4 && s->newsReloadCnt == 0; ++i) h->frames(1);
-        stepHooked = s->newsReloadCnt != 0;
-        std::tie(s->newsStartFlg, s->newsOpenFlg, s->newsReloadCnt) = saved;
-        // Once the screen listens on the panel, presses go through the stage like a finger's.
-        pressHooked = s->news_btn->hasListeners(PointerType::Press);
+        // Built with its news set up, the panel always carries a headline, and the screen listens on it.
+        EXPECT_FALSE(text().text().empty());
+        EXPECT_TRUE(s->news_btn->hasListeners(PointerType::Press));
         h->soundNames();
     }
 };
