@@ -75,6 +75,12 @@ public:
     double volume() const override { return volume_; }
     bool playing() const override { return current() && Mix_Playing(index_) != 0; }
 
+    // Takes this handle over for a new play on the same channel.
+    void rebind(std::uint64_t generation, double volume) {
+        generation_ = generation;
+        volume_ = volume;
+    }
+
 private:
     std::shared_ptr<MixerSoundSystem::Channels> current() const {
         auto c = channels_.lock();
@@ -217,7 +223,14 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
         std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", name.c_str(), Mix_GetError());
         return nullptr;
     }
-    return std::make_shared<MixerChannel>(channels_, channel, slot.generation, volume);
+    auto& handle = handles_[channel];
+    if (handle && handle.use_count() == 1) {
+        static_cast<MixerChannel&>(*handle).rebind(slot.generation, volume);
+    } else {
+        // Someone still holds the earlier handle: it stays stale, and this play gets its own.
+        handle = std::make_shared<MixerChannel>(channels_, channel, slot.generation, volume);
+    }
+    return handle;
 }
 
 bool MixerSoundSystem::has(const std::string& name) const {

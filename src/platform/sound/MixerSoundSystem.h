@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ private:
     int freeChannel() const;
 
     std::shared_ptr<Channels> channels_;
+    // The latest handle given out per channel; reused for the next play there once nobody else
+    // holds it, so the steady stream of short effects allocates no handle.
+    std::array<std::shared_ptr<SoundChannel>, CHANNELS> handles_;
     std::unordered_map<std::string, Sound> sounds_;
     std::set<std::string> reportedUnknown_;
     bool heldAudio_ = false;  // we hold a reference on SDL's audio subsystem

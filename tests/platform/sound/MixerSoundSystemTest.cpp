@@ -16,6 +16,7 @@
 
 #include "platform/sound/MixerSoundSystem.h"
 #include "platform/sound/SoundRecipe.h"
+#include "support/AllocationCount.h"
 
 namespace pelmo {
 namespace {
@@ -111,6 +112,30 @@ TEST_F(MixerSoundSystemTest, AStaleHandleLeavesTheNextPlayOnItsChannelAlone) {
     old->setVolume(1);
     old->stop();
     EXPECT_TRUE(fresh->playing());
+    EXPECT_EQ(playingVolumes(), (std::multiset<int>{32}));
+}
+
+TEST_F(MixerSoundSystemTest, RepeatedEffectsReuseTheirHandlesAndAllocateNothing) {
+    sound.addSamples("tick", constant(1000, 1000));
+    auto play = [&] {
+        auto c = sound.play("tick", 0, 1, 0.5);
+        ASSERT_TRUE(c);
+        c->stop();  // frees the channel, so the next play takes it again
+    };
+    play();  // the first play on a channel makes its handle
+    const long long before = test::allocationCount();
+    for (int i = 0; i < 50; ++i) play();
+    EXPECT_EQ(test::allocationCount(), before);
+
+    // A handle still held keeps its own play: the next one on that channel gets a new handle.
+    auto held = sound.play("tick", 0, 1, 0.5);
+    ASSERT_TRUE(held);
+    held->stop();
+    auto next = sound.play("tick", 0, FOREVER, 0.25);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next.get(), held.get());
+    held->setVolume(1);
+    EXPECT_TRUE(next->playing());
     EXPECT_EQ(playingVolumes(), (std::multiset<int>{32}));
 }
 
