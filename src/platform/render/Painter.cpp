@@ -80,20 +80,32 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
     const std::weak_ptr<int> life = field.lifeToken();
     if (!added && sameOwner(e.life, life) && e.version == field.version() && e.width == width && e.height == height)
         return e.texture.get();
+    // A text of the same pixel size, as a counter's next value, is redrawn into its texture.
+    const bool reuse = e.texture && e.width == width && e.height == height;
     e.life = life;
     e.version = field.version();
     e.width = width;
     e.height = height;
-    e.texture.reset();
     // Font size and wrap width follow the field's scale on the target.
     const double scale = field.boxHeight > 0 ? height / field.boxHeight : 1;
-    auto texture = text_->renderTexture(renderer_, field.text(), field.textStyle(), scale, width, height);
-    if (!texture) {
+    auto drawn = text_->renderInto(textImage_, field.text(), field.textStyle(), scale, width, height);
+    std::string failure;
+    if (!drawn) {
+        failure = drawn.error();
+    } else if (reuse) {
+        if (SDL_UpdateTexture(e.texture.get(), nullptr, textImage_.pixels.data(), textImage_.stride()) != 0)
+            failure = std::string("cannot upload a texture: ") + SDL_GetError();
+    } else {
+        auto texture = Texture::upload(renderer_, textImage_);
+        if (texture) e.texture = std::move(texture.value());
+        else failure = texture.error();
+    }
+    if (!failure.empty()) {
+        e.texture.reset();
         std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), field.text().c_str(),
-                     texture.error().c_str());
+                     failure.c_str());
         return nullptr;
     }
-    e.texture = std::move(texture.value());
     ++stats.texturesCreated;
     return e.texture.get();
 }

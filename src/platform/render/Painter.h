@@ -23,7 +23,8 @@ namespace pelmo {
 // headless backend an OffscreenRenderer's; the drawing is the same code.
 //
 // Pictures are rasterised at the pixel size they cover on the target and cached by (picture,
-// width, height); texts are cached per field until its version or pixel size changes. A cached
+// width, height); texts are cached per field until its version or pixel size changes, and a
+// changed text of the same pixel size is redrawn into its own texture. A cached
 // texture not drawn for idleFrames frames is dropped. A warm frame creates nothing and allocates
 // nothing.
 class Painter {
@@ -106,6 +107,7 @@ private:
     int idleFrames_ = DEFAULT_IDLE_FRAMES;
     std::unordered_map<PictureKey, PictureEntry, PictureKeyHash> pictures_;
     std::unordered_map<const TextField*, TextEntry> texts_;
+    RgbaImage textImage_;  // reused for every text drawn
 };
 
 }  // namespace pelmo

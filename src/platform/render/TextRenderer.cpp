@@ -11,11 +11,6 @@ namespace pelmo {
 
 namespace {
 
-struct Line {
-    std::size_t begin = 0;  // byte range in the text
-    std::size_t end = 0;
-};
-
 std::size_t advanceCodepoints(std::string_view s, std::size_t from, int count) {
     std::size_t i = from;
     while (count > 0 && i < s.size()) {
@@ -29,31 +24,6 @@ std::size_t advanceCodepoints(std::string_view s, std::size_t from, int count) {
 std::size_t trimEnd(std::string_view s, std::size_t begin, std::size_t end) {
     while (end > begin && s[end - 1] == ' ') --end;
     return end;
-}
-
-// Greedy breaking of one paragraph [begin, end) into lines no wider than maxWidth.
-Result<bool> wrapParagraph(TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth,
-                           std::vector<Line>& lines) {
-    std::string rest;
-    while (begin < end) {
-        rest.assign(text.substr(begin, end - begin));
-        int extent = 0, count = 0;
-        if (TTF_MeasureUTF8(font, rest.c_str(), maxWidth, &extent, &count) != 0)
-            return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
-        std::size_t fit = advanceCodepoints(text, begin, count);
-        if (fit >= end) {
-            lines.push_back({begin, end});
-            break;
-        }
-        // Break after the last space that fits; with none, between characters (at least one).
-        std::size_t cut = fit;
-        while (cut > begin && text[cut] != ' ' && text[cut - 1] != ' ') --cut;
-        if (cut == begin) cut = std::max(fit, advanceCodepoints(text, begin, 1));
-        lines.push_back({begin, trimEnd(text, begin, cut)});
-        begin = cut;
-        while (begin < end && text[begin] == ' ') ++begin;
-    }
-    return true;
 }
 
 // Lays the line's coverage over the image: colour everywhere is the text's, only alpha accumulates.
@@ -107,8 +77,42 @@ Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
     return f;
 }
 
+// Greedy breaking of one paragraph [begin, end) into lines no wider than maxWidth.
+Result<bool> TextRenderer::wrapParagraph(TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end,
+                                         int maxWidth) {
+    std::string& rest = scratch_;
+    std::vector<Line>& lines = lines_;
+    while (begin < end) {
+        rest.assign(text.substr(begin, end - begin));
+        int extent = 0, count = 0;
+        if (TTF_MeasureUTF8(font, rest.c_str(), maxWidth, &extent, &count) != 0)
+            return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
+        std::size_t fit = advanceCodepoints(text, begin, count);
+        if (fit >= end) {
+            lines.push_back({begin, end});
+            break;
+        }
+        // Break after the last space that fits; with none, between characters (at least one).
+        std::size_t cut = fit;
+        while (cut > begin && text[cut] != ' ' && text[cut - 1] != ' ') --cut;
+        if (cut == begin) cut = std::max(fit, advanceCodepoints(text, begin, 1));
+        lines.push_back({begin, trimEnd(text, begin, cut)});
+        begin = cut;
+        while (begin < end && text[begin] == ' ') ++begin;
+    }
+    return true;
+}
+
 Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight) {
-    using R = Result<RgbaImage>;
+    RgbaImage out;
+    auto drawn = renderInto(out, text, style, scale, boxWidth, boxHeight);
+    if (!drawn) return Result<RgbaImage>::failure(drawn.error());
+    return out;
+}
+
+Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale,
+                                      int boxWidth, int boxHeight) {
+    using R = Result<bool>;
     if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > 8192 || boxHeight > 8192)
         return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
                           " pixels is outside 1..8192");
@@ -120,33 +124,36 @@ Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& s
     if (!fontResult) return R::failure(fontResult.error());
     TTF_Font* f = fontResult.value();
 
-    std::vector<Line> lines;
+    lines_.clear();
     for (std::size_t begin = 0;;) {
         std::size_t nl = text.find('\n', begin);
         std::size_t end = nl == std::string_view::npos ? text.size() : nl;
         if (end > begin && text[end - 1] == '\r') --end;
         if (style.wrap) {
-            if (end == begin) lines.push_back({begin, end});
-            auto wrapped = wrapParagraph(f, text, begin, end, boxWidth, lines);
+            if (end == begin) lines_.push_back({begin, end});
+            auto wrapped = wrapParagraph(f, text, begin, end, boxWidth);
             if (!wrapped) return R::failure(wrapped.error());
         } else {
-            lines.push_back({begin, end});
+            lines_.push_back({begin, end});
         }
         if (nl == std::string_view::npos) break;
         begin = nl + 1;
     }
 
-    RgbaImage out(boxWidth, boxHeight);
+    out.width = boxWidth;
+    out.height = boxHeight;
+    out.pixels.resize(static_cast<std::size_t>(boxWidth) * boxHeight * 4);
     const std::uint8_t r = (style.color >> 16) & 0xFF, g = (style.color >> 8) & 0xFF, b = style.color & 0xFF;
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
         out.pixels[i] = r;
         out.pixels[i + 1] = g;
         out.pixels[i + 2] = b;
+        out.pixels[i + 3] = 0;
     }
     const int lineStep = TTF_FontLineSkip(f) + static_cast<int>(std::lround(style.leading * scale));
-    std::string piece;
+    std::string& piece = scratch_;
     int top = 0;
-    for (const Line& line : lines) {
+    for (const Line& line : lines_) {
         if (top >= boxHeight) break;
         if (line.end > line.begin) {
             piece.assign(text.substr(line.begin, line.end - line.begin));
@@ -162,7 +169,7 @@ Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& s
         }
         top += lineStep;
     }
-    return out;
+    return true;
 }
 
 Result<Texture> TextRenderer::renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Result.h"
 #include "platform/display/TextField.h"
@@ -32,6 +34,10 @@ public:
     // The text in a box of boxWidth × boxHeight pixels, at `scale` pixels per stage unit (font size,
     // leading and the wrap width scale with it). What overflows the box is cut off.
     Result<RgbaImage> render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
+    // The same into `out`, reusing its pixels: a warm renderer allocates nothing of its own for a
+    // text of a size drawn before (SDL2_ttf still makes one surface per line).
+    Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
+                            int boxHeight);
     // The same, uploaded as a texture.
     Result<Texture> renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,
                                   int boxWidth, int boxHeight);
@@ -42,8 +48,17 @@ private:
     explicit TextRenderer(FontSet fonts) : faces_(std::move(fonts)) {}
     Result<_TTF_Font*> font(bool bold, int pixelSize);
 
+    struct Line {
+        std::size_t begin = 0;  // byte range in the text
+        std::size_t end = 0;
+    };
+    Result<bool> wrapParagraph(_TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth);
+
     FontSet faces_;
     std::map<std::pair<bool, int>, _TTF_Font*> fonts_;
+    // Scratch kept between calls so that a warm render reuses their storage.
+    std::vector<Line> lines_;
+    std::string scratch_;
 };
 
 }  // namespace pelmo

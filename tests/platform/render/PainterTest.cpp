@@ -10,6 +10,7 @@
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
 #include "platform/render/PngDecoder.h"
+#include "support/AllocationCount.h"
 
 namespace pelmo {
 namespace {
@@ -231,6 +232,42 @@ TEST_P(PainterTest, CachesTextUntilItChanges) {
     stage.removeChild(field);
     frame();
     EXPECT_EQ(painter->cachedTexts(), 0);
+}
+
+TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocating) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
+    auto inkInBox = [&] {
+        const RgbaImage img = screenshot();
+        int ink = 0;
+        for (int y = 600; y < 640; ++y)
+            for (int x = 100; x < 300; ++x) ink += img.at(x, y)[0] < 200;
+        return ink;
+    };
+    field.setText("1");
+    frame();
+    const int narrow = inkInBox();
+    field.setText("8,888,888");
+    EXPECT_EQ(frame().texturesCreated, 1);
+    const int wide = inkInBox();
+    EXPECT_GT(wide, 3 * narrow) << "the texture still shows the old text";
+    field.setText("1");
+    frame();
+    EXPECT_EQ(inkInBox(), narrow);
+
+    // A counter ticking up: after the first change nothing of ours is allocated again. (The GL
+    // driver's own shader compiler may allocate, so this is counted on the software renderer.)
+    if (std::string(GetParam()) != "software") return;
+    field.setText("12,345");
+    frame();
+    const long long before = test::allocationCount();
+    for (int i = 0; i < 20; ++i) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "12,%03d", 346 + i);
+        field.setText(digits);
+        frame();
+    }
+    EXPECT_EQ(test::allocationCount(), before);
 }
 
 TEST_P(PainterTest, ABrokenPictureIsLeftOutAndTheRestDrawn) {
