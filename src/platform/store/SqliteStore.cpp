@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/store/SqliteMemory.h"
 #include "platform/store/ValueCodec.h"
 
 namespace pelmo {
@@ -175,6 +176,7 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
         return failWith(rc, std::string(step) + ": " + msg);
     };
 
+    SqliteMemory::install();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return sqlError("open", rc);
     sqlite3_extended_result_codes(db_, 1);

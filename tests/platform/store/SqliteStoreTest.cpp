@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "TempDir.h"
+#include "platform/store/SqliteMemory.h"
 
 namespace pelmo {
 namespace {
@@ -155,6 +156,38 @@ TEST(SqliteStore, ValuesKeepTheirTypeAcrossReopen) {
         EXPECT_TRUE(got && sameValue(*got, value)) << key << ": got " << describe(got) << ", wanted " << describe(value);
     }
     EXPECT_TRUE(brokenFiles(dir.path()).empty());
+}
+
+TEST(SqliteStore, AWarmSaveTakesNoMemoryFromTheSystemAndLargeValuesStillRoundTrip) {
+    TempDir dir;
+    auto store = SqliteStore::open(dir.path(), "pelmo");
+    ASSERT_TRUE(SqliteMemory::install()) << "SQLite started before the store";
+    auto save = [&](int i) {
+        store->set("money", 1000.5 * i);
+        store->set("tapCnt", std::int32_t{i});
+        IntArray floors = floors13();
+        floors[0] = i;
+        store->set("souchiNumArray", floors);
+        store->set("floorItemBuyFlgArray", IntTable(13, IntArray{i % 2, 0, 1}));
+        ASSERT_TRUE(store->flush());
+    };
+    for (int i = 0; i < 3; ++i) save(i);
+    const long long warm = SqliteMemory::systemAllocations();
+    for (int i = 3; i < 40; ++i) save(i);
+    EXPECT_EQ(SqliteMemory::systemAllocations(), warm);
+
+    // Past the pooled sizes, and grown and shrunk again through the allocator's realloc.
+    std::string big(300000, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+    for (const std::string& text : {big, std::string(70000, 'y'), std::string("짧은 글")}) {
+        store->set("text", text);
+        ASSERT_TRUE(store->flush());
+        store.reset();
+        store = SqliteStore::open(dir.path(), "pelmo");
+        auto got = store->get("text");
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(sameValue(*got, StoreValue{text})) << text.size() << " bytes";
+    }
 }
 
 TEST(SqliteStore, WritesArraysAsCompactTextAndNaNAsMarker) {
