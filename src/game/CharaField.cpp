@@ -9,6 +9,7 @@
 #include "game/NumEffect.h"
 #include "game/TsubuEffect.h"
 #include "platform/Platform.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 
@@ -90,7 +91,11 @@ void CharaField::_start(GameScene& scene) {
     listen(*tap_mc, PointerType::Out, [this](PointerEvent&) { _tap_up(); });
     listen(*fever_btn, PointerType::Press, [this](PointerEvent&) { _fever_btn(); });
     listen(*this, PointerType::Press, [this](PointerEvent& e) { _fever_tapDown(e); });
-    listen(*this, PointerType::Over, [this](PointerEvent& e) { _fever_tapDown(e); });
+    // Entering counts only with the pointer down: a touch always is, but a mouse merely passing
+    // over the field must not sweep the grains.
+    listen(*this, PointerType::Over, [this](PointerEvent& e) {
+        if (const Stage* st = stage(); st && st->pointerDown()) _fever_tapDown(e);
+    });
     listen(*this, PointerType::Out, [this](PointerEvent& e) { _fever_tapUp(e); });
     listen(*this, PointerType::Release, [this](PointerEvent& e) { _fever_tapUp(e); });
 }

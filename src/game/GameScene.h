@@ -80,7 +80,7 @@ public:
     double feverTotalMoney = 0;
     double feverBonusMoney = 0;
     std::int32_t feverDispCnt = 0;
-    // The result popup as its own class, once the factory builds `result_pop` as one; null until then.
+    // `result_pop` as its class; found at construction, so never null on a built screen.
     ResultPop* resultPop = nullptr;
 
     void setFeverTime();

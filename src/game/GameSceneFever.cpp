@@ -95,17 +95,14 @@ void GameScene::openResultPop() {
         updateFlg = 1;
         saveFeverTsubuCnt();
     }
-    if (!resultPop) return;
     resultPop->x = 0;
     resultPop->y = 0;
     resultPop->_open(feverTsubuCnt, parentMC.mps, feverBonusMoney, feverTotalMoney, updateFlg);
 }
 
 void GameScene::closeResultPop() {
-    if (resultPop) {
-        resultPop->x = 5000;
-        resultPop->_close();
-    }
+    resultPop->x = 5000;
+    resultPop->_close();
     parentMC.setMainSound(1);
     feverStat = 5;
     if (feverTotalMoney >= 1) {
@@ -168,7 +165,7 @@ void GameScene::feverStep() {
             break;
         case 3:
             if (feverDispCnt < FEVER_DISP_CNT_MAX) {
-                if (feverDispCnt == 0 && resultPop) resultPop->setAd();
+                if (feverDispCnt == 0) resultPop->setAd();
                 ++feverDispCnt;
                 break;
             }
@@ -180,7 +177,7 @@ void GameScene::feverStep() {
             finSound.play(0, 0, &soundTransform100);
             break;
         case 4:
-            if (resultPop) resultPop->play_loop();
+            resultPop->play_loop();
             break;
         case 5:
             feverStat = 0;

@@ -64,6 +64,9 @@ void ResultPop::_open(std::int32_t count, double rate, double bonus, double tota
     update_mark->gotoAndStop(1);
     bonusShown_.clear();
     totalShown_.clear();
+    // The reveal grows these a character at a time; room for the whole text up front.
+    bonusShown_.reserve(feverBonusMoneyStr.size() + 2);
+    totalShown_.reserve(feverTotalMoneyStr.size());
     bonusMoney_text->setText("");
     totalMoney_text->setText("");
 
@@ -163,11 +166,12 @@ void ResultPop::play_loop() {
 
 void ResultPop::setAd() {
     if (!parentMC) return;
-    const Rect r = dummy_ad->boundsIn(parentMC);
-    parentMC->parentMC.adLog.push_back("ad_rectan._set " + std::to_string(static_cast<int>(r.x)) + " " +
-                                       std::to_string(static_cast<int>(r.y)) + " " +
-                                       std::to_string(static_cast<int>(r.width)) + " " +
-                                       std::to_string(static_cast<int>(r.height)) + " " +
+    // The marker's own place in the popup: the slot is set while the popup is still parked at
+    // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
+    parentMC->parentMC.adLog.push_back("ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " +
+                                       std::to_string(static_cast<int>(dummy_ad->y)) + " " +
+                                       std::to_string(static_cast<int>(dummy_ad->width())) + " " +
+                                       std::to_string(static_cast<int>(dummy_ad->height())) + " " +
                                        std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
 }
 

@@ -151,6 +151,69 @@ TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
     EXPECT_EQ(g.h.soundNames().find("InfoSound"), std::string::npos);
 }
 
+TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
+    GameHarness::Options o;
+    o.clockMs = kStart;
+    GameHarness h(o);  // a new game: the record is created now
+    h.frames(2);
+    const double created = h.main().startTime;
+    // The tutorial finished (as if played through), then the app reopened.
+    h.main().so.set("tutoFlg", std::int32_t(7));
+    h.main().so.set("gameStartFlg", std::int32_t(1));
+    ASSERT_TRUE(h.main().so.flush());
+    h.restart();
+    h.frames(12);
+    GameScene* s = h.main().gameScene;
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->feverStat, 0);
+    h.soundNames();
+    int infoSounds = 0, frames = 0;
+    double before = 0;
+    while (s->feverStat == 0 && frames < 24 * 70) {
+        before = h.main().nowTime;
+        h.frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(s->feverStat, 1);
+    EXPECT_LT(before, created + 60000);
+    EXPECT_GE(h.main().nowTime, created + 60000);
+    EXPECT_TRUE(s->chara_field->fever_btn->visible);
+    EXPECT_EQ(s->chara_field->feverDispStat, 1);
+    h.frames(24);
+    for (std::size_t at = 0; (at = h.soundNames().find("InfoSound@1", at)) != std::string::npos; ++at) ++infoSounds;
+    EXPECT_EQ(infoSounds, 1);
+
+    // Announced once: the flag is on the disk, so a reopened app shows the switch without the sound.
+    h.restart();
+    h.frames(13);
+    ASSERT_NE(h.main().gameScene, nullptr);
+    EXPECT_EQ(h.main().feverInfoFlg, 1);
+    EXPECT_EQ(h.main().gameScene->feverStat, 1);
+    EXPECT_EQ(h.soundNames().find("InfoSound"), std::string::npos);
+}
+
+TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
+    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    g.frame();
+    ASSERT_EQ(g.s->feverStat, 1);
+    Clip& mark = g.s->game_btn->require<Clip>("info_mark");
+    struct Case {
+        double above;
+        bool shown;
+    } cases[] = {{0, false}, {10, false}, {11, true}, {400, true}};
+    for (const Case& c : cases) {
+        g.field().y = g.s->MAX_Y - c.above;
+        g.frame();
+        EXPECT_EQ(mark.visible, c.shown) << c.above << " pixels above";
+    }
+    // Pulling the switch hides it at once.
+    g.field().y = g.s->MAX_Y;
+    mark.visible = true;
+    g.h.tap(*g.field().fever_btn);
+    ASSERT_EQ(g.s->feverStat, 2);
+    EXPECT_FALSE(mark.visible);
+}
+
 TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     Main& m = g.h.main();
@@ -169,6 +232,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
     EXPECT_EQ(g.s->yScroll->lockFlg, 1);
     EXPECT_EQ(g.field().feverDispStat, 2);
+    for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 1);
     int frames = 0;
     while (g.field().feverDispStat != 4 && frames < 100) {
         g.frame();
@@ -206,23 +270,43 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(g.s->yScroll->lockFlg, 0);
     EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
     EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, 60);
+    for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 0);
+
+    // The rectangle slot is set on the first frame after the fever, at the marker's place in the
+    // popup (not where the parked popup puts it on the screen); it starts with the popup.
+    ResultPop& pop = *g.s->resultPop;
+    const std::string setAd = "ad_rectan._set " + std::to_string(int(pop.dummy_ad->x)) + " " +
+                              std::to_string(int(pop.dummy_ad->y)) + " " + std::to_string(int(pop.dummy_ad->width())) +
+                              " " + std::to_string(int(pop.dummy_ad->height())) + " 120";
+    EXPECT_LT(pop.dummy_ad->x, 640);
+    m.adLog.clear();
+    g.frame();
+    EXPECT_EQ(m.adLog, std::vector<std::string>{setAd});
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
-    g.frames(GameScene::FEVER_DISP_CNT_MAX);
+    g.frames(GameScene::FEVER_DISP_CNT_MAX - 1);
     EXPECT_EQ(g.s->feverStat, 3);
+    EXPECT_EQ(m.adLog, std::vector<std::string>{setAd});
+    g.h.soundNames();
     g.frame();
     ASSERT_EQ(g.s->feverStat, 4);
-    ResultPop& pop = *g.s->resultPop;
     EXPECT_EQ(pop.stat, 1);
     EXPECT_EQ(pop.x, 0);
+    EXPECT_EQ(pop.y, 0);
     EXPECT_EQ(pop.updateFlg, 1);
     EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
+    EXPECT_EQ(m.adLog, (std::vector<std::string>{setAd, "ad_rectan._start"}));
+    EXPECT_EQ(m.mainSoundFlg, 0);
+    EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
     EXPECT_EQ(g.field().feverDispStat, 0);  // the grains have gone back up
     EXPECT_FALSE(g.field().count_text->visible);
 
-    // A press on the close button before the reveal ends does nothing.
+    // Presses on the close and share buttons before the reveal ends do nothing.
     g.h.tap(*pop.close_btn);
+    g.h.tap(*pop.tw_btn);
+    g.h.tap(*pop.line_btn);
     EXPECT_EQ(g.s->feverStat, 4);
+    EXPECT_EQ(m.adLog.size(), 2u);
     int reveal = 0;
     while (pop.dispFlg != 5 && reveal < 200) {
         g.frame();
@@ -230,10 +314,14 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     }
     ASSERT_EQ(pop.dispFlg, 5);
     const double money = m.money, total = m.totalMakeMoney, feverTotal = m.feverTotalMoney;
+    g.h.soundNames();
     g.h.tap(*pop.close_btn);
     EXPECT_EQ(g.s->feverStat, 5);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_EQ(pop.x, 5000);
+    EXPECT_EQ(m.adLog.back(), "ad_rectan._stop");
+    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_NE(g.h.soundNames().find("ClickSound@1"), std::string::npos);
     EXPECT_NEAR(m.money - money, 60, 1e-6);
     EXPECT_NEAR(m.totalMakeMoney - total, 60, 1e-6);
     EXPECT_DOUBLE_EQ(m.feverTotalMoney - feverTotal, 60);
@@ -243,8 +331,22 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     g.frame();
     EXPECT_EQ(g.s->feverStat, 0);
 
+    // What the close wrote has reached the disk: a killed app finds it on its next start.
+    const double feverTotalAfter = m.feverTotalMoney;
+    g.h.restart();
+    g.frames(12);
+    Main& again = g.h.main();
+    g.s = again.gameScene;
+    ASSERT_NE(g.s, nullptr);
+    EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
+    EXPECT_DOUBLE_EQ(again.feverTotalMoney, feverTotalAfter);
+    EXPECT_DOUBLE_EQ(again.feverMoneyMax, 60);
+    EXPECT_DOUBLE_EQ(again.lastFeverTime, startTime);
+    EXPECT_EQ(again.feverTimeNum, feverNum + 1);
+    EXPECT_EQ(again.feverInfoFlg, 0);
+
     // The next fever falls due 40 minutes after this one started.
-    g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - m.nowTime - 1000);
+    g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - again.nowTime - 1000);
     g.frames(2);
     EXPECT_EQ(g.s->feverStat, 0);
     g.h.advanceClock(1000);
@@ -311,6 +413,41 @@ TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
     EXPECT_EQ(g.s->feverStat, 1);
 }
 
+TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
+    struct Case {
+        std::int32_t stored, n, flag, storedAfter;
+        bool credited;
+    } cases[] = {
+        {0, 20, 1, 20, true},   // a first catch is a record
+        {30, 20, 0, 20, true},  // a smaller catch is no record, yet it becomes the stored count
+        {20, 20, 0, 20, true},  // equal is no record
+        {30, 0, 0, 30, false},  // no catch: nothing credited, the stored count stays
+    };
+    FeverGame g(0);
+    Main& m = g.h.main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " vs " + std::to_string(c.n));
+        g.s->feverTsubuCntKiroku = c.stored;
+        m.so.set("feverTsubuCntKiroku", c.stored);
+        g.s->feverTsubuCnt = c.n;
+        g.s->feverBonusMoney = 0;
+        g.s->feverTotalMoney = c.n;
+        g.s->openResultPop();
+        EXPECT_EQ(g.s->resultPop->updateFlg, c.flag);
+        // A record is stored as the popup opens, before the player has seen it.
+        EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.flag == 1 ? c.n : c.stored);
+        const double money = m.money;
+        g.s->closeResultPop();
+        EXPECT_EQ(g.s->feverTsubuCntKiroku, c.storedAfter);
+        EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.storedAfter);
+        EXPECT_DOUBLE_EQ(m.money - money, c.credited ? c.n : 0);
+        EXPECT_EQ(g.s->feverTotalMoney, 0);
+        g.frame();
+        g.s->feverStat = 0;
+        g.field().feverMoney_eff->gotoAndStop(1);
+    }
+}
+
 TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
@@ -322,6 +459,11 @@ TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
     runToResult(g);
     EXPECT_EQ(g.s->feverStat, 4);
     EXPECT_EQ(g.s->resultPop->stat, 1);
+    // Beneath the idle popup the reveal runs on to its buttons.
+    g.frames(200);
+    EXPECT_EQ(g.h.main().houchiPopFlg, 1);
+    EXPECT_EQ(g.s->resultPop->dispFlg, 5);
+    EXPECT_TRUE(g.s->resultPop->close_btn->visible);
 }
 
 TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
@@ -348,6 +490,33 @@ TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
     f.feverSweep(48, 243);
     EXPECT_EQ(g.s->feverTsubuCnt, 1);
     EXPECT_EQ(f.feverTapPreX, 48);
+}
+
+TEST(FeverTime, PointerFlagFollowsPressEnterLeaveAndReleaseInAnyState) {
+    FeverGame g(0);  // no fever: the handlers listen all the same
+    CharaField& f = g.field();
+    g.s->yScroll->_lock();  // as during a fever, so that the drag leaves the list where it is
+    const Point in = g.stageAt(100.7, 150.9), in2 = g.stageAt(300, 200), out = g.stageAt(300, 650);
+    g.h.press(in.x, in.y);
+    EXPECT_EQ(f.feverTapFlg, 1);
+    EXPECT_EQ(f.feverTapPreX, 100);  // truncated
+    EXPECT_EQ(f.feverTapPreY, 150);
+    g.h.move(in2.x, in2.y);  // moving inside: only the play state's sweep moves the previous point
+    EXPECT_EQ(f.feverTapPreX, 100);
+    g.h.move(out.x, out.y);  // leaving the field
+    EXPECT_EQ(f.feverTapFlg, 0);
+    g.h.move(in2.x, in2.y);  // entering it again starts a new path there
+    EXPECT_EQ(f.feverTapFlg, 1);
+    EXPECT_EQ(f.feverTapPreX, 300);
+    EXPECT_EQ(f.feverTapPreY, 200);
+    g.h.press(in.x, in.y);  // a press while the flag is up keeps the path's start
+    EXPECT_EQ(f.feverTapPreX, 300);
+    g.h.release(in.x, in.y);
+    EXPECT_EQ(f.feverTapFlg, 0);
+    // A mouse passing over the field without a button down is no finger on it.
+    g.h.move(out.x, out.y);
+    g.h.move(in2.x, in2.y);
+    EXPECT_EQ(f.feverTapFlg, 0);
 }
 
 TEST(FeverGrains, ClearingAMiddleRowDropsOnlyTheRowsAbove) {
