@@ -16,6 +16,7 @@
 #include "game/TutoPop.h"
 #include "game/YScroll.h"
 #include "platform/Platform.h"
+#include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 
@@ -451,6 +452,33 @@ std::optional<std::string> GameScene::fieldText(std::string_view field) const {
     if (field == "newsOpenFlg") return i(newsOpenFlg);
     if (field == "newsStartFlg") return i(newsStartFlg);
     if (field == "newsReloadCnt") return i(newsReloadCnt);
+    if (field == "feverTimeCnt") return i(feverTimeCnt);
+    if (field == "feverTsubuCnt") return i(feverTsubuCnt);
+    if (field == "feverDispCnt") return i(feverDispCnt);
+    if (field == "feverBonusMoney") return shortestNumber(feverBonusMoney);
+    if (field == "feverTotalMoney") return shortestNumber(feverTotalMoney);
+    // The tap field's own fields, as "chara_field.NAME".
+    constexpr std::string_view fieldPrefix = "chara_field.";
+    if (chara_field && field.starts_with(fieldPrefix)) {
+        const CharaField& c = *chara_field;
+        const std::string_view name = field.substr(fieldPrefix.size());
+        if (name == "tapFlg") return i(c.tapFlg);
+        if (name == "feverDispStat") return i(c.feverDispStat);
+        if (name == "feverDispCnt") return i(c.feverDispCnt);
+        if (name == "feverTsubuPosY") return shortestNumber(c.feverTsubuPosY);
+        if (name == "feverTapFlg") return i(c.feverTapFlg);
+        if (name == "feverTapPreX") return i(c.feverTapPreX);
+        if (name == "feverTapPreY") return i(c.feverTapPreY);
+        if (name == "feverTsubuIndexArray") {
+            std::string rows = "[";
+            for (const auto& row : c.feverTsubuIndexArray) {
+                rows += rows.size() > 1 ? ",[" : "[";
+                for (std::size_t j = 0; j < row.size(); ++j) rows += (j ? "," : "") + std::to_string(row[j]);
+                rows += "]";
+            }
+            return rows + "]";
+        }
+    }
     return Screen::fieldText(field);
 }
 
