@@ -16,7 +16,8 @@ ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floo
         std::abort();
     }
     lib.populate(*this, LINKAGE);
-    name = "shopFloor" + std::to_string(no);
+    // Named as the runner addresses the shop's rows: floor0 to floor12.
+    name = "floor" + std::to_string(no);
     num_text = &require<TextField>("num_text");
     fuka_mark = &require<DisplayObject>("fuka_mark");
     // The row is scenery; only its icons take the pointer.

@@ -352,8 +352,8 @@ void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
     floorTapY = static_cast<std::int32_t>(stageY);
 }
 
-// A release more than 10 px above or below its press ends a drag of the list, not a tap. Only that
-// clears the press record; an accepted tap leaves it set.
+// A release more than 10 px above or below its press ends a drag of the list, not a tap. That, or
+// the closing of a popup, clears the press record; an accepted tap leaves it set.
 bool ShopScene::acceptRelease(double stageY) {
     if (floorTapFlg == 0) return false;
     const double dy = floorTapY - stageY;
@@ -391,9 +391,13 @@ void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock,
     item_pop->_open(f, i, unlock, buy);
 }
 
+// The popups' buttons act on the press, so the release of the press that closed a popup lands on
+// whatever lies beneath. Kept, the record of the tap that opened the popup would take that release
+// over an icon for a new tap and open a popup again at once; the closing spends the record.
 void ShopScene::closeItemPop() {
     item_pop->x = 5000;
     item_pop->_close();
+    floorTapFlg = 0;
 }
 
 void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
@@ -405,6 +409,7 @@ void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_
 void ShopScene::closeMainItemPop() {
     mainItem_pop->x = 5000;
     mainItem_pop->_close();
+    floorTapFlg = 0;
 }
 
 // --- Controls and ads ---------------------------------------------------------------------------

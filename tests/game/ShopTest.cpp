@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "app/HouchiPop.h"
 #include "app/Main.h"
+#include "floors/FloorBtn.h"
+#include "floors/FloorPop.h"
 #include "game/GameScene.h"
+#include "game/InfoBar.h"
 #include "game/YScroll.h"
 #include "platform/display/TextField.h"
 #include "shop/ItemPop.h"
@@ -85,6 +90,7 @@ TEST(ShopMarks, FreshGameShowsNothingAvailableButFloorItemZeroUnlockedAndMainIte
         EXPECT_TRUE(s.floorArray[f]->fuka_mark->visible);
         EXPECT_EQ(s.floorArray[f]->currentFrame(), f + 1);
         EXPECT_EQ(s.floorArray[f]->num_text->text(), "B" + std::to_string(f + 1) + "F");
+        EXPECT_EQ(h.find("@scene/floor" + std::to_string(f)), s.floorArray[f]);  // the runner's path to the row
         EXPECT_EQ(marks(s.itemIcon(f, 0)), "F---");
         EXPECT_EQ(marks(s.itemIcon(f, 1)), "FL--");
         EXPECT_EQ(marks(s.itemIcon(f, 2)), "FL--");
@@ -168,11 +174,21 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     s._mainItemIcon_up(1, 500);
     EXPECT_EQ(s.mainItem_pop->stat, 0);
 
-    ASSERT_TRUE(s.buyMainItem(0, GamePro::getMainItemPrice(0)));
-    s.reloadItemIcon();
+    // Bought through its popup, which refreshes the icons at once.
+    h.tap(s.itemIcon(-1, 0));
+    ASSERT_EQ(s.mainItem_pop->stat, 1);
+    h.tap(*s.mainItem_pop->buy_btn);
+    ASSERT_EQ((*m.mainItemBuyFlgArray)[0], 1);
+    EXPECT_EQ(s.mainItem_pop->stat, 0);
     EXPECT_EQ(marks(s.itemIcon(-1, 0)), "--ZN");  // the new mark runs on after the purchase
     EXPECT_EQ(marks(s.itemIcon(-1, 1)), "----");  // 600 taps unlock it; not new before the next visit
+    EXPECT_EQ(marks(s.itemIcon(-1, 2)), "F---");
     EXPECT_EQ((*m.mainItemCheckFlgArray)[1], 1);
+    h.tap(s.itemIcon(-1, 1));  // available now: its tap opens it, buyable
+    EXPECT_EQ(s.mainItem_pop->stat, 1);
+    EXPECT_EQ(s.mainItem_pop->itemNo, 1);
+    EXPECT_EQ(s.mainItem_pop->unlockFlg, 1);
+    s.closeMainItemPop();
 
     h.tap(*s.game_btn);
     ShopScene& next = toShop(h);
@@ -209,6 +225,74 @@ TEST(ShopTaps, AnIconOpensItsPopupOnATapNotOnADrag) {
         pressAndRelease(s.itemIcon(-1, 0));
         EXPECT_EQ(s.mainItem_pop->stat == 1, c.opens);
     }
+}
+
+TEST(ShopTaps, TheReleaseOfThePressThatClosedAPopupOpensNothing) {
+    // The popups' buttons act on the press; its release falls on the icon beneath, at the height of
+    // the tap that opened the popup.
+    struct Case {
+        const char* what;
+        bool mainItem;
+        bool buy;  // else close
+        const char* sounds;
+    } cases[] = {{"floor item bought", false, true, "BuySound@1.5"},
+                 {"floor item closed", false, false, "ClickSound@1"},
+                 {"main item bought", true, true, "BuySound@1.5"},
+                 {"main item closed", true, false, "ClickSound@1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Progress p;
+        p.money = 1e9;
+        p.open[0] = 1;
+        p.souchi[0] = 1;
+        p.tapCount = 100;
+        GameHarness h(pastTutorial(p));
+        ShopScene& s = toShop(h);
+        ItemPopBase& pop = c.mainItem ? static_cast<ItemPopBase&>(*s.mainItem_pop) : *s.item_pop;
+        auto down = [&] { c.mainItem ? s._mainItemIcon_down(0, 690) : s._itemIcon_down(0, 0, 690); };
+        auto up = [&] { c.mainItem ? s._mainItemIcon_up(0, 690) : s._itemIcon_up(0, 0, 690); };
+        down();
+        up();
+        ASSERT_EQ(pop.stat, 1);
+        h.soundNames();
+        c.buy ? pop._buy_btn() : pop._close_btn();
+        up();
+        EXPECT_EQ(pop.stat, 0);
+        EXPECT_EQ(h.soundNames(), c.sounds);
+        // A fresh tap on the icon opens it again.
+        down();
+        up();
+        EXPECT_EQ(pop.stat, 1);
+    }
+}
+
+TEST(ShopTaps, BuyingWithTheFingerOverTheIconDoesNotReopenThePopup) {
+    Progress p;
+    p.money = 1e9;
+    p.open[0] = 1;
+    p.souchi[0] = 1;
+    GameHarness h(pastTutorial(p));
+    ShopScene& s = toShop(h);
+    // A point that lies on the icon and, once the popup is open, on its buy button. The icon is
+    // square; its bounds reach sideways over the other floors' pictures, parked 8000 px apart.
+    Rect ib = s.itemIcon(0, 0).boundsIn(nullptr);
+    ib.x = s.floorArray[0]->x + s.itemIcon(0, 0).x;
+    ib.width = ib.height;
+    Rect bb = s.item_pop->buy_btn->boundsIn(nullptr);
+    bb.x -= s.item_pop->x;  // where it shows once the popup opens at (0, 0)
+    const double left = std::max(ib.x, bb.x), right = std::min(ib.x + ib.width, bb.x + bb.width);
+    const double top = std::max(ib.y, bb.y), bottom = std::min(ib.y + ib.height, bb.y + bb.height);
+    ASSERT_TRUE(left < right && top < bottom) << "the layout no longer puts the buy button over this icon";
+    const double x = (left + right) / 2, y = (top + bottom) / 2;
+    h.press(x, y);
+    h.release(x, y);
+    ASSERT_EQ(s.item_pop->stat, 1);
+    h.soundNames();
+    h.press(x, y);
+    h.release(x, y);
+    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{1, 0, 0}));
+    EXPECT_EQ(s.item_pop->stat, 0);
+    EXPECT_EQ(h.soundNames(), "BuySound@1.5");
 }
 
 TEST(ShopTaps, ItemsOfAClosedFloorCannotBeOpenedAndBadIndicesAreIgnored) {
@@ -292,6 +376,7 @@ TEST(ItemPopups, StatesAndTextsFollowTheItem) {
 
 TEST(ItemPopups, TheShopWorksOutTheStateFromTheDevicesAndTaps) {
     Progress p;
+    p.money = 1e12;
     p.open[0] = 1;
     p.souchi[0] = 5;
     p.tapCount = 1000;
@@ -303,13 +388,25 @@ TEST(ItemPopups, TheShopWorksOutTheStateFromTheDevicesAndTaps) {
     s._itemIcon_up(0, 1, 700);
     EXPECT_EQ(s.item_pop->info_text->text(), "밀크 초콜릿 20개로 개방");
     EXPECT_EQ(s.item_pop->unlockFlg, 0);
+    EXPECT_TRUE(s.item_pop->lock_mark->visible);
+    EXPECT_TRUE(s.item_pop->buy_btn->visible);
+    // Locked: the buy button takes nothing and says nothing, however many pieces there are.
+    const double money = h.main().money;
+    h.soundNames();
+    h.tap(*s.item_pop->buy_btn);
+    EXPECT_EQ(s.item_pop->stat, 1);
+    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(h.main().money, money);
+    EXPECT_EQ(h.soundNames(), "");
+    s.closeItemPop();
+    h.soundNames();
     s._mainItemIcon_down(2, 300);
     s._mainItemIcon_up(2, 300);
     EXPECT_EQ(s.mainItem_pop->info_text->text(), "판초코 터치 1,200회로 개방");
     s._mainItemIcon_up(1, 300);  // bought: shown bought and unlocked
     EXPECT_EQ(s.mainItem_pop->buyFlg, 1);
     EXPECT_EQ(s.mainItem_pop->unlockFlg, 1);
-    EXPECT_EQ(h.soundNames(), "ClickSound@1 ClickSound@1 ClickSound@1");
+    EXPECT_EQ(h.soundNames(), "ClickSound@1 ClickSound@1");
 }
 
 TEST(ItemPopups, BuyingWithEnoughPiecesClosesMarksTheIconAndRaisesTheRate) {
@@ -420,8 +517,12 @@ TEST(ItemPopups, AMainItemChangesThePiecesPerTapOnTheNextGameScreen) {
     EXPECT_EQ(h.main().so.get("mainItemBuyFlgArray"), StoreValue(IntArray{1, 1, 1, 0}));
     h.tap(*s.game_btn);
     h.frames(12);
-    ASSERT_NE(h.main().gameScene, nullptr);
-    EXPECT_EQ(h.main().gameScene->tapMoney, 10000);
+    GameScene* game = h.main().gameScene;
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->tapMoney, 10000);
+    const double before = h.main().money;
+    game->mainTap();
+    EXPECT_DOUBLE_EQ(h.main().money - before, 10000);  // item 2's amount replaces item 1's 400
 }
 
 // --- The screen ---------------------------------------------------------------------------------
@@ -466,6 +567,26 @@ TEST(ShopScreen, OfflineEarningsArePaidOnTheFirstTwoFramesAfterAReturn) {
     EXPECT_FALSE(s.culc_mc->visible);
     EXPECT_EQ(h.main().culcFlg, 3);
     EXPECT_GT(h.main().money, before);
+}
+
+TEST(ShopScreen, TheIdlePopupCoversAnOpenItemPopupAndItsCloseButtonRestoresTheSound) {
+    GameHarness h(pastTutorial({}));
+    ShopScene& s = toShop(h);
+    Main& m = h.main();
+    s.openMainItemPop(0, 0, 0);
+    m.houchiFrame = Main::HOUCHI_FRAME_MAX;
+    h.frames(1);
+    HouchiPop& pop = *s.houchi_pop;
+    ASSERT_EQ(pop.stat, 1);
+    EXPECT_DOUBLE_EQ(pop.x, 0);
+    EXPECT_GT(s.childIndex(pop), s.childIndex(*s.mainItem_pop));  // above the item popups
+    EXPECT_EQ(m.soundTransform150.volume, 0);
+    h.soundNames();
+    h.tap(*pop.close_btn);
+    EXPECT_EQ(pop.stat, 0);
+    EXPECT_DOUBLE_EQ(pop.x, 5000);
+    EXPECT_EQ(m.soundTransform150.volume, 1.5);
+    EXPECT_EQ(s.mainItem_pop->stat, 1);  // the item popup waits underneath
 }
 
 TEST(ShopScreen, TheSoundButtonFlipsTheSettingAndItsFrame) {
@@ -563,23 +684,37 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.frames(12);
     Main& m = h.main();
     GameScene* game = m.gameScene;
-    ASSERT_TRUE(game->lvUpFloor(1 - 1));  // floor 0's first device flags its item 0
+    ASSERT_NE(game, nullptr);
+    Clip& shopMark = game->shop_btn->require<Clip>("info_mark");
+    EXPECT_FALSE(shopMark.visible);
+    // Floor 0's first device, bought through its button and popup, flags the floor's item 0.
+    h.tap(*game->floorBtnArray[0]);
+    ASSERT_EQ(game->floor_pop->stat, 1);
+    h.tap(*game->floor_pop->buy_btn);
+    ASSERT_EQ((*m.souchiNumArray)[0], 1);
+    EXPECT_EQ((*m.floorItemCheckFlgArray)[0], (IntArray{1, 0, 0}));
     h.frames(1);
-    EXPECT_TRUE(game->shop_btn->require<Clip>("info_mark").visible);
+    EXPECT_TRUE(shopMark.visible);
 
-    ShopScene& s = toShop(h);
+    h.tap(*game->shop_btn);
+    h.frames(12);
+    auto* shop = dynamic_cast<ShopScene*>(m.shopScene);
+    ASSERT_NE(shop, nullptr);
+    ShopScene& s = *shop;
     EXPECT_EQ(m.gameScene, nullptr);
     EXPECT_EQ(marks(s.itemIcon(0, 0)), "---N");
+    const std::string rateBefore = s.mps_text->text();
     Clip& icon = s.itemIcon(0, 0);
     h.tap(icon);
     ASSERT_EQ(s.item_pop->stat, 1);
     ASSERT_EQ(s.item_pop->unlockFlg, 1);
     ASSERT_EQ(s.item_pop->buyFlg, 0);
-    // Pressed in code: a release that lands on an icon once the popup is gone counts as a new tap
-    // (only a drag clears the press record), which would open the popup again.
-    s.item_pop->_buy_btn();
+    h.soundNames();
+    h.tap(*s.item_pop->buy_btn);
     EXPECT_EQ(s.item_pop->stat, 0);
+    EXPECT_EQ(h.soundNames(), "BuySound@1.5");
     EXPECT_EQ(marks(icon), "--ZN");
+    EXPECT_NE(s.mps_text->text(), rateBefore);  // 0.7 to 0.8 pieces a second, at once
 
     h.tap(*s.game_btn);
     h.frames(12);
@@ -588,7 +723,11 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.frames(1);
     EXPECT_FALSE(m.gameScene->shop_btn->require<Clip>("info_mark").visible);
     EXPECT_EQ(m.gameScene->shopInfoFlg, 0);
+    EXPECT_EQ(*m.floorItemBuyFlgArray, (IntTable{{1, 0, 0}, IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
+                                                 IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
+                                                 IntArray(3, 0), IntArray(3, 0), IntArray(3, 0)}));
     EXPECT_DOUBLE_EQ((*m.floorMpsArray)[0], 0.1 * 2);
+    EXPECT_EQ(m.gameScene->info_bar->mps_text->text(), "0.8조각/초");
 }
 
 }  // namespace
