@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -201,6 +202,36 @@ TEST_F(News, FoldedPanelSurvivesARestartAndStopsTheRotation) {
     restart();
     EXPECT_EQ(s->newsOpenFlg, 1);
     EXPECT_TRUE(restsOn(7));
+}
+
+TEST_F(News, TheStoredSwitchDecidesFoldedOrOpenAndADamagedOneOpensWithAMessage) {
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> stored;  // nullopt: the key is absent
+        std::int32_t newsOpenFlg;
+        int restsOn;
+        bool repaired;
+    } cases[] = {{"absent", std::nullopt, 1, 7, false},
+                 {"folded", 0, 0, 1, false},
+                 {"open", 1, 1, 7, false},
+                 {"below 0, not loaded", -1, 1, 7, false},
+                 {"damaged", 2, 1, 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness::Options o = player(5000);
+        std::erase_if(o.record, [](const auto& kv) { return kv.first == "newsOpenFlg"; });
+        if (c.stored) o.record.emplace_back("newsOpenFlg", *c.stored);
+        open(std::move(o));
+        EXPECT_EQ(s->newsOpenFlg, c.newsOpenFlg);
+        EXPECT_TRUE(restsOn(c.restsOn));
+        const bool said = std::any_of(h->main().repairs.begin(), h->main().repairs.end(),
+                                      [](const std::string& r) { return r.starts_with("newsOpenFlg is 2"); });
+        EXPECT_EQ(said, c.repaired);
+        // Open, the headline's count runs; folded, it stands still.
+        const std::int32_t count = s->newsReloadCnt;
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(s->newsReloadCnt, c.newsOpenFlg == 1 ? count + 5 : count);
+    }
 }
 
 TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
