@@ -9,7 +9,7 @@
 namespace pelmo {
 
 void Screen::openHouchiPop() {
-    parentMC.ad_chudan_all();
+    chudanAd();
     if (houchi_pop) {
         houchi_pop->x = 0;
         houchi_pop->y = 0;
@@ -24,7 +24,7 @@ void Screen::closeHouchiPop() {
         houchi_pop->_close();
     }
     // The bridge's own resume, not Main's guarded one (which the open popup would block).
-    parentMC.adLog.push_back("koreaAD.ad_active_all");
+    activeAd();
     parentMC.soundOnNoSave();
 }
 
@@ -44,12 +44,13 @@ void Screen::stopAd() {
     parentMC.adLog.push_back("ad_fotter._stop");
 }
 
+// The bridge's own pause and resume, without the guards of Main's.
 void Screen::chudanAd() {
-    parentMC.ad_chudan_all();
+    parentMC.adLog.push_back("koreaAD.ad_chudan_all");
 }
 
 void Screen::activeAd() {
-    parentMC.ad_active_all();
+    parentMC.adLog.push_back("koreaAD.ad_active_all");
 }
 
 void Screen::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {

@@ -234,8 +234,12 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     m.houchiFrame = 0;
     h.frames(1440);
     EXPECT_EQ(pop.stat, 0);
+    m.adLog.clear();
     h.frames(1);
     EXPECT_EQ(m.houchiPopFlg, 1);
+    // The bridge's own pause, as its resume at the close: Main's guarded resume would do nothing
+    // while the popup is up. The popup shows the rectangle in its own area meanwhile.
+    EXPECT_EQ(m.adLog, (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter"}));
     EXPECT_EQ(pop.stat, 1);
     EXPECT_TRUE(pop.visible);
     EXPECT_DOUBLE_EQ(pop.x, 0);
@@ -250,6 +254,8 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_DOUBLE_EQ(pop.x, 5000);
     EXPECT_EQ(m.soundTransform100.volume, 1);
     EXPECT_EQ(h.soundNames(), "ClickSound@0");  // played before the levels come back
+    EXPECT_EQ(m.adLog, (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter", "ad_rectan._stop",
+                                                 "koreaAD.ad_active_all"}));
 }
 
 TEST(MainIdle, AReturnClosesThePopupTheCounterOpened) {
