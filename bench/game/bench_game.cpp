@@ -293,6 +293,63 @@ void BM_UpdateFramePart(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFramePart)->ArgName("save")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A frame of fever time in its play state, every floor open: the 140 grains, a finger sweeping
+// along the two lowest rows (so rows are cleared, dropped and made anew every few frames) and
+// the caught grains falling away. The fever's own frame count is held back, untimed, so the play
+// state lasts the whole run.
+void BM_FeverFrame(benchmark::State& state) {
+    Game g(40);
+    if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+    GameScene& s = *g.scene;
+    CharaField& field = *s.chara_field;
+    g.h.main().lastFeverTime = g.h.main().nowTime - Main::FEVER_KANKAKU_TIME;
+    g.frame();
+    if (s.feverStat != 1) return state.SkipWithError("the fever did not fall due");
+    s.startFeverTime();
+    for (int i = 0; i < 60 && field.feverDispStat != 4; ++i) g.frame();
+    if (field.feverDispStat != 4) return state.SkipWithError("the grains did not come down");
+    // Rows 0 and 1 on the stage, the list standing at its top during the fever.
+    const double rows[] = {field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY}).y,
+                           field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_HEIGHT}).y};
+    g.h.press(4, rows[0]);
+    long long news = 0, cs = 0, frames = 0;
+    const int caughtBefore = s.feverTsubuCnt;
+    double x = 4, step = 48;
+    int row = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.feverTimeCnt = 100;
+        if (s.feverStat != 2 || field.feverDispStat != 4) {
+            state.SkipWithError("the fever left its play state");
+            break;
+        }
+        // Along a row, then straight across to the other at the edge, so every grain is passed.
+        if (x + step > 636 || x + step < 4) {
+            step = -step;
+            row = 1 - row;
+        } else {
+            x += step;
+        }
+        state.ResumeTiming();
+        armed = true;
+        const AllocCount counting;
+        g.h.move(x, rows[row]);
+        g.frame();
+        const auto [n, c] = counting.read();
+        armed = false;
+        news += n;
+        cs += c;
+        ++frames;
+    }
+    g.h.release(x, rows[row]);
+    const double nf = static_cast<double>(frames ? frames : 1);
+    state.counters["caught/frame"] = static_cast<double>(s.feverTsubuCnt - caughtBefore) / nf;
+    state.counters["new/frame"] = static_cast<double>(news) / nf;
+    state.counters["malloc/frame"] = static_cast<double>(cs) / nf;
+    state.SetLabel("play state, sweeping (the headless sound records each catch's sound)");
+}
+BENCHMARK(BM_FeverFrame)->Unit(benchmark::kMicrosecond);
+
 // Drawing the frame the update left: the draw list and the Painter on the GL renderer, read back
 // once so the frame counts only when drawn. The update runs between frames, untimed, so the
 // animations change what is drawn as in play.
