@@ -406,9 +406,13 @@ void GameScene::openFloorPop(std::int32_t floor) {
     floor_pop->_open(floor);
 }
 
+// The popup's buttons act on the press, so the release of the press that closed it lands on
+// whatever lies beneath; kept, the record of the tap that opened the popup would take that release
+// over a floor button for a new tap and open a popup again at once. Closing spends the record.
 void GameScene::closeFloorPop() {
     floor_pop->x = 5000;
     floor_pop->_close();
+    floorTapFlg = 0;
 }
 
 void GameScene::openOpPop() {

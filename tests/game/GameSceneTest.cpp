@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Main.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
@@ -83,6 +85,43 @@ TEST(GameScreen, FloorButtonOpensThePopupOnATapNotOnADrag) {
         EXPECT_EQ(s.floor_pop->stat == 1, c.opens);
         EXPECT_DOUBLE_EQ(s.floor_pop->x, c.opens ? 0 : 5000);
     }
+}
+
+TEST(GameScreen, TheReleaseOfThePressThatClosedTheFloorPopupOpensNothing) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    // The popup's close button acts on the press; its release then falls on whatever lies
+    // beneath. Scroll the list so that floor 1's button lies under the close button.
+    s.openFloorPop(1);
+    const Rect close = s.floor_pop->close_btn->boundsIn(nullptr);
+    s.closeFloorPop();
+    FloorBtn& btn = *s.floorBtnArray[1];
+    const Rect before = btn.boundsIn(nullptr);
+    s.yScroll->objList[0]->y += (close.y + close.height / 2) - (before.y + before.height / 2);
+    s.yScroll->relocate();
+    h.frames(1);
+    const Rect under = btn.boundsIn(nullptr);
+    const double left = std::max(close.x, under.x), right = std::min(close.x + close.width, under.x + under.width);
+    const double top = std::max(close.y, under.y), bottom = std::min(close.y + close.height, under.y + under.height);
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    const double x = (left + right) / 2, y = (top + bottom) / 2;
+    s.yScroll->_lock();
+    h.soundNames();
+
+    h.press(x, y);
+    h.release(x, y);
+    ASSERT_EQ(s.floor_pop->stat, 1) << "a tap on the floor button opens its popup";
+    EXPECT_EQ(s.floor_pop->floorNo, 1);
+    h.press(x, y);  // on the close button
+    h.release(x, y);  // on the floor button beneath
+    EXPECT_EQ(s.floor_pop->stat, 0);
+    EXPECT_DOUBLE_EQ(s.floor_pop->x, 5000);
+    EXPECT_EQ(h.soundNames(), "ClickSound@1 ClickSound@1") << "the opening and the closing, no second opening";
+    // A fresh tap opens it again.
+    h.press(x, y + 50);
+    h.release(x, y + 50);
+    EXPECT_EQ(s.floor_pop->stat, 1);
 }
 
 TEST(GameScreen, APurchaseUnlocksAtMostOneFloorItemAndLightsTheShopMark) {
