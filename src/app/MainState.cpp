@@ -8,6 +8,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/NumberText.h"
+#include "platform/store/ValueCodec.h"
 
 namespace pelmo {
 
@@ -83,22 +84,17 @@ bool clearOutOfRange(IntArray& values, std::int32_t max) {
     return changed;
 }
 
+// The record's own compact JSON, as the store writes it.
 std::string jsonList(const IntArray& values) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) out += ',';
-        out += std::to_string(values[i]);
-    }
-    return out + "]";
+    std::string out;
+    encodeIntArray(values, out);
+    return out;
 }
 
 std::string jsonTable(const IntTable& rows) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) out += ',';
-        out += jsonList(rows[i]);
-    }
-    return out + "]";
+    std::string out;
+    encodeIntTable(rows, out);
+    return out;
 }
 
 template <typename Numbers>

@@ -78,6 +78,7 @@ public:
 
     // What loading found wrong in the record and mended (one line each); also printed to stderr.
     std::vector<std::string> repairs;
+    void repair(std::string message);
 
     // --- Save record -------------------------------------------------------------------------
 
@@ -148,7 +149,6 @@ private:
     void writeArrays();
     void createRecord();
     void loadRecord();
-    void repair(std::string message);
 
     bool arraysBound_ = false;  // the array keys mirror the live arrays only after loading
     std::optional<IntArray> writtenFloorOpen_;

@@ -19,6 +19,7 @@
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
+#include "platform/store/ValueCodec.h"
 
 namespace pelmo {
 
@@ -96,6 +97,13 @@ GameScene::GameScene(int no, Main& m)
     // 2. The two saved values of the screen.
     feverTsubuCntKiroku = m.loadInt("feverTsubuCntKiroku", 1, 0);
     newsOpenFlg = m.loadInt("newsOpenFlg", 0, 1);
+    // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
+    // panel open while its headline never turned, so it is taken as open, and said so.
+    if (newsOpenFlg > 1) {
+        m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) +
+                 ", neither 0 (folded) nor 1 (open); the news panel starts open");
+        newsOpenFlg = 1;
+    }
 
     // 3. Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
     for (DisplayObject* top : {static_cast<DisplayObject*>(info_bar), static_cast<DisplayObject*>(news_btn),
@@ -474,13 +482,11 @@ std::optional<std::string> GameScene::fieldText(std::string_view field) const {
         if (name == "feverTapPreX") return i(c.feverTapPreX);
         if (name == "feverTapPreY") return i(c.feverTapPreY);
         if (name == "feverTsubuIndexArray") {
-            std::string rows = "[";
-            for (const auto& row : c.feverTsubuIndexArray) {
-                rows += rows.size() > 1 ? ",[" : "[";
-                for (std::size_t j = 0; j < row.size(); ++j) rows += (j ? "," : "") + std::to_string(row[j]);
-                rows += "]";
-            }
-            return rows + "]";
+            IntTable rows;
+            for (const auto& row : c.feverTsubuIndexArray) rows.emplace_back(row.begin(), row.end());
+            std::string text;
+            encodeIntTable(rows, text);
+            return text;
         }
     }
     return Screen::fieldText(field);

@@ -1,10 +1,6 @@
 // The game screen's news panel: when it appears, how its headline rotates, and folding it away.
 #include "game/GameScene.h"
 
-#include <iostream>
-#include <string>
-#include <utility>
-
 #include "app/Main.h"
 #include "app/MsgPro.h"
 #include "app/MyUtil.h"
@@ -32,15 +28,6 @@ bool restsOn(const Clip& clip, int frame) {
 }  // namespace
 
 void GameScene::newsSetup() {
-    // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
-    // panel open while its headline never turned, so it is taken as open, and said so.
-    if (newsOpenFlg > 1) {
-        std::string message = "newsOpenFlg is " + std::to_string(newsOpenFlg) +
-                              ", neither 0 (folded) nor 1 (open); the news panel starts open";
-        std::cerr << "pelmo: save record: " << message << '\n';
-        parentMC.repairs.push_back(std::move(message));
-        newsOpenFlg = 1;
-    }
     newsMsgText_ = &news_btn->require<TextField>("_panel/msg_text");
     news_btn->visible = false;
     news_btn->gotoAndStop(newsOpenFlg == 0 ? NEWS_FRAME_FOLDED : NEWS_FRAME_OPEN);
