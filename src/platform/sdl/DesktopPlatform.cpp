@@ -153,8 +153,8 @@ void DesktopPlatform::draw() {
         std::fprintf(stderr, "drawing failed: %s\n", stats.error().c_str());
         return;
     }
-    painter_->copyToOutput();
-    painter_->present();
+    auto shown = painter_->present();
+    if (!shown) std::fprintf(stderr, "drawing failed: %s\n", shown.error().c_str());
 }
 
 int DesktopPlatform::run() {
