@@ -265,14 +265,16 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
         if (rc != SQLITE_OK) return sqlError("preparing the statements", rc);
     }
 
-    if (!load(error)) return failWith(SQLITE_CORRUPT, error);
+    // A busy or full disk while reading is no reason to move the record aside: isTransient decides.
+    rc = load();
+    if (rc != SQLITE_OK) return sqlError("reading the values", rc);
     // From here on a locked file makes a flush fail at once rather than stall a frame.
     sqlite3_busy_timeout(db_, 0);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenOutcome::ok;
 }
 
-bool SqliteStore::load(std::string& error) {
+int SqliteStore::load() {
     sqlite3_stmt* s = stmts_->selectAll;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -330,11 +332,7 @@ bool SqliteStore::load(std::string& error) {
         entries_.insert_or_assign(std::move(key), Entry{std::move(*value), true, false});
     }
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) {
-        error = std::string("reading the values: ") + sqlite3_errmsg(db_);
-        return false;
-    }
-    return true;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 std::optional<StoreValue> SqliteStore::get(const std::string& key) const {

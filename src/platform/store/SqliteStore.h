@@ -46,7 +46,7 @@ private:
 
     SqliteStore() = default;
     OpenOutcome openFile(std::string& error);
-    bool load(std::string& error);
+    int load();  // SQLITE_OK, or the step's error code
     bool writeEntry(const std::string& key, const Entry& entry);
     void closeFile();
     void reportFlushFailure(const char* step);
