@@ -4,7 +4,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +31,9 @@ struct alignas(16) Header {
 static_assert(sizeof(Header) == 16);
 
 struct Pool {
-    std::mutex mutex;
+    std::mutex mutex;  // guards the free lists
     std::array<Header*, CLASSES> free{};
-    long long systemAllocations = 0;
+    std::atomic<long long> systemAllocations{0};
 };
 
 // Never destroyed: SQLite may free memory while other statics are being torn down.
@@ -39,10 +42,9 @@ Pool& pool() {
     return *p;
 }
 
+// The smallest class whose blocks hold n bytes (n <= LARGEST_POOLED).
 int classOf(std::size_t n) {
-    int c = 0;
-    while ((std::size_t{1} << (c + MIN_SHIFT)) < n) ++c;
-    return c;
+    return std::max(0, static_cast<int>(std::bit_width(n - 1)) - MIN_SHIFT);
 }
 
 void* userArea(Header* h) { return h + 1; }
@@ -55,8 +57,7 @@ void* memMalloc(int bytes) {
         auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + n));
         if (!h) return nullptr;
         h->capacity = n;
-        std::lock_guard lock(p.mutex);
-        ++p.systemAllocations;
+        p.systemAllocations.fetch_add(1, std::memory_order_relaxed);
         return userArea(h);
     }
     const int c = classOf(n);
@@ -65,11 +66,7 @@ void* memMalloc(int bytes) {
     {
         std::lock_guard lock(p.mutex);
         h = p.free[c];
-        if (h) {
-            p.free[c] = h->next;
-        } else {
-            ++p.systemAllocations;
-        }
+        if (h) p.free[c] = h->next;
     }
     if (h) {
         ASAN_UNPOISON_MEMORY_REGION(userArea(h), capacity);
@@ -78,6 +75,7 @@ void* memMalloc(int bytes) {
     h = static_cast<Header*>(std::malloc(sizeof(Header) + capacity));
     if (!h) return nullptr;
     h->capacity = capacity;
+    p.systemAllocations.fetch_add(1, std::memory_order_relaxed);
     return userArea(h);
 }
 
@@ -108,8 +106,14 @@ void* memRealloc(void* ptr, int bytes) {
     if (!ptr) return memMalloc(bytes);
     const std::size_t old = headerOf(ptr)->capacity;
     const std::size_t wanted = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
-    // A pooled block that still fits stays where it is.
+    // A pooled block that still fits stays where it is; a large one staying large is resized.
     if (old <= LARGEST_POOLED && wanted <= old) return ptr;
+    if (old > LARGEST_POOLED && wanted > LARGEST_POOLED) {
+        auto* h = static_cast<Header*>(std::realloc(headerOf(ptr), sizeof(Header) + wanted));
+        if (!h) return nullptr;
+        h->capacity = wanted;
+        return userArea(h);
+    }
     void* moved = memMalloc(bytes);
     if (!moved) return nullptr;
     std::memcpy(moved, ptr, old < wanted ? old : wanted);
@@ -140,9 +144,7 @@ bool SqliteMemory::install() {
 }
 
 long long SqliteMemory::systemAllocations() {
-    Pool& p = pool();
-    std::lock_guard lock(p.mutex);
-    return p.systemAllocations;
+    return pool().systemAllocations.load(std::memory_order_relaxed);
 }
 
 }  // namespace pelmo
