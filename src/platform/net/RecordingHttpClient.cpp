@@ -75,10 +75,6 @@ std::vector<std::string> RecordingHttpClient::takeRequests() {
     return out;
 }
 
-}  // namespace pelmo
-
-namespace pelmo {
-
 int RecordingHttpClient::inFlight() const {
     std::lock_guard lock(passedOn_->mutex);
     return static_cast<int>(passedOn_->ids.size());

@@ -98,10 +98,6 @@ Result<std::size_t> PngEncoder::writeFile(const std::string& path, const Bytes& 
     return written;
 }
 
-}  // namespace pelmo
-
-namespace pelmo {
-
 Result<Bytes> PngEncoder::encodePicture(const Picture& picture) {
     const int w = static_cast<int>(std::lround(picture.width)), h = static_cast<int>(std::lround(picture.height));
     auto image = SvgRasterizer::rasterize(picture.svg, w, h);

@@ -172,11 +172,4 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
     return true;
 }
 
-Result<Texture> TextRenderer::renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,
-                                            int boxWidth, int boxHeight) {
-    auto image = render(text, style, scale, boxWidth, boxHeight);
-    if (!image) return Result<Texture>::failure(image.error());
-    return Texture::upload(renderer, image.value());
-}
-
 }  // namespace pelmo

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +11,6 @@
 #include "platform/display/TextField.h"
 #include "platform/render/FontLocator.h"
 #include "platform/render/RgbaImage.h"
-#include "platform/render/Texture.h"
 
 struct _TTF_Font;
 
@@ -38,9 +35,6 @@ public:
     // text of a size drawn before (SDL2_ttf still makes one surface per line).
     Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
                             int boxHeight);
-    // The same, uploaded as a texture.
-    Result<Texture> renderTexture(SDL_Renderer* renderer, std::string_view text, const TextStyle& style, double scale,
-                                  int boxWidth, int boxHeight);
 
     int openFonts() const { return static_cast<int>(fonts_.size()); }
 

@@ -234,7 +234,7 @@ TEST_P(PainterTest, CachesTextUntilItChanges) {
     EXPECT_EQ(painter->cachedTexts(), 0);
 }
 
-TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocating) {
+TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocationsOfOurOwn) {
     place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
     auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
     auto inkInBox = [&] {
@@ -255,7 +255,8 @@ TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocating) {
     frame();
     EXPECT_EQ(inkInBox(), narrow);
 
-    // A counter ticking up: after the first change nothing of ours is allocated again. (The GL
+    // A counter ticking up: after the first change nothing of ours is allocated again. Counted
+    // are the C++ allocations; SDL_ttf's surface per drawn line is C's and not seen here. (The GL
     // driver's own shader compiler may allocate, so this is counted on the software renderer.)
     if (std::string(GetParam()) != "software") return;
     field.setText("12,345");
