@@ -185,7 +185,9 @@ TEST_F(MixerSoundSystemTest, AnOffsetPlaysAndLoopsFromThere) {
     ASSERT_TRUE(c);
     ASSERT_TRUE(output.hears(3000));
     const int seen = output.buffers.load();
-    while (output.buffers.load() < seen + 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && output.buffers.load() < seen + 30; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(output.buffers.load(), seen + 30) << "the mixer stopped mixing";
     EXPECT_EQ(output.first.load(), 3000);
     EXPECT_FALSE(output.mixed.load()) << "the first half sounded";
 }
