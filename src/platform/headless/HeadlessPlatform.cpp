@@ -4,15 +4,11 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/library/Library.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
-#include "platform/render/PngEncoder.h"
 #include "platform/sound/RecordingSoundSystem.h"
-#include "platform/store/SqliteStore.h"
-#include "platform/web/GumboWebView.h"
 #include "platform/web/RecordingBrowser.h"
 
 namespace pelmo {
@@ -26,19 +22,14 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->saveDir_ = options.saveDir;
     p->networkWaitMs_ = options.networkWaitMs;
 
-    auto library = Library::load(options.assetDir, classes);
-    if (!library) return R::failure(library.error());
-    p->library_ = std::move(library.value());
+    if (auto loaded = p->loadAssets(options.assetDir, classes); !loaded) return R::failure(loaded.error());
 
     p->sound_ = std::make_unique<RecordingSoundSystem>();
-    for (const auto& [name, recipe] : p->library_->sounds()) p->sound_->addSound(name, recipe);
+    p->addLibrarySounds(*p->sound_);
 
     if (options.network) p->curl_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->http_ = std::make_unique<RecordingHttpClient>(p->tasks_, p->curl_.get());
     p->browser_ = std::make_unique<RecordingBrowser>();
-
-    auto descriptor = AppDescriptor::load(options.assetDir + "/application.xml");
-    if (descriptor) p->descriptor_ = descriptor.value();
     return p;
 }
 
@@ -57,18 +48,6 @@ HttpClient& HeadlessPlatform::http() {
 
 Browser& HeadlessPlatform::browser() {
     return *browser_;
-}
-
-std::unique_ptr<KeyValueStore> HeadlessPlatform::openStore(const std::string& name) {
-    return SqliteStore::open(saveDir_, name);
-}
-
-std::unique_ptr<WebView> HeadlessPlatform::createWebView() {
-    return std::make_unique<GumboWebView>(*http_);
-}
-
-Result<Bytes> HeadlessPlatform::picturePng(const Picture& picture) {
-    return PngEncoder::encodePicture(picture);
 }
 
 void HeadlessPlatform::deliver() {

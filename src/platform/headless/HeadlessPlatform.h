@@ -4,15 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/backend/CommonPlatform.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Lifecycle.h"
 #include "platform/core/Random.h"
-#include "platform/core/TaskQueue.h"
 #include "platform/core/Timers.h"
-#include "platform/device/AppDescriptor.h"
-#include "platform/device/DeviceInfo.h"
-#include "platform/display/Stage.h"
 #include "platform/native/FakeExtension.h"
 #include "platform/render/FrameStats.h"
 
@@ -39,29 +34,20 @@ struct HeadlessOptions {
 // The test backend: the same game code on virtual clocks, with scripted pointer and lifecycle
 // events, recorders of what the game did, and the same drawing code into an offscreen picture
 // (only when a picture is asked for).
-class HeadlessPlatform final : public Platform {
+class HeadlessPlatform final : public CommonPlatform {
 public:
     static constexpr double FRAME_MS = 1000.0 / 24;
 
-    // Fails when the library or the descriptor cannot be loaded; the message lists what is wrong.
+    // Fails when the library cannot be loaded; the message lists what is wrong.
     static Result<std::unique_ptr<HeadlessPlatform>> create(const HeadlessOptions& options, const ClassRegistry& classes);
     ~HeadlessPlatform() override;
 
     Clock& clock() override { return clock_; }
     Random& random() override { return random_; }
     Timers& timers() override { return timers_; }
-    Stage& stage() override { return stage_; }
-    DeviceInfo& device() override { return device_; }
-    Library& library() override { return *library_; }
     SoundSystem& sound() override;
     HttpClient& http() override;
     Browser& browser() override;
-    NativeBridge& native() override { return native_; }
-    Lifecycle& lifecycle() override { return lifecycle_; }
-    const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
-    std::unique_ptr<KeyValueStore> openStore(const std::string& name) override;
-    std::unique_ptr<WebView> createWebView() override;
-    Result<Bytes> picturePng(const Picture& picture) override;
     void setKeepAwake(bool on) override { device_.keepAwake = on; }
     void setAmbientAudio(bool on) override { device_.ambientAudio = on; }
 
@@ -97,16 +83,8 @@ private:
     VirtualClock clock_;
     SeededRandom random_{1};
     Timers timers_{clock_};
-    Stage stage_;
-    DeviceInfo device_;
-    Lifecycle lifecycle_;
-    TaskQueue tasks_;
-    NativeBridge native_;
     NativeCallLog nativeLog_;
-    std::optional<AppDescriptor> descriptor_;
-    std::string saveDir_;
     double networkWaitMs_ = 5000;
-    std::unique_ptr<Library> library_;
     std::unique_ptr<RecordingSoundSystem> sound_;
     std::unique_ptr<CurlHttpClient> curl_;
     std::unique_ptr<RecordingHttpClient> http_;

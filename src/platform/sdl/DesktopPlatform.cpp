@@ -4,14 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/library/Library.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/render/LoadedLibraries.h"
 #include "platform/render/Painter.h"
-#include "platform/render/PngEncoder.h"
 #include "platform/sound/MixerSoundSystem.h"
-#include "platform/store/SqliteStore.h"
-#include "platform/web/GumboWebView.h"
 #include "platform/web/SystemBrowser.h"
 
 namespace pelmo {
@@ -22,9 +18,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
 
-    auto library = Library::load(options.assetDir, classes);
-    if (!library) return R::failure(library.error());
-    p->library_ = std::move(library.value());
+    if (auto loaded = p->loadAssets(options.assetDir, classes); !loaded) return R::failure(loaded.error());
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
@@ -49,14 +43,9 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->painter_ = std::move(painter.value());
 
     p->sound_ = std::make_unique<MixerSoundSystem>();
-    for (const auto& [name, recipe] : p->library_->sounds()) p->sound_->addSound(name, recipe);
+    p->addLibrarySounds(*p->sound_);
     p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->browser_ = std::make_unique<SystemBrowser>();
-    auto descriptor = AppDescriptor::load(options.assetDir + "/application.xml");
-    if (descriptor)
-        p->descriptor_ = descriptor.value();
-    else
-        std::fprintf(stderr, "%s\n", descriptor.error().c_str());
     return p;
 }
 
@@ -80,18 +69,6 @@ HttpClient& DesktopPlatform::http() {
 
 Browser& DesktopPlatform::browser() {
     return *browser_;
-}
-
-std::unique_ptr<KeyValueStore> DesktopPlatform::openStore(const std::string& name) {
-    return SqliteStore::open(saveDir_, name);
-}
-
-std::unique_ptr<WebView> DesktopPlatform::createWebView() {
-    return std::make_unique<GumboWebView>(*http_);
-}
-
-Result<Bytes> DesktopPlatform::picturePng(const Picture& picture) {
-    return PngEncoder::encodePicture(picture);
 }
 
 void DesktopPlatform::setKeepAwake(bool on) {

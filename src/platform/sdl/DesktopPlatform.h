@@ -6,16 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/backend/CommonPlatform.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Lifecycle.h"
 #include "platform/core/Random.h"
-#include "platform/core/TaskQueue.h"
 #include "platform/core/Timers.h"
-#include "platform/device/AppDescriptor.h"
-#include "platform/device/DeviceInfo.h"
-#include "platform/display/Stage.h"
-#include "platform/native/NativeBridge.h"
 #include "platform/render/FrameStats.h"
 
 namespace pelmo {
@@ -36,7 +30,7 @@ struct DesktopOptions {
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
 // SDL_mixer sound, the real clocks and network. Minimising or hiding the window is deactivate,
 // restoring it activate, closing it exiting.
-class DesktopPlatform final : public Platform {
+class DesktopPlatform final : public CommonPlatform {
 public:
     static Result<std::unique_ptr<DesktopPlatform>> create(const DesktopOptions& options, const ClassRegistry& classes);
     ~DesktopPlatform() override;
@@ -44,18 +38,9 @@ public:
     Clock& clock() override { return clock_; }
     Random& random() override { return random_; }
     Timers& timers() override { return timers_; }
-    Stage& stage() override { return stage_; }
-    DeviceInfo& device() override { return device_; }
-    Library& library() override { return *library_; }
     SoundSystem& sound() override;
     HttpClient& http() override;
     Browser& browser() override;
-    NativeBridge& native() override { return native_; }
-    Lifecycle& lifecycle() override { return lifecycle_; }
-    const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
-    std::unique_ptr<KeyValueStore> openStore(const std::string& name) override;
-    std::unique_ptr<WebView> createWebView() override;
-    Result<Bytes> picturePng(const Picture& picture) override;
     void setKeepAwake(bool on) override;
     void setAmbientAudio(bool on) override { device_.ambientAudio = on; }
 
@@ -72,14 +57,6 @@ private:
     SystemClock clock_;
     SeededRandom random_;
     Timers timers_{clock_};
-    Stage stage_;
-    DeviceInfo device_;
-    Lifecycle lifecycle_;
-    TaskQueue tasks_;
-    NativeBridge native_;
-    std::optional<AppDescriptor> descriptor_;
-    std::string saveDir_;
-    std::unique_ptr<Library> library_;
     std::unique_ptr<MixerSoundSystem> sound_;
     std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<SystemBrowser> browser_;

@@ -45,6 +45,33 @@ TEST(HeadlessPlatform, FramesMoveBothClocksAndTickUnlessTheRateIsZero) {
     EXPECT_NEAR(p->clock().processMs(), 2000, 1e-6);
 }
 
+TEST(HeadlessPlatform, ReadsTheDescriptorBesideTheLibraryOrSaysWhyNot) {
+    // The test assets have none: the platform starts without one and says so.
+    testing::internal::CaptureStderr();
+    auto bare = make();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->descriptor(), nullptr);
+    EXPECT_NE(said.find("application.xml"), std::string::npos) << said;
+
+    // The same assets with the game's descriptor beside them.
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pelmo-descriptor-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(PELMO_TEST_ASSETS, dir, fs::copy_options::recursive);
+    fs::copy_file(fs::path(PELMO_ASSET_DIR) / "application.xml", dir / "application.xml");
+    HeadlessOptions o;
+    DeviceInfo::fromProfile("desktop", 640, 960, o.device);
+    o.assetDir = dir.string();
+    o.saveDir = (dir / "save").string();
+    o.network = false;
+    auto withOne = HeadlessPlatform::create(o, ClassRegistry{});
+    ASSERT_TRUE(withOne) << withOne.error();
+    EXPECT_NE(withOne.value()->descriptor(), nullptr);
+    withOne.value().reset();
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessPlatform, WaitFiresTimersOnTheWayInTimeOrder) {
     auto p = make();
     ASSERT_TRUE(p);

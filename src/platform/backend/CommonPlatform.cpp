@@ -1,0 +1,33 @@
+#include "platform/backend/CommonPlatform.h"
+
+#include <cstdio>
+
+#include "platform/render/PngEncoder.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/web/GumboWebView.h"
+
+namespace pelmo {
+
+std::unique_ptr<KeyValueStore> CommonPlatform::openStore(const std::string& name) {
+    return SqliteStore::open(saveDir_, name);
+}
+
+std::unique_ptr<WebView> CommonPlatform::createWebView() {
+    return std::make_unique<GumboWebView>(http());
+}
+
+Result<Bytes> CommonPlatform::picturePng(const Picture& picture) {
+    return PngEncoder::encodePicture(picture);
+}
+
+Result<bool> CommonPlatform::loadAssets(const std::string& assetDir, const ClassRegistry& classes) {
+    auto library = Library::load(assetDir, classes);
+    if (!library) return Result<bool>::failure(library.error());
+    library_ = std::move(library.value());
+    auto descriptor = AppDescriptor::load(assetDir + "/application.xml");
+    if (descriptor) descriptor_ = descriptor.value();
+    else std::fprintf(stderr, "%s\n", descriptor.error().c_str());
+    return true;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/core/Lifecycle.h"
+#include "platform/core/TaskQueue.h"
+#include "platform/device/AppDescriptor.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/display/Stage.h"
+#include "platform/library/Library.h"
+#include "platform/native/NativeBridge.h"
+
+namespace pelmo {
+
+class ClassRegistry;
+
+// What the desktop and the headless backends have in common: the stage, the device, the
+// lifecycle, the task queue, the native bridge, the asset library and descriptor, the save folder,
+// and the services made from them alone. A backend adds its clocks, sound, network and drawing.
+class CommonPlatform : public Platform {
+public:
+    Stage& stage() override { return stage_; }
+    DeviceInfo& device() override { return device_; }
+    Library& library() override { return *library_; }
+    NativeBridge& native() override { return native_; }
+    Lifecycle& lifecycle() override { return lifecycle_; }
+    const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
+    std::unique_ptr<KeyValueStore> openStore(const std::string& name) override;
+    std::unique_ptr<WebView> createWebView() override;
+    Result<Bytes> picturePng(const Picture& picture) override;
+
+protected:
+    // The library from the asset folder (failing with what is wrong in it), then the descriptor
+    // beside it: one that cannot be read is told on stderr and left out, as the game runs without.
+    Result<bool> loadAssets(const std::string& assetDir, const ClassRegistry& classes);
+    // Every sound of the library, into a backend's sound system.
+    template <typename Sounds>
+    void addLibrarySounds(Sounds& sounds) const {
+        for (const auto& [name, recipe] : library_->sounds()) sounds.addSound(name, recipe);
+    }
+
+    Stage stage_;
+    DeviceInfo device_;
+    Lifecycle lifecycle_;
+    TaskQueue tasks_;
+    NativeBridge native_;
+    std::optional<AppDescriptor> descriptor_;
+    std::string saveDir_;
+    std::unique_ptr<Library> library_;
+};
+
+}  // namespace pelmo
