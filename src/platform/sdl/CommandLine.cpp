@@ -1,6 +1,7 @@
 #include "platform/sdl/CommandLine.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace pelmo {
 
@@ -8,11 +9,23 @@ const char* CommandLine::usage() {
     return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n";
 }
 
-static bool parseSize(const std::string& s, int& w, int& h) {
-    char x = 0;
-    char rest = 0;
-    return std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 && w <= 20000 && h <= 20000;
+namespace {
+
+// The whole text as a decimal number, nothing before or after it.
+bool wholeNumber(std::string_view s, int& out) {
+    const char* end = s.data() + s.size();
+    auto [at, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && at == end && !s.empty();
 }
+
+bool parseSize(std::string_view s, int& w, int& h) {
+    const std::size_t x = s.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    return wholeNumber(s.substr(0, x), w) && wholeNumber(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 20000 &&
+           h <= 20000;
+}
+
+}  // namespace
 
 Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
     using R = Result<CommandLine>;
@@ -35,11 +48,8 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
             (a == "--assets" ? c.assetDir : c.saveDir) = args[++i];
         } else if (a == "--window-height") {
             if (!need(1)) return R::failure("--window-height needs a number of pixels");
-            try {
-                c.windowHeight = std::stoi(args[++i]);
-            } catch (...) {
+            if (!wholeNumber(args[++i], c.windowHeight))
                 return R::failure("--window-height: '" + args[i] + "' is not a number");
-            }
             if (c.windowHeight < 100) return R::failure("--window-height must be at least 100");
         } else {
             return R::failure("unknown argument '" + a + "'");

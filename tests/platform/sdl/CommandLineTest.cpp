@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/CommandLine.h"
+
+namespace pelmo {
+namespace {
+
+TEST(CommandLine, ReadsEveryOption) {
+    auto c = CommandLine::parse({"--device", "android", "1080x1920", "--assets", "/a", "--save", "/s",
+                                 "--window-height", "800"});
+    ASSERT_TRUE(c) << c.error();
+    EXPECT_EQ(c.value().device.profile, "android");
+    EXPECT_EQ(c.value().device.screenWidth, 1080);
+    EXPECT_EQ(c.value().device.screenHeight, 1920);
+    EXPECT_EQ(c.value().assetDir, "/a");
+    EXPECT_EQ(c.value().saveDir, "/s");
+    EXPECT_EQ(c.value().windowHeight, 800);
+    EXPECT_FALSE(c.value().help);
+
+    auto plain = CommandLine::parse({});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain.value().device.profile, "desktop");
+    EXPECT_EQ(plain.value().windowHeight, 0);
+    EXPECT_TRUE(CommandLine::parse({"-h"}).value().help);
+    EXPECT_EQ(CommandLine::parse({"--device", "ios", "1536X2048"}).value().device.screenHeight, 2048);
+}
+
+TEST(CommandLine, RefusesWhatItCannotReadWholly) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--device", "android"}, "--device needs a profile name and a size"},
+        {{"--device", "android", "1080"}, "'1080' is not a size"},
+        {{"--device", "android", " 1080x1920"}, "is not a size"},
+        {{"--device", "android", "1080x 1920"}, "is not a size"},
+        {{"--device", "android", "1080x1920px"}, "is not a size"},
+        {{"--device", "android", "0x1920"}, "is not a size"},
+        {{"--device", "android", "-1080x1920"}, "is not a size"},
+        {{"--device", "android", "1080x20001"}, "is not a size"},
+        {{"--device", "tablet", "1080x1920"}, "unknown profile 'tablet'"},
+        {{"--assets"}, "--assets needs a folder"},
+        {{"--window-height"}, "--window-height needs a number"},
+        {{"--window-height", "100px"}, "'100px' is not a number"},
+        {{"--window-height", " 800"}, "is not a number"},
+        {{"--window-height", "99"}, "at least 100"},
+        {{"--fullscreen"}, "unknown argument '--fullscreen'"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = CommandLine::parse(c.args);
+        ASSERT_FALSE(parsed) << c.args.back();
+        EXPECT_NE(parsed.error().find(c.said), std::string::npos) << parsed.error();
+    }
+}
+
+}  // namespace
+}  // namespace pelmo
