@@ -61,19 +61,28 @@ Result<std::unique_ptr<TextRenderer>> TextRenderer::create(const FontSet& fonts)
 }
 
 TextRenderer::~TextRenderer() {
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
     TTF_Quit();
 }
 
 Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
     auto it = fonts_.find({bold, pixelSize});
-    if (it != fonts_.end()) return it->second;
+    if (it != fonts_.end()) {
+        it->second.lastUse = ++uses_;
+        return it->second.font;
+    }
     const FontFace& face = bold ? faces_.bold : faces_.regular;
     // At SDL2_ttf's 72 dpi a point is a pixel.
     TTF_Font* f = TTF_OpenFont(face.path.c_str(), pixelSize);
     if (!f) return Result<TTF_Font*>::failure("cannot open font " + face.path + ": " + TTF_GetError());
     if (bold && !face.realBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts_.emplace(std::make_pair(bold, pixelSize), f);
+    if (fonts_.size() >= static_cast<std::size_t>(MAX_OPEN_FONTS)) {
+        auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        TTF_CloseFont(oldest->second.font);
+        fonts_.erase(oldest);
+    }
+    fonts_.emplace(std::make_pair(bold, pixelSize), OpenFont{f, ++uses_});
     return f;
 }
 

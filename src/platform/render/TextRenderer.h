@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
                             int boxHeight);
 
     int openFonts() const { return static_cast<int>(fonts_.size()); }
+    // Fonts kept open at once; the one used longest ago is closed to open another. Above what the
+    // game's styles need at one window size, so only resizing and scale animations reach it.
+    static constexpr int MAX_OPEN_FONTS = 48;
 
 private:
     explicit TextRenderer(FontSet fonts) : faces_(std::move(fonts)) {}
@@ -49,7 +53,12 @@ private:
     Result<bool> wrapParagraph(_TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth);
 
     FontSet faces_;
-    std::map<std::pair<bool, int>, _TTF_Font*> fonts_;
+    struct OpenFont {
+        _TTF_Font* font = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<bool, int>, OpenFont> fonts_;
+    std::uint64_t uses_ = 0;
     // Scratch kept between calls so that a warm render reuses their storage.
     std::vector<Line> lines_;
     std::string scratch_;

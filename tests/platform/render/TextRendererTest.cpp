@@ -129,6 +129,22 @@ TEST_F(TextRendererTest, ScalesWithTheTargetAndOpensEachFontOnce) {
     EXPECT_GT(heavy.count, base.count);
 }
 
+TEST_F(TextRendererTest, KeepsABoundedNumberOfFontsClosingTheOneUsedLongestAgo) {
+    // A window dragged through many sizes asks for a font at every step.
+    TextStyle style;
+    const Ink first = inkOf(render("조각", style));
+    for (int i = 1; i <= TextRenderer::MAX_OPEN_FONTS + 10; ++i) {
+        render("조각", style, 300, 120, 1 + i / 22.0);
+        render("조각", style);  // the size in steady use stays open throughout
+        ASSERT_LE(text->openFonts(), TextRenderer::MAX_OPEN_FONTS);
+    }
+    EXPECT_EQ(text->openFonts(), TextRenderer::MAX_OPEN_FONTS);
+    // The fonts closed on the way are opened again when asked for, and draw the same.
+    const Ink again = inkOf(render("조각", style, 300, 120, 1 + 1 / 22.0));
+    EXPECT_GT(again.count, first.count);
+    EXPECT_EQ(inkOf(render("조각", style)).count, first.count);
+}
+
 TEST_F(TextRendererTest, BadInputAnswersAnError) {
     TextStyle style;
     EXPECT_NE(text->render("a", style, 1, 0, 10).error().find("outside 1..8192"), std::string::npos);
