@@ -359,6 +359,8 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
         Point p;
         if (w.size() == 3 && number(w[1]) && number(w[2])) {
             p = {*number(w[1]), *number(w[2])};
+        } else if ((w.size() == 2 || w.size() == 4) && ended) {
+            // Nothing to point at once the game has ended; the command does nothing, as the others.
         } else if (w.size() == 2 || w.size() == 4) {
             DisplayObject* o = resolve(w[1]);
             if (!o) return fail(lineNo, "no display object at '" + w[1] + "'");

@@ -100,6 +100,8 @@ TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
         "exit\n"
         "print exit\n"
         "frames 5   # the game has ended: nothing happens\n"
+        "tap @scene/info_bar\n"
+        "press 10 10\n"
         "print main fpsOkFlg\n"
         "start\n"
         "print main fpsOkFlg\n"
