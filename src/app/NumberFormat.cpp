@@ -89,15 +89,15 @@ std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) 
     return n;
 }
 
-std::size_t NumberFormat::groupInto(std::string_view text, Buffer& out) {
+std::size_t NumberFormat::groupInto(std::string_view text, char* out, std::size_t room) {
     std::size_t n = 0;
     // A comma after a digit followed by a run of digits whose length is a positive multiple of three.
-    for (std::size_t i = 0; i < text.size() && n < out.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && n < room; ++i) {
         out[n++] = text[i];
         if (!isDigit(text[i])) continue;
         std::size_t run = 0;
         while (i + 1 + run < text.size() && isDigit(text[i + 1 + run])) ++run;
-        if (run > 0 && run % 3 == 0 && n < out.size()) out[n++] = ',';
+        if (run > 0 && run % 3 == 0 && n < room) out[n++] = ',';
     }
     return n;
 }
@@ -105,27 +105,13 @@ std::size_t NumberFormat::groupInto(std::string_view text, Buffer& out) {
 std::string_view NumberFormat::formatInto(double amount, int decimals, Buffer& out) {
     Buffer plain;
     std::size_t n = decimalInto(amount, decimals, plain);
-    return std::string_view(out.data(), groupInto(std::string_view(plain.data(), n), out));
-}
-
-std::string NumberFormat::decimalText(double amount, int decimals) {
-    Buffer b;
-    return std::string(b.data(), decimalInto(amount, decimals, b));
+    return std::string_view(out.data(), groupInto(std::string_view(plain.data(), n), out.data(), out.size()));
 }
 
 std::string NumberFormat::group(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 3);
-    std::size_t runAfter = 0;
-    std::string marks(text.size(), 0);
-    for (std::size_t i = text.size(); i-- > 0;) {
-        if (isDigit(text[i]) && runAfter > 0 && runAfter % 3 == 0) marks[i] = 1;
-        runAfter = isDigit(text[i]) ? runAfter + 1 : 0;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (marks[i]) out += ',';
-    }
+    // At most one comma for every digit but the first of each run of four.
+    std::string out(text.size() + text.size() / 3 + 1, '\0');
+    out.resize(groupInto(text, out.data(), out.size()));
     return out;
 }
 

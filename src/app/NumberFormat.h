@@ -32,16 +32,16 @@ public:
     // Counts: the integer, grouped.
     static std::string count(std::int64_t value);
 
-    // The amount as decimal text with `decimals` places (0 or more), a half rounding up. The rounding
-    // works on the shortest digits that read back as the amount, so 0.35 gives 0.4 as a reader
-    // expects. From 1e21 on, and for NaN and infinities, the shortest round-trip text.
-    static std::string decimalText(double amount, int decimals);
     // The comma rule alone, applied to any text.
     static std::string group(std::string_view text);
 
 private:
+    // The amount as decimal text with `decimals` places (0 or more), a half rounding up. The rounding
+    // works on the shortest digits that read back as the amount, so 0.35 gives 0.4 as a reader
+    // expects. From 1e21 on, and for NaN and infinities, the shortest round-trip text.
     static std::size_t decimalInto(double amount, int decimals, Buffer& out);
-    static std::size_t groupInto(std::string_view text, Buffer& out);
+    // The comma rule into `out` (at most `room` characters); the length written.
+    static std::size_t groupInto(std::string_view text, char* out, std::size_t room);
 };
 
 }  // namespace pelmo
