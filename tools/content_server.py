@@ -53,8 +53,7 @@ class ContentHandler(http.server.SimpleHTTPRequestHandler):
         for name, value in extra_headers:
             self.send_header(name, value)
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
+        self.wfile.write(body)
 
     def bad_request(self, reason):
         self.send_text(400, "bad request: " + reason + "\n")
@@ -88,9 +87,6 @@ class ContentHandler(http.server.SimpleHTTPRequestHandler):
         except ValueError as e:
             return self.bad_request(str(e))
         return super().do_GET()
-
-    def do_HEAD(self):
-        self.do_GET()
 
     def route_status(self, code_text):
         if not code_text.isdigit() or not 200 <= int(code_text) <= 599:
