@@ -27,13 +27,13 @@
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/render/Painter.h"
+#include "support/AllocationCount.h"
 #include "support/GameHarness.h"
 
 // Every allocation in this program is counted, so a benchmark can show that a warm frame makes
-// none: operator new (the game's own code) and, apart, malloc and its kin, which the C libraries
-// under it (SQLite, SDL, Mesa) call directly. While `armed`, each operator new also passes through
-// a function a debugger can stop in.
-static std::atomic<long long> allocations{0};
+// none: operator new (the game's own code, by the tests' counter) and, apart, malloc and its kin,
+// which the C libraries under it (SQLite, SDL, Mesa) call directly. While `armed`, each operator
+// new also passes through a function a debugger can stop in (with PELMO_BENCH_ALLOC_BREAK set).
 static std::atomic<long long> mallocs{0};
 static std::atomic<bool> armed{false};
 static const bool breakOnAllocation = std::getenv("PELMO_BENCH_ALLOC_BREAK") != nullptr;
@@ -76,34 +76,21 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
 void free(void* p) { __libc_free(p); }
 }
 
-static void count(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (breakOnAllocation && armed.load(std::memory_order_relaxed)) pelmoCountedAllocation(n);
+static void stopHere(std::size_t n) {
+    if (armed.load(std::memory_order_relaxed)) pelmoCountedAllocation(n);
 }
-
-void* operator new(std::size_t n) {
-    count(n);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    count(n);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[maybe_unused]] static const bool hooked = [] {
+    if (breakOnAllocation) pelmo::test::setAllocationHook(stopHere);
+    return true;
+}();
 
 // Allocations made between construction and read(), per kind.
 struct AllocCount {
-    long long news = allocations.load(std::memory_order_relaxed);
+    long long news = pelmo::test::allocationCount();
     long long cs = mallocs.load(std::memory_order_relaxed);
     std::pair<long long, long long> read() const {
         // A counted operator new is one malloc too: the C count is what is left.
-        const long long n = allocations.load(std::memory_order_relaxed) - news;
+        const long long n = pelmo::test::allocationCount() - news;
         return {n, mallocs.load(std::memory_order_relaxed) - cs - n};
     }
 };
@@ -361,7 +348,6 @@ void BM_DrawFrame(benchmark::State& state) {
     if (!offscreen) return state.SkipWithError(offscreen.error().c_str());
     auto painter = Painter::create(offscreen.value()->renderer());
     if (!painter) return state.SkipWithError(painter.error().c_str());
-    SDL_Renderer* renderer = offscreen.value()->renderer();
     Painter& p = *painter.value();
     Stage& stage = g.h.platform().stage();
     const test::GameHarness::Options o;
@@ -369,18 +355,11 @@ void BM_DrawFrame(benchmark::State& state) {
     const int w = static_cast<int>(std::lround(area.width)), hgt = static_cast<int>(std::lround(area.height));
     DrawList list;
     FrameStats stats;
-    auto finish = [&] {
-        SDL_SetRenderTarget(renderer, p.target());
-        Uint8 px[4];
-        SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, px, 4);
-        SDL_SetRenderTarget(renderer, nullptr);
-    };
     auto drawOne = [&] {
         stage.buildDrawList(list, area);
         auto drawn = p.draw(list, area, w, hgt);
         if (drawn) stats = drawn.value();
-        finish();
+        p.finish();
         return drawn.ok();
     };
     // A full animation loop untimed, so every picture of it is in the cache.

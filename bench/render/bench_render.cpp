@@ -77,35 +77,26 @@ void BM_Draw(benchmark::State& state, std::vector<std::string> drivers, int widt
         state.SkipWithError(painter.error().c_str());
         return;
     }
-    SDL_Renderer* renderer = offscreen.value()->renderer();
     Painter& p = *painter.value();
     Stage stage;
     buildScene(stage);
     DrawList list;
     FrameStats stats;
-    // The frame counts only once the renderer has really drawn it: read one pixel back.
-    auto finish = [&] {
-        SDL_SetRenderTarget(renderer, p.target());
-        Uint8 px[4];
-        SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, px, 4);
-        SDL_SetRenderTarget(renderer, nullptr);
-    };
     // Cold frame: rasterises every picture once. A second one lets the GL driver compile its
     // shaders (Mesa's JIT allocates), so the counted frames are the steady state.
     stage.buildDrawList(list, AREA);
     stats = p.draw(list, AREA, width, height).value();
-    finish();
+    p.finish();
     state.counters["cold textures"] = stats.texturesCreated;
     stage.buildDrawList(list, AREA);
     p.draw(list, AREA, width, height);
-    finish();
+    p.finish();
     long long allocs = 0;
     for (auto _ : state) {
         const long long before = test::allocationCount();
         stage.buildDrawList(list, AREA);
         stats = p.draw(list, AREA, width, height).value();
-        finish();
+        p.finish();
         allocs += test::allocationCount() - before;
     }
     state.counters["quads"] = stats.quads;

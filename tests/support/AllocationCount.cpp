@@ -9,20 +9,30 @@
 
 namespace {
 std::atomic<long long> allocations{0};
+std::atomic<void (*)(std::size_t)> hook{nullptr};
+
+void count(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (auto h = hook.load(std::memory_order_relaxed)) h(n);
 }
+}  // namespace
 
 long long pelmo::test::allocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
 
+void pelmo::test::setAllocationHook(void (*h)(std::size_t)) {
+    hook.store(h, std::memory_order_relaxed);
+}
+
 void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    count(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    count(n);
     return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }

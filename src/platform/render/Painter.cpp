@@ -213,6 +213,15 @@ Result<bool> Painter::present() {
     return copied;
 }
 
+void Painter::finish() {
+    if (!target_) return;
+    SDL_SetRenderTarget(renderer_, target_.get());
+    Uint8 px[4];
+    SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, px, 4);
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
 Result<RgbaImage> Painter::readPixels() {
     using R = Result<RgbaImage>;
     if (!target_) return R::failure("nothing has been drawn yet");

@@ -55,6 +55,9 @@ public:
 
     // The last drawn frame, opaque.
     Result<RgbaImage> readPixels();
+    // Waits until the renderer has really drawn the last frame, by reading one of its pixels back
+    // (what a benchmark must do before it stops its clock; readPixels would time the whole copy).
+    void finish();
     Result<Bytes> screenshotPng();
 
     SDL_Renderer* renderer() const { return renderer_; }
