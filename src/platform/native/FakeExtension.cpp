@@ -4,7 +4,10 @@ namespace pelmo {
 
 std::string NativeCall::describe() const {
     std::string s = extension + " " + function;
-    for (const NativeArg& a : args) s += " " + pelmo::describe(a);
+    for (const NativeArg& a : args) {
+        s += ' ';
+        s += pelmo::describe(a);
+    }
     return s;
 }
 
