@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/store/SqliteStore.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -23,19 +24,12 @@ constexpr int KEYS = 30;
 class BenchRecord {
 public:
     BenchRecord() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        store_ = pelmo::SqliteStore::open(dir_, "bench");
+        store_ = pelmo::SqliteStore::open(dir_.path(), "bench");
         if (!store_->onDisk()) std::abort();
         keys_.reserve(KEYS);
         for (int i = 0; i < KEYS; ++i) keys_.push_back("key" + std::to_string(i));
     }
-    ~BenchRecord() {
-        store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~BenchRecord() { store_.reset(); }
 
     void writeAll(int g) {
         for (int i = 0; i < KEYS; ++i) {
@@ -51,7 +45,7 @@ public:
     pelmo::SqliteStore& store() { return *store_; }
 
 private:
-    std::string dir_;
+    pelmo::test::TempDir dir_;
     std::unique_ptr<pelmo::SqliteStore> store_;
     std::vector<std::string> keys_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/Main.h"
 #include "runner/ScriptRunner.h"
+#include "support/TempDir.h"
 
 namespace pelmo {
 namespace {
@@ -90,8 +91,8 @@ TEST(ScriptRunner, RecordValuesTakeTheKeysTypesAndTextStaysText) {
 }
 
 TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pelmo-runner-restart").string();
-    std::filesystem::remove_all(dir);
+    const test::TempDir temp;
+    const std::string dir = temp.file("save");
     Outcome r = run(
         "clock 1800000000000\n"
         "save " + dir + "\n"
@@ -106,7 +107,6 @@ TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
         "start\n"
         "print main fpsOkFlg\n"
         "print save\n");
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string exitLine, ended, restarted, save;
@@ -165,15 +165,14 @@ TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
 }
 
 TEST(ScriptRunner, ScreenshotWritesAPng) {
-    std::string file = (std::filesystem::temp_directory_path() / "pelmo-runner-shot.png").string();
-    std::filesystem::remove(file);
+    const test::TempDir temp;
+    const std::string file = temp.file("shot.png");
     Outcome r = run("start\nframes 12\nscreenshot " + file + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream f(file, std::ios::binary);
     char sig[8] = {};
     f.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-    std::filesystem::remove(file);
 }
 
 }  // namespace

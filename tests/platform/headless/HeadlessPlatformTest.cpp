@@ -15,6 +15,7 @@
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/store/KeyValueStore.h"
 #include "support/ContentServer.h"
+#include "support/TempDir.h"
 
 namespace pelmo {
 namespace {
@@ -56,8 +57,8 @@ TEST(HeadlessPlatform, ReadsTheDescriptorBesideTheLibraryOrSaysWhyNot) {
 
     // The same assets with the game's descriptor beside them.
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pelmo-descriptor-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const test::TempDir temp;
+    const fs::path dir = temp.file("assets");
     fs::copy(PELMO_TEST_ASSETS, dir, fs::copy_options::recursive);
     fs::copy_file(fs::path(PELMO_ASSET_DIR) / "application.xml", dir / "application.xml");
     HeadlessOptions o;
@@ -68,8 +69,6 @@ TEST(HeadlessPlatform, ReadsTheDescriptorBesideTheLibraryOrSaysWhyNot) {
     auto withOne = HeadlessPlatform::create(o, ClassRegistry{});
     ASSERT_TRUE(withOne) << withOne.error();
     EXPECT_NE(withOne.value()->descriptor(), nullptr);
-    withOne.value().reset();
-    fs::remove_all(dir);
 }
 
 TEST(HeadlessPlatform, WaitFiresTimersOnTheWayInTimeOrder) {

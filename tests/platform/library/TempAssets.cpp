@@ -1,25 +1,13 @@
 #include "TempAssets.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace pelmo {
 
-TempAssets::TempAssets() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-library-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder " + pattern);
-    dir_ = pattern;
-}
-
-TempAssets::~TempAssets() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
 TempAssets& TempAssets::write(const std::string& relPath, const std::string& text) {
-    std::filesystem::path p = std::filesystem::path(dir_) / relPath;
+    std::filesystem::path p = std::filesystem::path(dir_.path()) / relPath;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << text;

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <limits>
 
-#include "TempDir.h"
 #include "platform/store/SqliteMemory.h"
+#include "support/TempDir.h"
 
 namespace pelmo {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "KillKeys.h"
-#include "TempDir.h"
 #include "platform/store/SqliteStore.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

@@ -11,6 +11,7 @@
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/web/GumboWebView.h"
 #include "support/ContentServer.h"
+#include "support/TempDir.h"
 
 namespace pelmo {
 namespace {
@@ -32,9 +33,8 @@ const char* const SECOND_PAGE = R"html(<html><head><title>둘째 페이지</titl
 class GumboWebViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/pelmo-webview-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        root = new fs::path(dir);
+        temp = new test::TempDir;
+        root = new fs::path(temp->path());
         write("first.html", FIRST_PAGE);
         write("second.html", SECOND_PAGE);
         std::string longText = "<title>긴 글</title><p>";
@@ -44,8 +44,8 @@ protected:
     }
     static void TearDownTestSuite() {
         delete server;
-        fs::remove_all(*root);
         delete root;
+        delete temp;
     }
     static void write(const std::string& name, const std::string& text) { std::ofstream(*root / name) << text; }
 
@@ -90,6 +90,7 @@ protected:
         stage.pointerRelease(p);
     }
 
+    static test::TempDir* temp;
     static fs::path* root;
     static ContentServer* server;
     TaskQueue queue;
@@ -101,6 +102,7 @@ protected:
     std::vector<std::string> errors;
 };
 
+test::TempDir* GumboWebViewTest::temp = nullptr;
 fs::path* GumboWebViewTest::root = nullptr;
 ContentServer* GumboWebViewTest::server = nullptr;
 

@@ -9,6 +9,7 @@
 
 #include "platform/web/RecordingBrowser.h"
 #include "platform/web/SystemBrowser.h"
+#include "support/TempDir.h"
 
 namespace pelmo {
 namespace {
@@ -20,9 +21,6 @@ namespace fs = std::filesystem;
 class SystemBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/pelmo-browser-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
         log_ = dir_ / "opened.log";
         std::ofstream script(dir_ / "xdg-open");
         script << "#!/bin/sh\n"
@@ -36,7 +34,6 @@ protected:
     }
     void TearDown() override {
         ::setenv("PATH", oldPath_.c_str(), 1);
-        fs::remove_all(dir_);
     }
 
     // The log once `records` openings have finished writing to it. SDL returns before the opener
@@ -56,7 +53,8 @@ protected:
         return {};
     }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    const fs::path dir_ = temp_.path();
     fs::path log_;
     std::string oldPath_;
     SystemBrowser browser;

@@ -11,7 +11,7 @@ namespace pelmo::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-store-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }
