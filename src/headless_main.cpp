@@ -4,6 +4,8 @@
 
 #include "runner/ScriptRunner.h"
 
+static const char* const USAGE = "usage: pelmo-headless [--assets DIR] SCRIPT (or - for standard input)\n";
+
 int main(int argc, char** argv) {
     std::string assets = PELMO_ASSET_DIR;
     std::string scriptPath;
@@ -14,12 +16,12 @@ int main(int argc, char** argv) {
         } else if (scriptPath.empty()) {
             scriptPath = a;
         } else {
-            std::cerr << "usage: pelmo-headless [--assets DIR] SCRIPT (or - for standard input)\n";
+            std::cerr << USAGE;
             return 2;
         }
     }
     if (scriptPath.empty()) {
-        std::cerr << "usage: pelmo-headless [--assets DIR] SCRIPT (or - for standard input)\n";
+        std::cerr << USAGE;
         return 2;
     }
     pelmo::ScriptRunner runner(std::cout, std::cerr, assets);

@@ -125,7 +125,7 @@ const std::array<std::string_view, MsgPro::FLOOR_NUM * MsgPro::FLOOR_MSG_NUM> Ms
 };
 
 std::string_view MsgPro::getFloorNewsRandom(Random& random, std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM) return {};
+    if (!GamePro::isFloor(floor)) return {};
     const std::int32_t k = MyUtil::xGetRandom(random, 0, FLOOR_MSG_NUM - 1);
     return FLOOR_MSG_ARRAY[static_cast<std::size_t>(floor * FLOOR_MSG_NUM + k)];
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/GamePro.h"
+
 namespace pelmo {
 
 class Random;
@@ -15,7 +17,7 @@ public:
     MsgPro() = delete;
 
     static constexpr std::int32_t FLOOR_MSG_NUM = 8;
-    static constexpr std::int32_t FLOOR_NUM = 13;
+    static constexpr std::int32_t FLOOR_NUM = GamePro::FLOOR_NUM_MAX;
     // Headline k of floor f stands at f × FLOOR_MSG_NUM + k.
     static const std::array<std::string_view, FLOOR_NUM * FLOOR_MSG_NUM> FLOOR_MSG_ARRAY;
 
