@@ -192,9 +192,8 @@ void MainState::createRecord() {
     // Progress restarts: a stale key left by an unfinished record would otherwise be read back on
     // the next start, once initFlg is set.
     for (const std::string* key : {&kTotalMakeMoney, &kMoneyMax, &kTapMakeMoney, &kLastTime, &kGameStartFlg, &kTutoFlg,
-                                   &kFeverTimeNum, &kFeverTotalMoney, &kFeverMoneyMax}) {
-        if (so.get(*key)) so.remove(*key);
-    }
+                                   &kFeverTimeNum, &kFeverTotalMoney, &kFeverMoneyMax})
+        so.remove(*key);
     so.set(kMoney, money);
     so.set(kTapCount, tapCount);
     so.set(kLastFeverTime, lastFeverTime);
@@ -331,31 +330,24 @@ void MainState::loadRecord() {
     *mainItemBuyFlgArray = mainList(kMainItemBuyFlgArray, kFlagMax);
     *mainItemCheckFlgArray = mainList(kMainItemCheckFlgArray, kCheckFlagMax);
 
-    // The record now holds exactly the live arrays.
-    writtenFloorItemBuy_ = *floorItemBuyFlgArray;
-    writtenFloorItemCheck_ = *floorItemCheckFlgArray;
-    writtenFloorOpen_ = *floorOpenFlgArray;
-    writtenSouchiNum_ = *souchiNumArray;
-    writtenMainItemBuy_ = *mainItemBuyFlgArray;
-    writtenMainItemCheck_ = *mainItemCheckFlgArray;
     arraysBound_ = true;
 }
 
 template <typename T>
-void MainState::writeIfChanged(const std::string& key, const T& live, std::optional<T>& written) {
+void MainState::writeIfChanged(const std::string& key, const T& live) {
     // Copying an array into the record allocates; most flushes find nothing changed.
-    if (written && *written == live) return;
+    const StoreValue* stored = so.peek(key);
+    if (stored && std::holds_alternative<T>(*stored) && std::get<T>(*stored) == live) return;
     so.set(key, live);
-    written = live;
 }
 
 void MainState::writeArrays() {
-    writeIfChanged(kFloorOpenFlgArray, *floorOpenFlgArray, writtenFloorOpen_);
-    writeIfChanged(kSouchiNumArray, *souchiNumArray, writtenSouchiNum_);
-    writeIfChanged(kFloorItemBuyFlgArray, *floorItemBuyFlgArray, writtenFloorItemBuy_);
-    writeIfChanged(kFloorItemCheckFlgArray, *floorItemCheckFlgArray, writtenFloorItemCheck_);
-    writeIfChanged(kMainItemBuyFlgArray, *mainItemBuyFlgArray, writtenMainItemBuy_);
-    writeIfChanged(kMainItemCheckFlgArray, *mainItemCheckFlgArray, writtenMainItemCheck_);
+    writeIfChanged(kFloorOpenFlgArray, *floorOpenFlgArray);
+    writeIfChanged(kSouchiNumArray, *souchiNumArray);
+    writeIfChanged(kFloorItemBuyFlgArray, *floorItemBuyFlgArray);
+    writeIfChanged(kFloorItemCheckFlgArray, *floorItemCheckFlgArray);
+    writeIfChanged(kMainItemBuyFlgArray, *mainItemBuyFlgArray);
+    writeIfChanged(kMainItemCheckFlgArray, *mainItemCheckFlgArray);
 }
 
 void MainState::flushRecord() {

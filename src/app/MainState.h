@@ -145,18 +145,12 @@ public:
 
 private:
     template <typename T>
-    void writeIfChanged(const std::string& key, const T& live, std::optional<T>& written);
+    void writeIfChanged(const std::string& key, const T& live);
     void writeArrays();
     void createRecord();
     void loadRecord();
 
     bool arraysBound_ = false;  // the array keys mirror the live arrays only after loading
-    std::optional<IntArray> writtenFloorOpen_;
-    std::optional<IntArray> writtenSouchiNum_;
-    std::optional<IntTable> writtenFloorItemBuy_;
-    std::optional<IntTable> writtenFloorItemCheck_;
-    std::optional<IntArray> writtenMainItemBuy_;
-    std::optional<IntArray> writtenMainItemCheck_;
 };
 
 }  // namespace pelmo

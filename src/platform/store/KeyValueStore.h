@@ -20,6 +20,8 @@ class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
     virtual std::optional<StoreValue> get(const std::string& key) const = 0;
+    // The value in place, without a copy; null when absent. Valid until the next change of the store.
+    virtual const StoreValue* peek(const std::string& key) const = 0;
     virtual void set(const std::string& key, StoreValue value) = 0;
     virtual void remove(const std::string& key) = 0;
     virtual std::vector<std::string> keys() const = 0;  // sorted

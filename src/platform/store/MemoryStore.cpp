@@ -3,9 +3,14 @@
 namespace pelmo {
 
 std::optional<StoreValue> MemoryStore::get(const std::string& key) const {
+    const StoreValue* v = peek(key);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+const StoreValue* MemoryStore::peek(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+    return it == values_.end() ? nullptr : &it->second;
 }
 
 void MemoryStore::set(const std::string& key, StoreValue value) {

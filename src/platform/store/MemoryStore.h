@@ -13,6 +13,7 @@ namespace pelmo {
 class MemoryStore final : public KeyValueStore {
 public:
     std::optional<StoreValue> get(const std::string& key) const override;
+    const StoreValue* peek(const std::string& key) const override;
     void set(const std::string& key, StoreValue value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;

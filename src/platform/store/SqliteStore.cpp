@@ -336,9 +336,14 @@ int SqliteStore::load() {
 }
 
 std::optional<StoreValue> SqliteStore::get(const std::string& key) const {
+    const StoreValue* v = peek(key);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+const StoreValue* SqliteStore::peek(const std::string& key) const {
     auto it = entries_.find(key);
-    if (it == entries_.end() || !it->second.present) return std::nullopt;
-    return it->second.value;
+    return it == entries_.end() || !it->second.present ? nullptr : &it->second.value;
 }
 
 void SqliteStore::set(const std::string& key, StoreValue value) {

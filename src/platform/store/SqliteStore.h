@@ -25,6 +25,7 @@ public:
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     std::optional<StoreValue> get(const std::string& key) const override;
+    const StoreValue* peek(const std::string& key) const override;
     void set(const std::string& key, StoreValue value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
