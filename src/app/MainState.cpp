@@ -84,6 +84,12 @@ bool clearOutOfRange(IntArray& values, std::int32_t max) {
     return changed;
 }
 
+bool clearOutOfRange(IntTable& rows, std::int32_t max) {
+    bool changed = false;
+    for (IntArray& row : rows) changed = clearOutOfRange(row, max) || changed;
+    return changed;
+}
+
 // The record's own compact JSON, as the store writes it.
 std::string jsonList(const IntArray& values) {
     std::string out;
@@ -233,6 +239,16 @@ void MainState::loadRecord() {
 
     auto stored = [this](const std::string& key) { return isPresent(key) ? so.get(key) : std::nullopt; };
 
+    // What every array loader ends with: entries outside 0..max start at 0, and a value that had to
+    // be mended is written back.
+    auto mended = [&](const std::string& key, auto& out, std::int32_t max, bool rewrite) {
+        if (clearOutOfRange(out, max)) {
+            repair(key + " has entries " + rangeText(max) + "; those start at 0");
+            rewrite = true;
+        }
+        if (rewrite) so.set(key, out);
+    };
+
     // A per-floor list: widened with zeros or cut to 13 floors.
     auto floorList = [&](const std::string& key, std::int32_t max) {
         IntArray out(kFloors, 0);
@@ -250,11 +266,7 @@ void MainState::loadRecord() {
         } else {
             repair(key + " holds " + kindOf(*value) + ", not a list of 13 integers; every floor starts at 0");
         }
-        if (clearOutOfRange(out, max)) {
-            repair(key + " has entries " + rangeText(max) + "; those start at 0");
-            rewrite = true;
-        }
-        if (rewrite) so.set(key, out);
+        mended(key, out, max, rewrite);
         return out;
     };
 
@@ -287,13 +299,7 @@ void MainState::loadRecord() {
         } else {
             repair(key + " holds " + kindOf(*value) + ", not a table of 13 × 3 integers; no floor item is counted");
         }
-        bool cleared = false;
-        for (IntArray& row : out) cleared = clearOutOfRange(row, max) || cleared;
-        if (cleared) {
-            repair(key + " has entries " + rangeText(max) + "; those start at 0");
-            rewrite = true;
-        }
-        if (rewrite) so.set(key, out);
+        mended(key, out, max, rewrite);
         return out;
     };
 
@@ -315,11 +321,7 @@ void MainState::loadRecord() {
         } else {
             repair(key + " holds " + kindOf(*value) + ", not a list of 4 integers; no main item is counted");
         }
-        if (clearOutOfRange(out, max)) {
-            repair(key + " has entries " + rangeText(max) + "; those start at 0");
-            rewrite = true;
-        }
-        if (rewrite) so.set(key, out);
+        mended(key, out, max, rewrite);
         return out;
     };
 
