@@ -73,6 +73,14 @@ std::string kindOf(const StoreValue& value) {
 std::string rangeText(std::int32_t max) { return max == kInt32Max ? "below 0" : "outside 0 to " + std::to_string(max); }
 
 // Sets entries below 0 or above `max` to 0; true when any was.
+// The whole part as a 32-bit integer; what lies beyond (NaN too) takes the nearer end, NaN the top.
+std::int32_t wholeInt32(double value) {
+    const double whole = std::trunc(value);
+    if (!(whole < static_cast<double>(kInt32Max))) return kInt32Max;
+    if (whole <= static_cast<double>(kInt32Min)) return kInt32Min;
+    return static_cast<std::int32_t>(whole);
+}
+
 bool clearOutOfRange(IntArray& values, std::int32_t max) {
     bool changed = false;
     for (std::int32_t& v : values) {
@@ -143,20 +151,17 @@ bool MainState::isPresent(const std::string& key) const {
 }
 
 std::optional<double> MainState::readNumber(const std::string& key) const {
-    const std::optional<StoreValue> value = so.get(key);
+    const StoreValue* value = so.peek(key);
     if (!value) return std::nullopt;
-    if (const std::int32_t* i = std::get_if<std::int32_t>(&*value)) return static_cast<double>(*i);
-    if (const double* d = std::get_if<double>(&*value); d != nullptr && std::isfinite(*d)) return *d;
+    if (const std::int32_t* i = std::get_if<std::int32_t>(value)) return static_cast<double>(*i);
+    if (const double* d = std::get_if<double>(value); d != nullptr && std::isfinite(*d)) return *d;
     return std::nullopt;
 }
 
 std::optional<std::int32_t> MainState::readInt(const std::string& key) const {
     const std::optional<double> value = readNumber(key);
     if (!value) return std::nullopt;
-    const double whole = std::trunc(*value);
-    if (whole >= static_cast<double>(kInt32Max)) return kInt32Max;
-    if (whole <= static_cast<double>(kInt32Min)) return kInt32Min;
-    return static_cast<std::int32_t>(whole);
+    return wholeInt32(*value);
 }
 
 double MainState::loadNumber(const std::string& key, double min, double fallback) const {
@@ -388,10 +393,7 @@ void MainState::saveFeverInfoFlg() {
 }
 
 std::int32_t MainState::nowSeconds() const {
-    const double seconds = std::trunc(clock.nowMs() / 1000);
-    if (!(seconds < static_cast<double>(kInt32Max))) return kInt32Max;
-    if (seconds < static_cast<double>(kInt32Min)) return kInt32Min;
-    return static_cast<std::int32_t>(seconds);
+    return wholeInt32(clock.nowMs() / 1000);
 }
 
 void MainState::writeLastAppData() { so.set(kLastAppData, nowSeconds()); }
