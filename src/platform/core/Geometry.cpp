@@ -13,10 +13,17 @@ Rect Rect::united(const Rect& o) const {
     return {l, t, r - l, b - t};
 }
 
-Rect Transform::apply(const Rect& r) const {
-    Point a = apply(Point{r.x, r.y});
-    Point b = apply(Point{r.right(), r.bottom()});
+// The rectangle with corners a and b; a negative scale swaps them.
+static Rect spanning(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Rect Transform::apply(const Rect& r) const {
+    return spanning(apply(Point{r.x, r.y}), apply(Point{r.right(), r.bottom()}));
+}
+
+Rect Transform::invert(const Rect& r) const {
+    return spanning(invert(Point{r.x, r.y}), invert(Point{r.right(), r.bottom()}));
 }
 
 }  // namespace pelmo

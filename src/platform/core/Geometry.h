@@ -32,6 +32,8 @@ struct Transform {
     Point apply(Point p) const { return {p.x * sx + tx, p.y * sy + ty}; }
     Point invert(Point p) const { return {sx != 0 ? (p.x - tx) / sx : 0, sy != 0 ? (p.y - ty) / sy : 0}; }
     Rect apply(const Rect& r) const;
+    // The rectangle that apply(Rect) maps onto r.
+    Rect invert(const Rect& r) const;
     // this ∘ child: first child, then this.
     Transform then(const Transform& child) const { return {sx * child.sx, sy * child.sy, sx * child.tx + tx, sy * child.ty + ty}; }
 };

@@ -20,7 +20,6 @@ public:
     // The game asks the process to end; the backend ends it after the current event.
     void requestExit(int code);
     std::optional<int> exitCode() const { return exitCode_; }
-    void clearExit() { exitCode_.reset(); }
 
 private:
     struct Listener {

@@ -38,7 +38,6 @@ int Timers::poll() {
             return a.due < b.due || (a.due == b.due && a.id < b.id);
         });
         if (it == entries_.end() || it->due > now) break;
-        Id id = it->id;
         std::function<void()> fn;
         if (it->repeat) {
             it->due += it->period;
@@ -47,7 +46,6 @@ int Timers::poll() {
             fn = std::move(it->fn);
             entries_.erase(it);
         }
-        (void)id;
         ++fired;
         fn();
     }

@@ -18,20 +18,16 @@ void Clip::setTotalFrames(int n) {
     current_ = std::min(current_, total_);
 }
 
-int Clip::clampFrame(int frame, int total) {
-    return std::clamp(frame, 1, total);
-}
-
 void Clip::gotoAndStop(int frame) {
     playing_ = false;
-    frame = clampFrame(frame, total_);
+    frame = std::clamp(frame, 1, total_);
     if (frame != current_) moveTo(frame, true);
 }
 
 void Clip::gotoAndPlay(int frame) {
     playing_ = true;
     holdThisTick();
-    frame = clampFrame(frame, total_);
+    frame = std::clamp(frame, 1, total_);
     if (frame != current_) moveTo(frame, true);
 }
 
@@ -47,11 +43,6 @@ void Clip::holdThisTick() {
 void Clip::nextFrame() {
     playing_ = false;
     if (current_ < total_) moveTo(current_ + 1, false);
-}
-
-void Clip::prevFrame() {
-    playing_ = false;
-    if (current_ > 1) moveTo(current_ - 1, true);
 }
 
 void Clip::addFrameScript(int frame, std::function<void()> fn) {
@@ -70,8 +61,13 @@ void Clip::setTracks(std::vector<ChildTrack> tracks) {
 }
 
 void Clip::advance() {
+    const Stage* s = stage();
+    advance(s ? s->tickCount() : 0);
+}
+
+void Clip::advance(std::uint64_t tick) {
     if (!playing_ || total_ == 1) return;
-    if (heldTick_ != 0 && stage() && stage()->tickCount() == heldTick_) return;
+    if (heldTick_ != 0 && tick == heldTick_) return;
     if (current_ < total_)
         moveTo(current_ + 1, false);
     else
@@ -98,14 +94,17 @@ static double lerp(double a, double b, double t) {
 
 void Clip::applyTracks(bool jumped) {
     for (const ChildTrack& track : tracks_) {
-        DisplayObject* child = getChildByName(track.child);
-        if (!child) continue;
         // The last keyframe at or before the current frame.
         auto it = std::upper_bound(track.keys.begin(), track.keys.end(), current_,
                                    [](int f, const ChildKey& k) { return f < k.frame; });
         if (it == track.keys.begin()) continue;
         const ChildKey& key = *std::prev(it);
         const bool onKey = key.frame == current_;
+        const bool tweening = key.tween && it != track.keys.end() && !onKey;
+        // Between keyframes and outside a tween the track leaves the child alone: no lookup.
+        if (!onKey && !jumped && !tweening) continue;
+        DisplayObject* child = getChildByName(track.child);
+        if (!child) continue;
         if (onKey || jumped) {
             if (key.x) child->x = *key.x;
             if (key.y) child->y = *key.y;
@@ -114,7 +113,7 @@ void Clip::applyTracks(bool jumped) {
             if (key.alpha) child->alpha = *key.alpha;
             if (key.visible) child->visible = *key.visible;
             if (key.childFrame) {
-                if (auto* clip = dynamic_cast<Clip*>(child)) {
+                if (Clip* clip = child->asClip()) {
                     if (key.childPlay)
                         clip->gotoAndPlay(*key.childFrame);
                     else
@@ -122,7 +121,7 @@ void Clip::applyTracks(bool jumped) {
                 }
             }
         }
-        if (key.tween && it != track.keys.end() && !onKey) {
+        if (tweening) {
             const ChildKey& next = *it;
             double t = double(current_ - key.frame) / double(next.frame - key.frame);
             if (key.x && next.x) child->x = lerp(*key.x, *next.x, t);

@@ -50,22 +50,22 @@ public:
     void stop() { playing_ = false; }
     void play();
     void nextFrame();
-    void prevFrame();
 
     // Code attached to a frame; replaces earlier code on that frame; an empty function removes it.
     void addFrameScript(int frame, std::function<void()> fn);
     void setFrameAction(int frame, FrameAction action);
     void setTracks(std::vector<ChildTrack> tracks);
 
-    // One tick: a playing clip moves to its next frame. Called by the stage.
+    // One tick: a playing clip moves to its next frame. The stage calls it with its tick number;
+    // without one, the clip asks its stage (if any) for it.
     void advance();
+    void advance(std::uint64_t tick);
     // Runs the current frame's actions again (the library calls it once a clip is built).
     void enterCurrentFrame();
 
 private:
     void moveTo(int frame, bool jumped);
     void applyTracks(bool jumped);
-    static int clampFrame(int frame, int total);
     void holdThisTick();
 
     int total_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display/DrawList.h"
+#include "platform/display/Stage.h"
 
 namespace pelmo {
 
@@ -38,6 +39,7 @@ std::unique_ptr<DisplayObject> Container::removeChild(DisplayObject& child) {
     auto owned = std::move(children_[i]);
     children_.erase(children_.begin() + i);
     owned->parent_ = nullptr;
+    noteRemoval();
     return owned;
 }
 
@@ -46,6 +48,11 @@ void Container::removeAllChildren() {
     auto old = std::move(children_);
     children_.clear();
     for (auto& c : old) c->parent_ = nullptr;
+    if (!old.empty()) noteRemoval();
+}
+
+void Container::noteRemoval() {
+    if (Stage* s = stage()) ++s->removals_;
 }
 
 bool Container::contains(const DisplayObject& child) const {

@@ -13,7 +13,7 @@ class Container : public DisplayObject {
 public:
     bool mouseChildren = true;
 
-    // Adds on top. Adding a child that is already here moves it to the top.
+    // Adds on top.
     DisplayObject& addChild(std::unique_ptr<DisplayObject> child);
     template <typename T>
     T& add(std::unique_ptr<T> child) {
@@ -58,6 +58,8 @@ public:
 
 private:
     [[noreturn]] void requireFailed(std::string_view path, const char* type) const;
+    // Tells the stage this container is on that something left the tree.
+    void noteRemoval();
     std::vector<std::unique_ptr<DisplayObject>> children_;
 };
 

@@ -26,11 +26,7 @@ Rect DisplayObject::boundsIn(const DisplayObject* space) const {
     Rect local = localBounds();
     if (local.empty()) return {};
     Rect onStage = globalTransform().apply(local);
-    if (!space) return onStage;
-    Transform inv = space->globalTransform();
-    Point a = inv.invert({onStage.x, onStage.y});
-    Point b = inv.invert({onStage.right(), onStage.bottom()});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    return space ? space->globalTransform().invert(onStage) : onStage;
 }
 
 double DisplayObject::width() const {
@@ -44,11 +40,6 @@ double DisplayObject::height() const {
 void DisplayObject::setWidth(double w) {
     double own = localBounds().width;
     if (own > 0) scaleX = w / own;
-}
-
-void DisplayObject::setHeight(double h) {
-    double own = localBounds().height;
-    if (own > 0) scaleY = h / own;
 }
 
 DisplayObject* DisplayObject::hitTest(Point p) {
@@ -77,21 +68,13 @@ void DisplayObject::off(ListenerId id) {
     }
 }
 
-void DisplayObject::offAll() {
-    if (notifying_) {
-        for (auto& l : listeners_) l->removed = true;
-        listenersDirty_ = true;
-    } else {
-        listeners_.clear();
-    }
-}
-
 bool DisplayObject::hasListeners(PointerType type) const {
     return std::any_of(listeners_.begin(), listeners_.end(), [type](const auto& l) { return l->type == type && !l->removed; });
 }
 
-void DisplayObject::notify(PointerEvent& e) {
-    if (listeners_.empty()) return;
+bool DisplayObject::notify(PointerEvent& e) {
+    if (listeners_.empty()) return false;
+    bool ran = false;
     std::weak_ptr<int> alive = life_;
     ++notifying_;
     // Listeners added meanwhile wait for the next event; removed ones are blanked, not erased.
@@ -101,13 +84,15 @@ void DisplayObject::notify(PointerEvent& e) {
         if (l->type != e.type || l->removed || !l->fn) continue;
         e.currentTarget = this;
         e.local = globalToLocal(e.stage);
+        ran = true;
         l->fn(e);
-        if (alive.expired()) return;  // the listener destroyed this object
+        if (alive.expired()) return true;  // the listener destroyed this object
     }
     if (--notifying_ == 0 && listenersDirty_) {
         std::erase_if(listeners_, [](const auto& l) { return l->removed; });
         listenersDirty_ = false;
     }
+    return ran;
 }
 
 void DisplayObject::collectDraw(DrawList&, const DrawState&) const {}

@@ -69,7 +69,6 @@ public:
     double width() const;
     double height() const;
     void setWidth(double w);
-    void setHeight(double h);
 
     // Cheap kind tests for the per-tick walk (a dynamic_cast per object per tick costs too much).
     virtual Container* asContainer() { return nullptr; }
@@ -87,10 +86,9 @@ public:
 
     ListenerId on(PointerType type, PointerListener fn);
     void off(ListenerId id);
-    void offAll();
     bool hasListeners(PointerType type) const;
-    // Calls this object's listeners of the event's type (in registration order).
-    void notify(PointerEvent& e);
+    // Calls this object's listeners of the event's type (in registration order); whether any ran.
+    bool notify(PointerEvent& e);
 
     // Appends what this object draws to the list.
     virtual void collectDraw(DrawList& list, const DrawState& state) const;

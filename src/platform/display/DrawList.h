@@ -44,7 +44,6 @@ public:
     }
     const std::vector<DrawItem>& items() const { return items_; }
     std::size_t size() const { return items_.size(); }
-    const Rect& cull() const { return cull_; }
 
 private:
     std::vector<DrawItem> items_;

@@ -67,9 +67,11 @@ void Stage::tick() {
     // The clips on the stage when the tick began; one removed by another's frame action is skipped.
     clipScratch_.clear();
     collectClips(*this);
+    const std::uint64_t removalsAtStart = removals_;
     for (auto& [clip, life] : clipScratch_) {
-        if (life.expired() || clip->stage() != this) continue;
-        clip->advance();
+        if (life.expired()) continue;
+        if (removals_ != removalsAtStart && clip->stage() != this) continue;
+        clip->advance(ticks_);
     }
     const std::size_t count = handlers_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -97,47 +99,47 @@ bool Stage::Chain::has(const DisplayObject* o) const {
 }
 
 DisplayObject* Stage::targetAt(Point p) {
-    for (int i = numChildren() - 1; i >= 0; --i) {
-        DisplayObject* c = childAt(i);
-        if (!c->visible) continue;
-        if (c->interactive()) {
-            if (DisplayObject* hit = c->hitTest(p)) return hit;
-        } else if (c->covers(p)) {
-            break;  // a bare picture on the stage: the stage takes it
-        }
-    }
-    return this;
+    // What nothing else takes, a bare picture on the stage included, the stage takes.
+    DisplayObject* hit = hitTest(p);
+    return hit ? hit : this;
 }
 
-void Stage::updateHover(DisplayObject* target, Point p) {
+bool Stage::updateHover(DisplayObject* target, Point p) {
     Chain now;
     now.build(target, this);
     PointerEvent e;
     e.stage = p;
     e.target = target;
+    bool ran = false;
+    // A listener may destroy the target: the others then see no target rather than a freed one.
+    auto heard = [&](DisplayObject& o) {
+        ran |= o.notify(e);
+        if (now.count > 0 && now.links[0].second.expired()) e.target = nullptr;
+    };
     // Left objects hear out, innermost first; entered ones hear over, outermost first.
     e.type = PointerType::Out;
     for (int i = 0; i < hovered_.count; ++i) {
         auto& [o, life] = hovered_.links[i];
         if (life.expired() || now.has(o)) continue;
         e.stopped = false;
-        o->notify(e);
+        heard(*o);
     }
     e.type = PointerType::Over;
     for (int i = now.count - 1; i >= 0; --i) {
         auto& [o, life] = now.links[i];
         if (life.expired() || hovered_.has(o)) continue;
         e.stopped = false;
-        o->notify(e);
+        heard(*o);
     }
     hovered_ = now;
+    return ran;
 }
 
 void Stage::dispatch(PointerType type, Point p) {
     pointer_ = p;
     DisplayObject* target = targetAt(p);
-    updateHover(target == this ? nullptr : target, p);
-    target = targetAt(p);  // an over listener may have changed the tree
+    // Only a listener can change the tree: without one, the target found stands.
+    if (updateHover(target == this ? nullptr : target, p)) target = targetAt(p);
     Chain chain;
     chain.build(target, nullptr);
     PointerEvent e;
@@ -148,6 +150,8 @@ void Stage::dispatch(PointerType type, Point p) {
         auto& [o, life] = chain.links[i];
         if (life.expired()) continue;
         o->notify(e);
+        // The target destroyed by a listener: its ancestors hear the event with no target.
+        if (chain.links[0].second.expired()) e.target = nullptr;
     }
 }
 

@@ -68,8 +68,10 @@ public:
 
 private:
     void dispatch(PointerType type, Point p);
-    void updateHover(DisplayObject* target, Point p);
+    // Sends out and over for a pointer now over `target`; whether any listener ran.
+    bool updateHover(DisplayObject* target, Point p);
     void collectClips(Container& c);
+    friend class Container;  // counts removals from the tree, see removals_
 
     struct Handler {
         FrameHandlerId id;
@@ -92,6 +94,9 @@ private:
     int ticking_ = 0;
     bool handlersDirty_ = false;
     std::uint64_t ticks_ = 0;
+    // Bumped whenever an object leaves the tree: while it stands still during a tick, every clip
+    // collected at the tick's start is still on the stage, and none needs to climb to it to check.
+    std::uint64_t removals_ = 0;
 
     Point pointer_;
     bool pointerDown_ = false;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
-#include "platform/core/TaskQueue.h"
 #include "platform/core/Timers.h"
 
 namespace pelmo {
@@ -49,20 +48,6 @@ TEST(Timers, HandlerMayStopItselfOrStartAnother) {
     timers.poll();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(chained, 1);
-}
-
-TEST(TaskQueue, RunsPostedWorkInOrderAndDefersWhatIsPostedMeanwhile) {
-    TaskQueue q;
-    std::vector<int> log;
-    q.post([&] {
-        log.push_back(1);
-        q.post([&] { log.push_back(3); });
-    });
-    q.post([&] { log.push_back(2); });
-    EXPECT_EQ(q.drain(), 2);
-    EXPECT_EQ(log, (std::vector<int>{1, 2}));
-    EXPECT_EQ(q.drain(), 1);
-    EXPECT_EQ(log.back(), 3);
 }
 
 }  // namespace

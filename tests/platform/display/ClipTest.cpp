@@ -154,13 +154,22 @@ TEST(Stage, ClipsOffTheStageDoNotAdvance) {
     Clip loose(5);
     stage.tick();
     EXPECT_EQ(loose.currentFrame(), 1);
+
+    // One taken off the stage by an earlier clip's frame script, and kept, stays where it was.
+    auto& first = stage.add(std::make_unique<Clip>(3));
+    auto& box = stage.add(std::make_unique<Container>());
+    Clip& second = box.add(std::make_unique<Clip>(5));
+    std::unique_ptr<DisplayObject> kept;
+    first.addFrameScript(2, [&] { kept = stage.removeChild(box); });
+    stage.tick();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(first.currentFrame(), 2);
+    EXPECT_EQ(second.currentFrame(), 1);
+    // Put back, it plays on with the next tick.
+    stage.addChild(std::move(kept));
+    stage.tick();
+    EXPECT_EQ(second.currentFrame(), 2);
 }
-
-}  // namespace
-}  // namespace pelmo
-
-namespace pelmo {
-namespace {
 
 TEST(Clip, SentPlayingByItsParentsKeyframeItShowsThatFrameInTheSameTick) {
     Stage stage;

@@ -79,6 +79,16 @@ TEST(DisplayTree, CoordinatesUnderScale) {
     EXPECT_DOUBLE_EQ(onStage.x, 100 + 2 * (10 + 0.5 * 2));
     EXPECT_DOUBLE_EQ(onStage.width, 40);  // 2 × 0.5 × 40
     EXPECT_DOUBLE_EQ(outer.width(), 2 * 0.5 * 40);
+    // In an ancestor's coordinates, whatever that ancestor's own transform; a mirrored one included.
+    for (double sx : {2.0, -2.0}) {
+        outer.scaleX = sx;
+        Rect inOuter = pic.boundsIn(&outer);
+        EXPECT_DOUBLE_EQ(inOuter.x, 10 + 0.5 * 2) << sx;
+        EXPECT_DOUBLE_EQ(inOuter.y, 20) << sx;
+        EXPECT_DOUBLE_EQ(inOuter.width, 0.5 * 40) << sx;
+        EXPECT_DOUBLE_EQ(inOuter.height, 0.5 * 30) << sx;
+    }
+    outer.scaleX = 2;
     outer.setWidth(80);
     EXPECT_DOUBLE_EQ(outer.scaleX, 4);
 }

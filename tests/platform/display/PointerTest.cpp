@@ -47,6 +47,10 @@ TEST(Pointer, TopmostTargetAndPicturesCountForTheirContainer) {
     EXPECT_EQ(s.stage.targetAt({-10, -10}), &s.stage);
     s.button->visible = false;
     EXPECT_EQ(s.stage.targetAt({110, 110}), s.screen);
+    // A picture placed on the stage itself takes the pointer for the stage, over what lies beneath.
+    s.stage.add(std::make_unique<Bitmap>(Picture::solid("veil", 20, 20, 0)));
+    EXPECT_EQ(s.stage.targetAt({10, 10}), &s.stage);
+    EXPECT_EQ(s.stage.targetAt({30, 30}), s.screen);
 }
 
 TEST(Pointer, MouseFlags) {
@@ -70,13 +74,12 @@ TEST(Pointer, BubblesToAncestorsAndStageWithLocalPositions) {
     s.button->scaleX = s.button->scaleY = 2;
     std::vector<Point> locals;
     std::vector<std::string> order;
+    std::vector<DisplayObject*> stageTargets;
     s.button->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("button"); locals.push_back(e.local); });
     s.screen->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("screen"); locals.push_back(e.local); });
     s.stage.on(PointerType::Press, [&](PointerEvent& e) {
         order.push_back("stage");
-        if (e.stage.x == 120) {
-            EXPECT_EQ(e.target, s.button);
-        }
+        stageTargets.push_back(e.target);
     });
     s.stage.pointerPress({120, 130});
     EXPECT_EQ(order, (std::vector<std::string>{"button", "screen", "stage"}));
@@ -88,6 +91,7 @@ TEST(Pointer, BubblesToAncestorsAndStageWithLocalPositions) {
     order.clear();
     s.stage.pointerPress({-5, -5});  // nothing but the stage
     EXPECT_EQ(order, (std::vector<std::string>{"stage"}));
+    EXPECT_EQ(stageTargets, (std::vector<DisplayObject*>{s.button, &s.stage}));
 }
 
 TEST(Pointer, OverAndOutFollowThePointer) {
@@ -107,12 +111,53 @@ TEST(Pointer, OverAndOutFollowThePointer) {
 TEST(Pointer, ListenerMayRemoveItsPopupDuringDispatch) {
     Scene s;
     int screenHeard = 0;
-    s.screen->on(PointerType::Release, [&](PointerEvent&) { ++screenHeard; });
+    DisplayObject* screenSaw = &s.stage;
+    s.screen->on(PointerType::Release, [&](PointerEvent& e) {
+        ++screenHeard;
+        screenSaw = e.target;
+    });
     s.button->on(PointerType::Release, [&](PointerEvent&) { s.screen->removeChild(*s.button); });  // destroyed
     s.stage.pointerPress({110, 110});
     s.stage.pointerRelease({110, 110});
     EXPECT_EQ(screenHeard, 1);  // the event still reached the ancestors
+    EXPECT_EQ(screenSaw, nullptr);  // with no target rather than the freed one
     EXPECT_EQ(s.screen->getChildByName("button"), nullptr);
+}
+
+TEST(Pointer, TargetDestroyedByAnOutListenerIsNoTargetForTheOverListeners) {
+    Scene s;
+    auto o = std::make_unique<Container>();
+    o->name = "other";
+    o->x = o->y = 300;
+    o->add(std::make_unique<Bitmap>(Picture::solid("face", 50, 50, 0x00ff00)));
+    Container& other = s.stage.add(std::move(o));
+    s.stage.pointerMove({310, 310});
+    other.on(PointerType::Out, [&](PointerEvent&) { s.screen->removeChild(*s.button); });  // the new target
+    std::vector<DisplayObject*> overTargets, moveTargets;
+    s.screen->on(PointerType::Over, [&](PointerEvent& e) { overTargets.push_back(e.target); });
+    s.screen->on(PointerType::Move, [&](PointerEvent& e) { moveTargets.push_back(e.target); });
+    s.stage.pointerMove({110, 110});
+    EXPECT_EQ(overTargets, (std::vector<DisplayObject*>{nullptr}));
+    EXPECT_EQ(moveTargets, (std::vector<DisplayObject*>{s.screen}));  // found again once the tree changed
+}
+
+TEST(Pointer, AnOverListenerThatChangesTheTreeRedirectsTheEvent) {
+    Scene s;
+    Container* cover = nullptr;
+    s.button->on(PointerType::Over, [&](PointerEvent&) {
+        auto c = std::make_unique<Container>();
+        c->name = "cover";
+        c->add(std::make_unique<Bitmap>(Picture::solid("veil", 640, 960, 0)));
+        cover = &s.stage.add(std::move(c));
+    });
+    int buttonPresses = 0;
+    std::vector<DisplayObject*> coverTargets;
+    s.button->on(PointerType::Press, [&](PointerEvent&) { ++buttonPresses; });
+    s.stage.on(PointerType::Press, [&](PointerEvent& e) { coverTargets.push_back(e.target); });
+    s.stage.pointerPress({110, 110});
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(buttonPresses, 0);
+    EXPECT_EQ(coverTargets, (std::vector<DisplayObject*>{cover}));
 }
 
 TEST(Pointer, ListenersAddedOrRemovedDuringDispatch) {
