@@ -1,8 +1,8 @@
 #include "platform/device/AppDescriptor.h"
 
-#include <fstream>
 #include <pugixml.hpp>
-#include <sstream>
+
+#include "platform/core/FileText.h"
 
 namespace pelmo {
 
@@ -21,11 +21,9 @@ Result<AppDescriptor> AppDescriptor::parse(const std::string& xml) {
 }
 
 Result<AppDescriptor> AppDescriptor::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<AppDescriptor>::failure(path + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    Result<AppDescriptor> d = parse(s.str());
+    Result<std::string> text = readFile(path);
+    if (!text) return Result<AppDescriptor>::failure(path + ": cannot be read");
+    Result<AppDescriptor> d = parse(text.value());
     if (!d) return Result<AppDescriptor>::failure(path + ": " + d.error());
     return d;
 }

@@ -1,11 +1,9 @@
 #include "platform/library/JsonFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
+
+#include "platform/core/FileText.h"
 
 namespace pelmo {
 
@@ -21,10 +19,10 @@ struct Level {
     std::set<std::string> keys;
 };
 
-std::string pathOf(const std::vector<Level>& stack, std::size_t depth) {
+std::string pathOf(const std::vector<Level>& stack) {
     std::string path;
     // stack[0] is the document itself; each later level sits under its parent's current key or index.
-    for (std::size_t i = 0; i + 1 < depth && i + 1 < stack.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
         const Level& l = stack[i];
         if (l.array)
             path += "[" + std::to_string(l.index) + "]";
@@ -37,14 +35,12 @@ std::string pathOf(const std::vector<Level>& stack, std::size_t depth) {
 }  // namespace
 
 std::optional<Json> JsonFile::read(const std::string& path, const std::string& shownName, LoadErrors& errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.addFile(shownName, std::string("cannot be read (") + std::strerror(errno) + ")");
+    Result<std::string> text = readFile(path);
+    if (!text) {
+        errors.addFile(shownName, "cannot be read (" + text.error() + ")");
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), shownName, errors);
+    return parse(text.value(), shownName, errors);
 }
 
 std::optional<Json> JsonFile::parse(const std::string& text, const std::string& shownName, LoadErrors& errors) {
@@ -69,7 +65,7 @@ std::optional<Json> JsonFile::parse(const std::string& text, const std::string& 
             Level& top = stack.back();
             top.key = parsed.get<std::string>();
             if (!top.keys.insert(top.key).second) {
-                std::string p = pathOf(stack, stack.size());
+                std::string p = pathOf(stack);
                 duplicates.push_back((p.empty() ? "" : p + ".") + top.key);
             }
             break;

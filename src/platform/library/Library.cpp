@@ -41,7 +41,13 @@ Result<std::unique_ptr<Library>> Library::loadWith(const std::string& assetDir, 
     std::vector<std::string> files = libraryFiles(assetDir);
     if (files.empty()) {
         std::string dir = (fs::path(assetDir) / "library").string();
-        errors.addFile(dir, fs::is_directory(dir) ? "holds no library files (*.json)" : "is not a folder: the asset folder needs library/*.json");
+        std::error_code ec;
+        const bool folder = fs::is_directory(dir, ec);
+        const bool absent = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        if (ec && !absent)
+            errors.addFile(dir, "cannot be read (" + ec.message() + ")");
+        else
+            errors.addFile(dir, folder ? "holds no library files (*.json)" : "is not a folder: the asset folder needs library/*.json");
         return R::failure(errors.text(assetDir));
     }
 
@@ -57,9 +63,8 @@ Result<std::unique_ptr<Library>> Library::loadWith(const std::string& assetDir, 
     std::unique_ptr<Library> lib(new Library());
     lib->assetDir_ = assetDir;
     if (classes) lib->classes_ = *classes;
-    for (const auto& [name, pic] : data.pictures) lib->pictures_[name] = Picture::make(name, pic.naturalWidth, pic.naturalHeight, pic.svg);
-    // The documents now live in the Pictures; the definitions need not keep a second copy.
-    for (auto& [name, pic] : data.pictures) std::string().swap(pic.svg);
+    // The documents move into the Pictures; the definitions keep no second copy.
+    for (auto& [name, pic] : data.pictures) lib->pictures_[name] = Picture::make(name, pic.naturalWidth, pic.naturalHeight, std::move(pic.svg));
     lib->data_ = std::move(data);
     return R(std::move(lib));
 }
@@ -79,11 +84,6 @@ const ClipDef& Library::clipOrDie(const std::string& linkage) const {
     return it->second;
 }
 
-const ClipDef* Library::clipDef(const std::string& linkage) const {
-    auto it = data_.clips.find(linkage);
-    return it == data_.clips.end() ? nullptr : &it->second;
-}
-
 std::shared_ptr<const Picture> Library::picture(const std::string& linkage) const {
     auto it = pictures_.find(linkage);
     if (it == pictures_.end()) missing("the picture", linkage);
@@ -94,12 +94,6 @@ const SoundRecipe& Library::sound(const std::string& linkage) const {
     auto it = data_.sounds.find(linkage);
     if (it == data_.sounds.end()) missing("the sound", linkage);
     return it->second;
-}
-
-std::vector<std::string> Library::pictureNames() const {
-    std::vector<std::string> out;
-    for (const auto& [name, p] : pictures_) out.push_back(name);
-    return out;
 }
 
 std::vector<std::string> Library::clipNames() const {
@@ -128,14 +122,9 @@ void Library::populate(Clip& target, const std::string& linkage) {
 }
 
 std::unique_ptr<Clip> Library::instantiate(const std::string& className, const std::string& linkage) {
-    const ClassFactory* factory = classes_ ? classes_->find(className) : nullptr;
-    if (!factory) {
-        // Only without a registry (load checked the names otherwise): the art alone, as a plain clip.
-        auto clip = std::make_unique<Clip>();
-        if (!linkage.empty()) populate(*clip, linkage);
-        return clip;
-    }
-    std::unique_ptr<Clip> obj = (*factory)(*this, linkage);
+    // Called only with a registry, which load checked holds every class the data names.
+    const ClassFactory& factory = *classes_->find(className);
+    std::unique_ptr<Clip> obj = factory(*this, linkage);
     if (!obj) {
         std::fprintf(stderr, "Library: the factory of class \"%s\" returned nothing for \"%s\"\n", className.c_str(), linkage.c_str());
         std::abort();

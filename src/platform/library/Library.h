@@ -41,12 +41,8 @@ public:
 
     bool has(const std::string& linkage) const { return data_.where.count(linkage) != 0; }
     bool hasPicture(const std::string& linkage) const { return pictures_.count(linkage) != 0; }
-    bool hasClip(const std::string& linkage) const { return data_.clips.count(linkage) != 0; }
     bool hasSound(const std::string& linkage) const { return data_.sounds.count(linkage) != 0; }
-    // The checked definition, for tests that compare what the code asks for with the data; null if absent.
-    const ClipDef* clipDef(const std::string& linkage) const;
     const std::map<std::string, SoundRecipe>& sounds() const { return data_.sounds; }
-    std::vector<std::string> pictureNames() const;
     std::vector<std::string> clipNames() const;
     const std::string& assetDir() const { return assetDir_; }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/library/FieldReader.h"
+#include "platform/library/Placeholders.h"
 
 namespace pelmo {
 
@@ -16,15 +17,13 @@ constexpr double MAX_COORD = 100000;
 constexpr double MAX_SCALE = 1000;
 constexpr double MAX_SIZE = 100000;
 
-const char* const PLACEHOLDER_OPEN = "{{";
-const char* const PLACEHOLDER_CLOSE = "}}";
-
-bool isTemplateName(const std::string& name) {
-    return name.find(PLACEHOLDER_OPEN) != std::string::npos;
-}
-
 std::string valueText(const Json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// A row's {{key}} values as the text an SVG takes, over what the palette held.
+void putInPalette(const std::map<std::string, Json>& values, std::map<std::string, std::string>& palette) {
+    for (const auto& [k, v] : values) palette[k] = valueText(v);
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ void LibraryChecker::checkSection(const std::string& file, const Json& section, 
             if (declare(out, name, at)) checkSound(name, value, at, out);
             continue;
         }
-        bool isTemplate = isTemplateName(name);
+        bool isTemplate = Placeholders::any(name);
         auto each = value.find("each");
         if (isTemplate != (each != value.end())) {
             errors_.add(at, isTemplate ? "a name with {{key}} is a template and needs \"each\" (the palettes to make it with)"
@@ -132,7 +131,7 @@ void LibraryChecker::checkSection(const std::string& file, const Json& section, 
             std::string made = substituteText(name, row, at, ok);
             if (!ok) continue;
             SourcePlace madeAt{file, at.path, "making " + made + " with " + row.label};
-            if (isTemplateName(made) || made.empty()) {
+            if (Placeholders::any(made) || made.empty()) {
                 errors_.add(madeAt, "the name is still not complete: \"" + made + "\"");
                 continue;
             }
@@ -216,34 +215,26 @@ std::vector<LibraryChecker::Row> LibraryChecker::rowsOf(const Json& each, const 
 
 std::string LibraryChecker::substituteText(const std::string& s, const Row& row, const SourcePlace& at, bool& ok) {
     std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t open = s.find(PLACEHOLDER_OPEN, pos);
-        if (open == std::string::npos) break;
-        std::size_t close = s.find(PLACEHOLDER_CLOSE, open + 2);
-        if (close == std::string::npos) {
-            errors_.add(at, "\"{{\" without a closing \"}}\" in \"" + s + "\"");
-            ok = false;
-            return s;
-        }
-        std::string key = s.substr(open + 2, close - open - 2);
+    auto scan = Placeholders::fill(s, out, [&](const std::string& key, std::string& to) {
         auto it = row.values.find(key);
         if (it == row.values.end()) {
             errors_.add(at, "palette " + row.label + " has no value for {{" + key + "}}");
-            ok = false;
-            return s;
+            return false;
         }
-        out += s.substr(pos, open - pos) + valueText(it->second);
-        pos = close + 2;
-    }
-    return out + s.substr(pos);
+        to += valueText(it->second);
+        return true;
+    });
+    if (scan == Placeholders::Scan::Done) return out;
+    if (scan == Placeholders::Scan::Unclosed) errors_.add(at, "\"{{\" without a closing \"}}\" in \"" + s + "\"");
+    ok = false;
+    return s;
 }
 
 Json LibraryChecker::substitute(const Json& v, const Row& row, const SourcePlace& at) {
     if (v.is_string()) {
         const std::string& s = v.get_ref<const std::string&>();
         // A whole "{{key}}" takes the palette value with its type, so numbers can come from palettes.
-        if (s.size() > 4 && s.rfind(PLACEHOLDER_OPEN, 0) == 0 && s.find(PLACEHOLDER_CLOSE) == s.size() - 2) {
+        if (s.size() > 4 && s.starts_with(Placeholders::OPEN) && s.find(Placeholders::CLOSE) == s.size() - 2) {
             auto it = row.values.find(s.substr(2, s.size() - 4));
             if (it != row.values.end()) return it->second;
         }
@@ -284,17 +275,17 @@ void LibraryChecker::checkPicture(const std::string& name, const Json& j, const 
             if (it == palettes_.end() || it->second.list)
                 r.fail("palette", "no single palette named \"" + p->get<std::string>() + "\"");
             else if (it->second.row)
-                for (const auto& [k, v] : it->second.row->values) def.palette[k] = valueText(v);
+                putInPalette(it->second.row->values, def.palette);
         } else if (p->is_object()) {
             if (auto inline_ = rowFromObject(*p, at.field("palette"), "palette"))
-                for (const auto& [k, v] : inline_->values) def.palette[k] = valueText(v);
+                putInPalette(inline_->values, def.palette);
         } else {
             r.fail("palette", "expected a palette name or an object of {{key}} values, not " + FieldReader::show(*p));
         }
     }
     // A template's own row fills the SVG too, over the picture's palette.
     if (row)
-        for (const auto& [k, v] : row->values) def.palette[k] = valueText(v);
+        putInPalette(row->values, def.palette);
     def.width = r.number("width", 0.01, MAX_SIZE);
     def.height = r.number("height", 0.01, MAX_SIZE);
     r.finish();
@@ -535,20 +526,13 @@ void LibraryChecker::checkKeys(const Json& j, const SourcePlace& at, int frames,
 }
 
 void LibraryChecker::checkSound(const std::string& name, const Json& j, const SourcePlace& at, LibraryData& out) {
-    auto recipe = SoundRecipe::fromJson(j);
-    if (recipe) {
-        out.sounds.emplace(name, recipe.value());
+    // Each of the recipe's own errors carries its path inside the recipe.
+    std::vector<std::string> problems;
+    if (auto recipe = SoundRecipe::fromJson(j, problems)) {
+        out.sounds.emplace(name, std::move(*recipe));
         return;
     }
-    // The recipe's own errors come joined by "; ", each with its path inside the recipe.
-    const std::string& all = recipe.error();
-    std::size_t pos = 0;
-    while (pos <= all.size()) {
-        std::size_t end = all.find("; ", pos);
-        if (end == std::string::npos) end = all.size();
-        errors_.add(at, all.substr(pos, end - pos));
-        pos = end + 2;
-    }
+    for (const auto& p : problems) errors_.add(at, p);
 }
 
 }  // namespace pelmo

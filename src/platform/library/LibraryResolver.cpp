@@ -1,12 +1,9 @@
 #include "platform/library/LibraryResolver.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "platform/core/FileText.h"
 #include "platform/library/ClassRegistry.h"
 #include "platform/library/SvgDocument.h"
 
@@ -67,14 +64,12 @@ void LibraryResolver::makeTracks(ClipDef& clip, const LibraryData& data) {
 void LibraryResolver::resolvePicture(PictureDef& pic, const std::string& assetDir, LoadErrors& errors) {
     if (pic.svgPath.empty()) return;  // already reported
     SourcePlace at = pic.where.field("svg");
-    std::ifstream in(assetDir + "/" + pic.svgPath, std::ios::binary);
-    if (!in) {
-        errors.add(at, "cannot read \"" + pic.svgPath + "\" (" + std::strerror(errno) + ")");
+    Result<std::string> text = readFile(assetDir + "/" + pic.svgPath);
+    if (!text) {
+        errors.add(at, "cannot read \"" + pic.svgPath + "\" (" + text.error() + ")");
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto filled = SvgDocument::fillPalette(text.str(), pic.palette);
+    auto filled = SvgDocument::fillPalette(text.value(), pic.palette);
     if (!filled) {
         errors.add(at, pic.svgPath + " " + filled.error());
         return;

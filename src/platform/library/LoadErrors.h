@@ -16,8 +16,6 @@ public:
     void addFile(const std::string& file, const std::string& what);
 
     bool empty() const { return lines_.empty(); }
-    std::size_t size() const { return lines_.size(); }
-    const std::vector<std::string>& lines() const { return lines_; }
     // A one-line summary naming `assetDir`, then every error on its own line.
     std::string text(const std::string& assetDir) const;
 

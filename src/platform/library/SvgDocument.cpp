@@ -7,33 +7,28 @@
 
 #include <pugixml.hpp>
 
+#include "platform/library/Placeholders.h"
+
 namespace pelmo {
 
 Result<std::string> SvgDocument::fillPalette(const std::string& svg, const std::map<std::string, std::string>& palette) {
     std::string out;
     out.reserve(svg.size());
     std::vector<std::string> missing;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t open = svg.find("{{", pos);
-        if (open == std::string::npos) break;
-        std::size_t close = svg.find("}}", open + 2);
-        if (close == std::string::npos) return Result<std::string>::failure("has \"{{\" without a closing \"}}\"");
-        std::string key = svg.substr(open + 2, close - open - 2);
-        out.append(svg, pos, open - pos);
+    auto scan = Placeholders::fill(svg, out, [&](const std::string& key, std::string& to) {
         if (auto it = palette.find(key); it != palette.end())
-            out += it->second;
+            to += it->second;
         else if (std::find(missing.begin(), missing.end(), key) == missing.end())
             missing.push_back(key);
-        pos = close + 2;
-    }
+        return true;  // on, to name every missing key
+    });
+    if (scan == Placeholders::Scan::Unclosed) return Result<std::string>::failure("has \"{{\" without a closing \"}}\"");
     if (!missing.empty()) {
         std::string list;
         for (const auto& k : missing) list += (list.empty() ? "" : ", ") + ("{{" + k + "}}");
         return Result<std::string>::failure(palette.empty() ? "has placeholders " + list + " but the picture gives no palette"
                                                             : "needs " + list + " but the palette has no value for " + (missing.size() == 1 ? "it" : "them"));
     }
-    out.append(svg, pos, std::string::npos);
     return out;
 }
 

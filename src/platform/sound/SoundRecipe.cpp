@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -243,18 +244,24 @@ public:
 
 }  // namespace
 
-Result<SoundRecipe> SoundRecipe::fromJson(const nlohmann::json& json) {
+std::optional<SoundRecipe> SoundRecipe::fromJson(const nlohmann::json& json, std::vector<std::string>& errors) {
     Parser p;
     SoundRecipe r = p.recipe(json);
     if (p.errors.empty() && r.durationMs() > MAX_LENGTH_MS) {
         p.fail("recipe", "lasts " + show(r.durationMs()) + " ms, longer than the limit of " + show(MAX_LENGTH_MS) + " ms");
     }
-    if (!p.errors.empty()) {
-        std::string all;
-        for (const auto& e : p.errors) all += (all.empty() ? "" : "; ") + e;
-        return Result<SoundRecipe>::failure(all);
-    }
-    return r;
+    if (p.errors.empty()) return r;
+    errors.insert(errors.end(), std::make_move_iterator(p.errors.begin()), std::make_move_iterator(p.errors.end()));
+    return std::nullopt;
+}
+
+Result<SoundRecipe> SoundRecipe::fromJson(const nlohmann::json& json) {
+    std::vector<std::string> errors;
+    std::optional<SoundRecipe> r = fromJson(json, errors);
+    if (r) return std::move(*r);
+    std::string all;
+    for (const auto& e : errors) all += (all.empty() ? "" : "; ") + e;
+    return Result<SoundRecipe>::failure(all);
 }
 
 std::optional<double> SoundRecipe::noteFrequency(std::string_view name) {

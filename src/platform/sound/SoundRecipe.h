@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct SoundRecipe {
     // Reads a recipe; every error names its JSON path inside the recipe ("notes[2].freq: ...").
     // All errors found are reported, separated by "; ".
     static Result<SoundRecipe> fromJson(const nlohmann::json& json);
+    // The same, with each error found appended to `errors` on its own; nothing when there were any.
+    static std::optional<SoundRecipe> fromJson(const nlohmann::json& json, std::vector<std::string>& errors);
 
     // Frequency of a note name such as "C5", "F#3" or "Bb4" (A4 = 440 Hz); nothing when malformed.
     static std::optional<double> noteFrequency(std::string_view name);

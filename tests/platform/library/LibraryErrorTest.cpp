@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,9 +117,10 @@ std::vector<BadCase> badCases() {
          {{"library/a.json", R"({"clips": {"Same": {}}})"}, {"library/b.json", R"({"sounds": {"Same": {"notes": [{"note": "C5", "len": 10}]}}})"}},
          {"library/b.json: sounds.Same: linkage name \"Same\" is already defined at ", "library/a.json: clips.Same"}},
         {"bad sound recipe",
-         {{"library/bad.json", R"({"sounds": {"Beep": {"wave": "sine", "notes": [{"note": "H5", "len": 10}, {"note": "C5"}]}}})"}},
+         {{"library/bad.json", R"({"sounds": {"Beep": {"wave": "sine", "notes": [{"note": "H5", "len": 10}, {"note": "C5"}, {"note": "E; 5", "len": 10}]}}})"}},
          {"library/bad.json: sounds.Beep: notes[0].note: \"H5\" is not a note name",
-          "library/bad.json: sounds.Beep: notes[1]: needs \"len\""}},
+          "library/bad.json: sounds.Beep: notes[1]: needs \"len\"",
+          "library/bad.json: sounds.Beep: notes[2].note: \"E; 5\" is not a note name"}},  // one error, though it holds "; "
         {"template without each, and each without a template name",
          {{"library/bad.json", R"({"clips": {"Floor{{n}}": {}, "Plain": {"each": ["x"]}}})"}},
          {"clips.Floor{{n}}: a name with {{key}} is a template and needs \"each\"",
@@ -129,6 +131,9 @@ std::vector<BadCase> badCases() {
                {"name": "s", "kind": "shape", "width": 1, "height": 1, "color": "{{tone}}"}]}}})"}},
          {"clips.F{{n}}.each[1]: no palette named \"two\"", "clips.F{{n}}: palette each[2] has no value for {{n}}",
           "clips.F{{n}}.children[0].color: palette one has no value for {{tone}} (making F1 with one)"}},
+        {"a placeholder left open in a template's name",
+         {{"library/bad.json", R"({"palettes": {"one": {"n": 1}}, "clips": {"F{{n}}x{{n": {"each": "one"}}})"}},
+         {"clips.F{{n}}x{{n: \"{{\" without a closing \"}}\" in \"F{{n}}x{{n\""}},
         {"unknown text style", {{"library/bad.json", R"({"clips": {"A": {"children": [{"name": "t", "kind": "text", "style": "huge"}]}}})"}},
          {"clips.A.children[0].style: no text style named \"huge\""}},
     };
@@ -187,6 +192,13 @@ TEST(LibraryErrors, AnAssetFolderWithoutLibraryFilesIsRefused) {
     auto empty = Library::load(assets.dir());
     ASSERT_FALSE(empty.ok());
     EXPECT_NE(empty.error().find(assets.dir() + "/library: holds no library files (*.json)"), std::string::npos) << empty.error();
+
+    // A folder that cannot even be looked at (here a link to itself) says why, rather than throwing.
+    std::filesystem::create_symlink("loop", assets.path("loop"));
+    auto unreadable = Library::load(assets.path("loop"));
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_NE(unreadable.error().find(assets.path("loop") + "/library: cannot be read (Too many levels of symbolic links)"), std::string::npos)
+        << unreadable.error();
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ TEST(LibrarySvgDocument, FillsEveryPlaceholderFromThePalette) {
     auto none = SvgDocument::fillPalette("<rect fill='{{a}}'/>", {});
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(), "has placeholders {{a}} but the picture gives no palette");
-    EXPECT_FALSE(SvgDocument::fillPalette("<rect fill='{{a'/>", {{"a", "1"}}).ok());
+    auto open = SvgDocument::fillPalette("<rect fill='{{a}}' stroke='{{b'/>", {{"a", "1"}});
+    ASSERT_FALSE(open.ok());
+    EXPECT_EQ(open.error(), "has \"{{\" without a closing \"}}\"");
     EXPECT_EQ(SvgDocument::fillPalette("plain {single} braces", {}).value(), "plain {single} braces");
 }
 

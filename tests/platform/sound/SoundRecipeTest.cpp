@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -139,7 +140,18 @@ TEST(SoundRecipe, BadInputsNameTheirPath) {
         auto r = SoundRecipe::fromJson(Json::parse(c.json));
         ASSERT_FALSE(r.ok()) << c.json;
         EXPECT_EQ(r.error(), c.error) << c.json;
+        // The same errors one by one, for a caller that places each on its own line.
+        std::vector<std::string> each{"earlier"};
+        EXPECT_FALSE(SoundRecipe::fromJson(Json::parse(c.json), each)) << c.json;
+        ASSERT_GE(each.size(), 2u) << c.json;
+        EXPECT_EQ(each.front(), "earlier");  // appended to, not replaced
+        std::string joined;
+        for (std::size_t i = 1; i < each.size(); ++i) joined += (i == 1 ? "" : "; ") + each[i];
+        EXPECT_EQ(joined, c.error) << c.json;
     }
+    std::vector<std::string> two;
+    EXPECT_FALSE(SoundRecipe::fromJson(Json::parse(R"({"silence": "yes"})"), two));
+    EXPECT_EQ(two, (std::vector<std::string>{"silence: expected true or false", "recipe: needs \"notes\", \"voices\" or \"silence\": true"}));
 }
 
 }  // namespace
