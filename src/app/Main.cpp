@@ -138,6 +138,15 @@ Screen* Main::currentScreen() const {
     return dataScene;
 }
 
+DisplayObject* Main::resolvePath(std::string_view path) {
+    constexpr std::string_view SCENE = "@scene";
+    if (!path.starts_with(SCENE)) return findPath(path);
+    Screen* screen = currentScreen();
+    if (path == SCENE) return screen;
+    if (!screen || path[SCENE.size()] != '/') return nullptr;
+    return screen->findPath(path.substr(SCENE.size() + 1));
+}
+
 // --- Screens ------------------------------------------------------------------------------------
 
 // The three switches differ only in the screen they build: steps 1 and 2, the screen, 4 and 5.

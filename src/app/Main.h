@@ -106,6 +106,8 @@ public:
     void sceneDel();
     void blackObiDisplay();
     Screen* currentScreen() const;
+    // A display object by the runner's path: names from Main down, "@scene" the current screen.
+    DisplayObject* resolvePath(std::string_view path);
 
     // Per-frame handlers.
     void fpsCheck();

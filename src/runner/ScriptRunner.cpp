@@ -171,13 +171,7 @@ bool ScriptRunner::start(int lineNo) {
 }
 
 DisplayObject* ScriptRunner::resolve(const std::string& path) const {
-    if (!main_) return nullptr;
-    if (path == "@scene") return main_->currentScreen();
-    if (path.rfind("@scene/", 0) == 0) {
-        Screen* screen = main_->currentScreen();
-        return screen ? screen->findPath(path.substr(7)) : nullptr;
-    }
-    return main_->findPath(path);
+    return main_ ? main_->resolvePath(path) : nullptr;
 }
 
 std::string ScriptRunner::saveJson() const {
@@ -215,10 +209,7 @@ void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok
             return say(code ? std::to_string(*code) : "none");
         }
         if (what == "sounds") {
-            std::string s;
-            if (platform_)
-                for (const SoundPlay& p : platform_->soundLog().takePlays()) s += (s.empty() ? "" : " ") + p.name + "@" + shortestNumber(p.volume);
-            return say(s);
+            return say(platform_ ? SoundPlay::describe(platform_->soundLog().takePlays()) : "");
         }
         if (what == "requests" || what == "browser") {
             std::string s;
@@ -364,8 +355,7 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
         } else if (w.size() == 2 || w.size() == 4) {
             DisplayObject* o = resolve(w[1]);
             if (!o) return fail(lineNo, "no display object at '" + w[1] + "'");
-            Rect b = o->boundsIn(nullptr);
-            p = {b.x + b.width / 2, b.y + b.height / 2};
+            p = o->boundsIn(nullptr).centre();
             if (w.size() == 4) {
                 auto dx = number(w[2]), dy = number(w[3]);
                 if (!dx || !dy) return fail(lineNo, "usage: " + cmd + " PATH [DX DY]");

@@ -7,7 +7,6 @@
 
 #include "app/GameClasses.h"
 #include "app/Screen.h"
-#include "platform/core/NumberText.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/store/SqliteStore.h"
 
@@ -65,22 +64,17 @@ void GameHarness::restart() {
 }
 
 void GameHarness::tap(DisplayObject& o) {
-    Rect b = o.boundsIn(nullptr);
-    Point c{b.x + b.width / 2, b.y + b.height / 2};
+    const Point c = o.boundsIn(nullptr).centre();
     platform_->press(c);
     platform_->release(c);
 }
 
 DisplayObject* GameHarness::find(const std::string& path) {
-    if (!main_) return nullptr;
-    if (path.rfind("@scene/", 0) == 0) return screen() ? screen()->findPath(path.substr(7)) : nullptr;
-    return main_->findPath(path);
+    return main_ ? main_->resolvePath(path) : nullptr;
 }
 
 std::string GameHarness::soundNames() {
-    std::string s;
-    for (const SoundPlay& p : platform_->soundLog().takePlays()) s += (s.empty() ? "" : " ") + p.name + "@" + shortestNumber(p.volume);
-    return s;
+    return SoundPlay::describe(platform_->soundLog().takePlays());
 }
 
 }  // namespace pelmo::test

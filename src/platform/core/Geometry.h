@@ -17,6 +17,7 @@ struct Rect {
     bool empty() const { return width <= 0 || height <= 0; }
     double right() const { return x + width; }
     double bottom() const { return y + height; }
+    Point centre() const { return {x + width / 2, y + height / 2}; }
     // Edges included: a point on the right or bottom edge is inside.
     bool contains(Point p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
     Rect united(const Rect& o) const;

@@ -1,6 +1,21 @@
 #include "platform/sound/RecordingSoundSystem.h"
 
+#include "platform/core/NumberText.h"
+
 namespace pelmo {
+
+std::string SoundPlay::describe() const {
+    return name + "@" + shortestNumber(volume);
+}
+
+std::string SoundPlay::describe(const std::vector<SoundPlay>& plays) {
+    std::string s;
+    for (const SoundPlay& p : plays) {
+        if (!s.empty()) s += ' ';
+        s += p.describe();
+    }
+    return s;
+}
 
 void RecordingSoundSystem::addSound(const std::string& name, const SoundRecipe& recipe) {
     addSound(name, recipe.durationMs());

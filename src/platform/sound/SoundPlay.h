@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -15,6 +16,11 @@ struct SoundPlay {
     std::int32_t loops = 0;
     double volume = 1.0;
     std::shared_ptr<RecordingChannel> channel;  // what play() answered (null for an offset past the end)
+
+    // "NAME@VOLUME", as the runner prints a play.
+    std::string describe() const;
+    // The plays so described, in order, separated by spaces.
+    static std::string describe(const std::vector<SoundPlay>& plays);
 
     // Two plays are the same request whatever channel they were given.
     bool operator==(const SoundPlay& o) const {

@@ -84,8 +84,7 @@ protected:
         return nullptr;
     }
     void tap(const DisplayObject& o) {
-        Rect b = o.boundsIn(nullptr);
-        Point p{b.x + b.width / 2, b.y + b.height / 2};
+        const Point p = o.boundsIn(nullptr).centre();
         stage.pointerPress(p);
         stage.pointerRelease(p);
     }
