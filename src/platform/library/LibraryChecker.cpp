@@ -48,18 +48,16 @@ void LibraryChecker::addFile(const std::string& shownName, Json doc) {
                 errors_.add(at, "palette \"" + name + "\" is already defined at " + prev->second.where.file + ": " + prev->second.where.path);
                 continue;
             }
-            Named named{at, false, std::nullopt, {}, {}};
+            Named named{at, false, std::nullopt, {}};
             if (value.is_object()) {
                 named.row = rowFromObject(value, at, name);
             } else if (value.is_array()) {
                 named.list = true;
                 for (std::size_t i = 0; i < value.size(); ++i) {
                     if (value[i].is_string() && !value[i].get<std::string>().empty()) {
-                        named.refs.push_back(value[i].get<std::string>());
-                        named.rows.emplace_back();
+                        named.items.push_back({i, value[i].get<std::string>(), std::nullopt});
                     } else if (value[i].is_object()) {
-                        named.refs.emplace_back();
-                        named.rows.push_back(rowFromObject(value[i], at.index(i), name + "[" + std::to_string(i) + "]"));
+                        named.items.push_back({i, "", rowFromObject(value[i], at.index(i), name + "[" + std::to_string(i) + "]")});
                     } else {
                         errors_.add(at.index(i), "expected a palette name or an object of {{key}} values, not " + FieldReader::show(value[i]));
                     }
@@ -183,14 +181,14 @@ std::vector<LibraryChecker::Row> LibraryChecker::rowsOf(const Json& each, const 
             if (p.row) rows.push_back(*p.row);  // bad values were reported with the palette
             return;
         }
-        for (std::size_t i = 0; i < p.refs.size(); ++i) {
-            if (p.refs[i].empty()) {
-                if (p.rows[i]) rows.push_back(*p.rows[i]);
+        for (const Item& item : p.items) {
+            if (item.ref.empty()) {
+                if (item.row) rows.push_back(*item.row);
                 continue;
             }
-            auto one = palettes_.find(p.refs[i]);
+            auto one = palettes_.find(item.ref);
             if (one == palettes_.end() || one->second.list) {
-                errors_.add(p.where.index(i), "no single palette named \"" + p.refs[i] + "\" (a list holds single palettes)");
+                errors_.add(p.where.index(item.index), "no single palette named \"" + item.ref + "\" (a list holds single palettes)");
                 continue;
             }
             if (one->second.row) rows.push_back(*one->second.row);

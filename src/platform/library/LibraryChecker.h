@@ -31,13 +31,18 @@ private:
         std::string label;
         std::map<std::string, nlohmann::json> values;
     };
-    // A named palette: one row, or a list of rows and of other palettes' names (in `refs`, where non-empty).
+    // One item of a palette list: another palette's name, or a row of its own.
+    struct Item {
+        std::size_t index = 0;   // its place in the list as written, for messages
+        std::string ref;         // a palette name, or "" where `row` holds the item
+        std::optional<Row> row;  // empty when its values were bad
+    };
+    // A named palette: one row, or a list of items.
     struct Named {
         SourcePlace where;
         bool list = false;
-        std::optional<Row> row;                 // single palettes; empty when its values were bad
-        std::vector<std::string> refs;          // lists: a palette name, or "" where `rows` holds the item
-        std::vector<std::optional<Row>> rows;   // lists: the inline items
+        std::optional<Row> row;   // single palettes; empty when its values were bad
+        std::vector<Item> items;  // lists
     };
 
     void checkSection(const std::string& file, const nlohmann::json& section, const std::string& kind, LibraryData& out);
