@@ -34,12 +34,7 @@ std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) 
     if (magnitude == 0) {
         digits[nd++] = '0';
     } else {
-        char sci[64];
-        auto res = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
-        const char* p = sci;
-        for (; p < res.ptr && *p != 'e'; ++p)
-            if (*p != '.') digits[nd++] = *p;
-        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+        nd = shortestDigits(magnitude, digits, exponent);
     }
     // Lay the digits out around the point with at least one integer digit.
     int point = exponent + 1;

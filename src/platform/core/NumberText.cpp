@@ -6,21 +6,26 @@
 
 namespace pelmo {
 
+std::size_t shortestDigits(double value, char* digits, int& exponent) {
+    char sci[64];
+    auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+    std::size_t n = 0;
+    const char* p = sci;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    return n;
+}
+
 std::string shortestNumber(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0) return "0";
-    // Shortest round-trip digits and exponent, from the scientific form "d.ddde±x".
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    bool negative = sci[0] == '-';
-    if (negative) sci.erase(0, 1);
-    std::size_t e = sci.find('e');
-    int exponent = std::atoi(sci.c_str() + e + 1);
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (sci[i] != '.') digits += sci[i];
+    const bool negative = std::signbit(value);
+    char buf[32];
+    int exponent = 0;
+    const std::string digits(buf, shortestDigits(value, buf, exponent));
     std::string out;
     if (negative) out += '-';
     const int n = static_cast<int>(digits.size());
