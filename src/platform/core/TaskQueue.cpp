@@ -8,13 +8,23 @@ void TaskQueue::post(std::function<void()> task) {
 }
 
 int TaskQueue::drain() {
-    std::deque<std::function<void()>> batch;
+    // A task that drains again gets a batch of its own; the outer one is still running.
+    std::vector<std::function<void()>> nested;
+    std::vector<std::function<void()>>& batch = draining_ ? nested : batch_;
     {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
     }
+    struct Running {
+        bool& flag;
+        const bool outer = !flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { if (outer) flag = false; }
+    } running(draining_);
     for (auto& task : batch) task();
-    return static_cast<int>(batch.size());
+    const int ran = static_cast<int>(batch.size());
+    batch.clear();
+    return ran;
 }
 
 bool TaskQueue::empty() const {
