@@ -392,6 +392,21 @@ void MainState::saveFeverInfoFlg() {
     flushRecord();
 }
 
+bool MainState::isAvailableMainItem(std::int32_t i) const {
+    if (!GamePro::isMainItem(i)) return false;
+    return i == 0 || (*mainItemBuyFlgArray)[static_cast<std::size_t>(i - 1)] == 1;
+}
+
+bool MainState::isUnlockMainItem(std::int32_t i) const {
+    if (!GamePro::isMainItem(i)) return false;
+    return tapCount >= GamePro::MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+}
+
+void MainState::saveTutoFlg() {
+    so.set(kTutoFlg, tutoFlg);
+    flushRecord();
+}
+
 std::int32_t MainState::nowSeconds() const {
     return wholeInt32(clock.nowMs() / 1000);
 }

@@ -108,6 +108,7 @@ public:
     void saveMainItemCheckFlg();
     void saveLastFeverTime();
     void saveFeverInfoFlg();
+    void saveTutoFlg();
     // Writes the six live arrays as they stand (once loading has bound them) and flushes; a flush
     // the disk refuses is ignored, its values go out with the next one.
     void flushRecord();
@@ -128,6 +129,10 @@ public:
     void addTapMakeMoney(double amount);
     void addFeverTimeNum();
     void addfeverTotalMoney(double amount);
+    // Main item i can be had once its predecessor is bought (item 0 always).
+    bool isAvailableMainItem(std::int32_t itemNo) const;
+    // Main item i is unlocked once the tap count reaches its threshold.
+    bool isUnlockMainItem(std::int32_t itemNo) const;
     void culcTimeMoney();
     bool checkFeverTime() const;
     void startGame();

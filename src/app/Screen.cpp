@@ -2,17 +2,181 @@
 
 #include <algorithm>
 
+#include "app/GamePro.h"
 #include "app/HouchiPop.h"
 #include "app/Main.h"
+#include "game/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
 
+Screen::Screen(int sceneNo, Main& m)
+    : sceneNo(sceneNo),
+      parentMC(m),
+      floorOpenFlgArray(*m.floorOpenFlgArray),
+      souchiNumArray(*m.souchiNumArray),
+      floorMpsArray(*m.floorMpsArray),
+      mainItemBuyFlgArray(*m.mainItemBuyFlgArray),
+      displaynHeight(m.displaynHeight),
+      displayWidth(m.displayWidth),
+      stageWidth(m.stageWidth),
+      stageHeight(m.stageHeight),
+      stdX(m.stdX),
+      stdY(m.stdY),
+      clickSound(m.clickSound),
+      jajanSound(m.jajanSound),
+      chocoTapSound(m.chocoTapSound),
+      chocoKachiSound1(m.chocoKachiSound1),
+      chocoKachiSound2(m.chocoKachiSound2),
+      infoSound(m.infoSound),
+      beepSound(m.beepSound),
+      buySound(m.buySound),
+      countSound(m.countSound),
+      startSound(m.startSound),
+      endSound(m.endSound),
+      openSound(m.openSound),
+      updateSound(m.updateSound),
+      coinSound(m.coinSound),
+      finSound(m.finSound),
+      clickSoundTransform(m.clickSoundTransform),
+      soundTransform0(m.soundTransform0),
+      soundTransform30(m.soundTransform30),
+      soundTransform50(m.soundTransform50),
+      soundTransform70(m.soundTransform70),
+      soundTransform100(m.soundTransform100),
+      soundTransform150(m.soundTransform150),
+      soundTransform200(m.soundTransform200),
+      soundTransform250(m.soundTransform250) {}
+
+Screen::~Screen() = default;
+
+void Screen::findSharedChildren() {
+    houchi_pop = &require<HouchiPop>("houchi_pop");
+    culc_mc = &require<Clip>("culc_mc");
+    loading = &require<Clip>("loading");
+    menu_bar = &require<Clip>("menu_bar");
+    game_btn = &menu_bar->require<Clip>("game_btn");
+    shop_btn = &menu_bar->require<Clip>("shop_btn");
+    data_btn = &menu_bar->require<Clip>("data_btn");
+    kakushi_left = &require<Clip>("kakushi_left");
+    kakushi_right = &require<Clip>("kakushi_right");
+}
+
+void Screen::setScrollBounds(double firstY) {
+    MAX_Y = static_cast<std::int32_t>(firstY);
+    const std::int32_t contentHeight =
+        GamePro::CHARA_FIELD_HEIGHT + GamePro::FLOOR_HEIGHT * GamePro::FLOOR_NUM_MAX + GamePro::MENU_BAR_HEIGHT - stdY;
+    MIN_Y = contentHeight < displaynHeight ? 0 : displaynHeight - contentHeight;
+}
+
+double Screen::viewTop() const {
+    return stdY + GamePro::INFO_BAR_HEIGHT;
+}
+
+double Screen::viewBottom() const {
+    return stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT;
+}
+
+bool Screen::inView(double y, double height) const {
+    return !(y + height < viewTop() || y > viewBottom());
+}
+
+void Screen::startShared() {
+    started_ = true;
+    loading->visible = false;
+    if (parentMC.culcFlg == 0 || parentMC.culcFlg == 3) culc_mc->visible = false;
+    yScroll->_start();
+    if (!listening()) listenControls();
+    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
+    startAd();
+    parentMC.setMainSound(1);
+}
+
+void Screen::stopShared() {
+    gameFlg = 0;
+    unlistenAll();
+    stopAd();
+}
+
+void Screen::finishRemove() {
+    houchi_pop->_remove();
+    yScroll->_remove();
+}
+
+bool Screen::frameBegins() {
+    if (!started_ || gameFlg == 0) return false;
+    return culcStep();
+}
+
+void Screen::frameEnds() {
+    reloadMoney();
+    yScroll->play_loop();
+    hideOutOfView();
+}
+
+void Screen::press(double stageY) {
+    floorTapFlg = 1;
+    floorTapY = static_cast<std::int32_t>(stageY);
+}
+
+bool Screen::acceptRelease(double stageY) {
+    if (floorTapFlg == 0) return false;
+    const double dy = floorTapY - stageY;
+    if (dy * dy > 100) {
+        floorTapFlg = 0;
+        return false;
+    }
+    return true;
+}
+
+void Screen::noticeFever() {
+    Main& m = parentMC;
+    if (m.feverInfoFlg != 0) return;
+    m.feverInfoFlg = 1;
+    m.saveFeverInfoFlg();
+    infoSound.play(0, 0, &soundTransform100);
+}
+
+// Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
+void Screen::reloadMoney() {
+    writeAmount(*money_text, parentMC.money, 0, NumberFormat::UNIT_PIECES);
+}
+
+void Screen::reloadMps() {
+    writeAmount(*mps_text, parentMC.mps, 1, NumberFormat::UNIT_RATE);
+}
+
+void Screen::click() const {
+    clickSound.play(0, 0, &clickSoundTransform);
+}
+
+void Screen::_sound() {
+    click();
+    Main& m = parentMC;
+    m.soundNg = m.soundNg == 0 ? 1 : 0;
+    sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
+    m.soundSet();
+}
+
+void Screen::_osusume_btn() {
+    click();
+    // FIXME: the promotion panel comes with the advertising code; its start is noted in Main's ad log.
+    parentMC.adLog.push_back("call_appJisha_start");
+}
+
+void Screen::showPop(DisplayObject& pop) {
+    pop.x = 0;
+    pop.y = 0;
+}
+
+void Screen::parkPop(DisplayObject& pop) {
+    pop.x = POP_PARK_X;
+}
+
 void Screen::openHouchiPop() {
     chudanAd();
     if (houchi_pop) {
-        houchi_pop->x = 0;
-        houchi_pop->y = 0;
+        showPop(*houchi_pop);
         houchi_pop->_open();
     }
     parentMC.soundOffNoSave();
@@ -20,7 +184,7 @@ void Screen::openHouchiPop() {
 
 void Screen::closeHouchiPop() {
     if (houchi_pop) {
-        houchi_pop->x = 5000;
+        parkPop(*houchi_pop);
         houchi_pop->_close();
     }
     // The bridge's own resume, not Main's guarded one (which the open popup would block).
@@ -30,6 +194,12 @@ void Screen::closeHouchiPop() {
 
 std::optional<std::string> Screen::fieldText(std::string_view field) const {
     if (field == "sceneNo") return std::to_string(sceneNo);
+    auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
+    if (field == "gameFlg") return i(gameFlg);
+    if (field == "floorTapFlg") return i(floorTapFlg);
+    if (field == "floorTapY") return i(floorTapY);
+    if (field == "MAX_Y") return i(MAX_Y);
+    if (field == "MIN_Y") return i(MIN_Y);
     if (field == "houchi_pop.stat") return houchi_pop ? std::optional(std::to_string(houchi_pop->stat)) : std::nullopt;
     return std::nullopt;
 }

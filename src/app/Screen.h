@@ -1,30 +1,75 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/GameSound.h"
 #include "app/NumberFormat.h"
+#include "common/ListenerGroup.h"
 #include "platform/display/Clip.h"
+#include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
 
 class HouchiPop;
 class Main;
 class TextField;
+class YScroll;
 
 // What Main expects of every screen: built with a screen number and Main, started once the
 // frame-rate gate passes, one frame of work per tick, removed before it is dropped; and the parts
-// every screen shares: the idle popup and its wrappers, and the offline-earnings step.
+// every screen shares: the idle popup and its wrappers, the offline-earnings step, the menu bar,
+// the info bar's texts and switches, the scrolling list and the press record of its buttons.
 class Screen : public Clip {
 public:
-    Screen(int sceneNo, Main& main) : sceneNo(sceneNo), parentMC(main) {}
+    Screen(int sceneNo, Main& main);
+    ~Screen() override;
+
+    // Where a closed popup waits: far right of the stage, out of sight and out of the pointer's way.
+    static constexpr double POP_PARK_X = 5000;
 
     const int sceneNo;
     Main& parentMC;
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts
+    // Placed children every screen has: the menu bar and its buttons, the covers beside the stage.
+    Clip* menu_bar = nullptr;
+    Clip* game_btn = nullptr;
+    Clip* shop_btn = nullptr;
+    Clip* data_btn = nullptr;
+    Clip* kakushi_left = nullptr;
+    Clip* kakushi_right = nullptr;
+    // Inside the screen's info bar.
+    TextField* money_text = nullptr;
+    TextField* mps_text = nullptr;
+    Clip* sound_btn = nullptr;
+    Clip* jisha_icon = nullptr;
+
+    // State of the visit.
+    std::int32_t gameFlg = 0;  // 1 while the screen runs its per-frame update
+    // The press record of the list's buttons: 1 once one is pressed, and the pointer's y then.
+    std::int32_t floorTapFlg = 0;
+    std::int32_t floorTapY = 0;
+    // The scroll bounds of the list, as positions of its first object.
+    std::int32_t MAX_Y = 0;
+    std::int32_t MIN_Y = 0;
+    std::unique_ptr<YScroll> yScroll;
+
+    // Shared with Main: the arrays, the sizes and the sounds, under Main's names.
+    IntArray& floorOpenFlgArray;
+    IntArray& souchiNumArray;
+    std::vector<double>& floorMpsArray;
+    IntArray& mainItemBuyFlgArray;
+    const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
+    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound,
+        &buySound, &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
+    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
+        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
 
     virtual void _start() = 0;
     virtual void _remove() = 0;
@@ -40,10 +85,63 @@ public:
     void chudanAd();
     void activeAd();
 
+    // The info bar's two texts; the money text is rewritten every frame.
+    void reloadMoney();
+    void reloadMps();
+    // The info bar's switches: sound on and off (saved), and the promotion panel.
+    void _sound();
+    void _osusume_btn();
+    // The click of every button, at the click level.
+    void click() const;
+
+    // A popup's wrappers move it onto the stage to open it and park it to close it.
+    static void showPop(DisplayObject& pop);
+    static void parkPop(DisplayObject& pop);
+
     // A field of the screen by its name, for the scripted runner; nullopt when it has none.
     virtual std::optional<std::string> fieldText(std::string_view name) const;
 
 protected:
+    // Finds the shared placed children once the screen is filled from the library; the info bar's
+    // texts and switches are the screen's to set.
+    void findSharedChildren();
+    // MAX_Y at the list's first object as placed; MIN_Y so that the list's end can reach the view's.
+    void setScrollBounds(double firstY);
+    // The part of the stage between the info bar and the menu bar, and whether a list object of
+    // the given height at y shows any of itself in it.
+    double viewTop() const;
+    double viewBottom() const;
+    bool inView(double y, double height) const;
+
+    // The steps every _start takes: covers down, the scroller and the listeners on, the sound
+    // switch's look, the banner and the background track.
+    void startShared();
+    // The first steps of every _remove: no more frames, no more presses, no more ads; and its last:
+    // the idle popup closed and the scroller stopped.
+    void stopShared();
+    void finishRemove();
+    // The screen's frame may do its normal work: started, running and past the offline earnings.
+    bool frameBegins();
+    // The last steps of every frame: the money text, the scroller, hiding what lies out of view.
+    void frameEnds();
+    virtual void listenControls() = 0;
+    virtual void hideOutOfView() = 0;
+    void listen(DisplayObject& target, PointerType type, PointerListener fn) { listeners_.listen(target, type, std::move(fn)); }
+    void unlistenAll() { listeners_.clear(); }
+    bool listening() const { return !listeners_.empty(); }
+
+    // The press on a list button, and whether a release is a tap: a release more than 10 px above
+    // or below its press ends a drag of the list and clears the record; an accepted tap leaves it set.
+    void press(double stageY);
+    bool acceptRelease(double stageY);
+    // The popups' buttons act on the press, so the release of the press that closed a popup lands
+    // on whatever lies beneath. Kept, the record of the tap that opened the popup would take that
+    // release over a list button for a new tap and open a popup again at once; closing spends it.
+    void forgetPress() { floorTapFlg = 0; }
+
+    // A fever time just fell due: noticed once, with its sound, until it starts.
+    void noticeFever();
+
     // The first two working frames after a start or a return pay the offline earnings. True when
     // this frame may go on with the screen's normal work.
     bool culcStep();
@@ -51,8 +149,11 @@ protected:
     // are rewritten every frame and must not allocate.
     void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
 
+    bool started_ = false;
+
 private:
     NumberFormat::Buffer numberBuf_{};
+    ListenerGroup listeners_;
 };
 
 }  // namespace pelmo

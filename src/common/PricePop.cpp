@@ -1,6 +1,8 @@
 #include "common/PricePop.h"
 
+#include "app/Main.h"
 #include "app/MyUtil.h"
+#include "platform/Platform.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
@@ -14,6 +16,9 @@ constexpr double SHAKE_DY[4] = {1, -1, -1, 1};
 }  // namespace
 
 void PricePop::initPrice() {
+    buy_btn = &require<Clip>("buy_btn");
+    close_btn = &require<Clip>("close_btn");
+    price_text = &require<TextField>("price_text");
     PRICE_TEXT_STDX = static_cast<std::int32_t>(price_text->x);
     PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
     color_transform = {1 - shade, 1 - shade, 1 - shade};
@@ -26,6 +31,29 @@ void PricePop::resetPrice() {
     setPriceColor(PRICE_COLOR);
     price_text->x = PRICE_TEXT_STDX;
     price_text->y = PRICE_TEXT_STDY;
+}
+
+void PricePop::beginOpen() {
+    stat = 1;
+    visible = true;
+    resetPrice();
+    listenButtons();
+}
+
+void PricePop::play_loop() {
+    if (stat == 0 || !main_) return;
+    // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
+    priceFrame(main_->checkBuy(shownPrice()), main_->platform.random());
+}
+
+void PricePop::refuse() {
+    main_->beepSound.play(0, 0, &main_->soundTransform100);
+    setFailDisp();
+}
+
+void PricePop::_close() {
+    stopAd();
+    closePrice();
 }
 
 void PricePop::setFailDisp() {

@@ -6,12 +6,14 @@
 
 namespace pelmo {
 
+class Main;
 class Random;
 class TextField;
 
 // What the floor purchase popup and the shop's item popups share: a price text that shakes in red
-// when a purchase is refused, a buy button dimmed while the price is out of reach, and the buy and
-// close buttons' listeners. The popups find their children, then call initPrice.
+// when a purchase is refused, a buy button dimmed while the price is out of reach, the buy and
+// close buttons' listeners, and the opening, the frame and the closing around them. The popups
+// call initPrice once filled from the library, then find their own children.
 class PricePop : public Clip {
 public:
     static constexpr std::int32_t FAIL_DISP_CNT_MAX = 12;
@@ -38,10 +40,27 @@ public:
     virtual void _close_btn() = 0;
     // Starts a price shake.
     void setFailDisp();
+    // One frame while open: the buy button's tint and a step of any shake.
+    void play_loop();
+    void _close();
+    void _remove() { _close(); }
+    // These popups show no advertising.
+    void setAd() {}
+    void startAd() {}
+    void stopAd() {}
 
 protected:
-    // Records the price text's home and prepares both tints; starts closed and hidden.
+    // Finds buy_btn, close_btn and price_text, records the price text's home and prepares both
+    // tints; starts closed and hidden.
     void initPrice();
+    // The popup's _set: Main, whose pieces decide whether the price is affordable.
+    void attach(Main& main) { main_ = &main; }
+    // The price the popup now offers.
+    virtual double shownPrice() const = 0;
+    // The start of every opening: open, shown, the price at home in its colour, the buttons heard.
+    void beginOpen();
+    // A refused purchase: the beep, and the price shakes in red.
+    void refuse();
     // The price at home in its normal colour, as an opening shows it.
     void resetPrice();
     // One frame: the button's tint for whether the price is affordable, and a step of any shake.
@@ -53,6 +72,7 @@ protected:
     void unlistenButtons();
 
 private:
+    Main* main_ = nullptr;
     ListenerId buyListener_ = 0;
     ListenerId closeListener_ = 0;
 };

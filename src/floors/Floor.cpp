@@ -1,13 +1,12 @@
 #include "floors/Floor.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/GamePro.h"
 #include "app/Main.h"
 #include "app/NumberFormat.h"
+#include "floors/FloorNumber.h"
 #include "floors/SouchiBM.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
@@ -18,10 +17,7 @@
 namespace pelmo {
 
 Floor::Floor(GameScene& parentMC, std::int32_t myNumber) : parentMC(parentMC), myNumber(myNumber) {
-    if (!GamePro::isFloor(myNumber)) {
-        std::fprintf(stderr, "Floor: floor number %d is outside 0 to %d\n", myNumber, GamePro::FLOOR_NUM_MAX - 1);
-        std::abort();
-    }
+    FloorNumber::require("Floor", myNumber);
     Library& lib = parentMC.parentMC.platform.library();
     const std::string n = std::to_string(myNumber);
     name = "floor" + n;
@@ -34,7 +30,7 @@ Floor::Floor(GameScene& parentMC, std::int32_t myNumber) : parentMC(parentMC), m
     mouseEnabled = false;
     mouseChildren = false;
 
-    num_text->setText("B" + std::to_string(myNumber + 1) + "F");
+    num_text->setText(FloorNumber::label(myNumber));
 
     auto haikei = std::make_unique<Bitmap>(lib.picture("IMG_FloorHaikei" + n), true);
     haikei->name = "haikei";

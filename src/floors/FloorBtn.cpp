@@ -5,7 +5,8 @@
 namespace pelmo {
 
 FloorBtn::FloorBtn(std::int32_t myNumber) : myNumber(myNumber) {
-    name = "floor_btn" + std::to_string(myNumber);
+    // Named as the runner addresses the game screen's buttons: floorBtn0 to floorBtn12.
+    name = "floorBtn" + std::to_string(myNumber);
     // A press anywhere on its look is a press on the button itself.
     mouseChildren = false;
 }

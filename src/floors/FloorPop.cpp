@@ -10,23 +10,20 @@
 namespace pelmo {
 
 void FloorPop::init() {
-    buy_btn = &require<Clip>("buy_btn");
-    close_btn = &require<Clip>("close_btn");
+    initPrice();
     floor_icon = &require<Clip>("floor_icon");
     fuka_mark = &floor_icon->require<DisplayObject>("fuka_mark");
     name_text = &require<TextField>("name_text");
     lv_label = &require<TextField>("lv_label");
     lv_text = &require<TextField>("lv_text");
-    price_text = &require<TextField>("price_text");
     seisan_label = &require<TextField>("seisan_label");
     seisan_text = &require<TextField>("seisan_text");
     up_eff = &require<Clip>("up_eff");
-
-    initPrice();
 }
 
 void FloorPop::_set(GameScene& screen) {
     parentMC = &screen;
+    attach(screen.parentMC);
     souchiNumArray = &screen.souchiNumArray;
     floorOpenFlgArray = &screen.floorOpenFlgArray;
     floorMpsArray = &screen.floorMpsArray;
@@ -36,13 +33,10 @@ void FloorPop::_set(GameScene& screen) {
 void FloorPop::_open(std::int32_t no) {
     if (!parentMC || !GamePro::isFloor(no)) return;
     floorNo = no;
-    stat = 1;
-    visible = true;
-    resetPrice();
+    beginOpen();
     floorName = GamePro::getFloorName(floorNo);
     floor_icon->gotoAndStop(floorNo + 1);
     _reload();
-    listenButtons();
     startAd();
 }
 
@@ -66,11 +60,6 @@ void FloorPop::_reload() {
     fuka_mark->visible = !open;
 }
 
-void FloorPop::play_loop() {
-    if (stat == 0 || !parentMC) return;
-    priceFrame(parentMC->parentMC.checkBuy(souchiPrice), parentMC->parentMC.platform.random());
-}
-
 void FloorPop::_buy_btn() {
     if (!parentMC || stat == 0) return;
     const std::int32_t no = floorNo;
@@ -86,20 +75,14 @@ void FloorPop::_buy_btn() {
             up_eff->gotoAndPlay(2);
         }
     } else {
-        parentMC->beepSound.play(0, 0, &parentMC->soundTransform100);
-        setFailDisp();
+        refuse();
     }
 }
 
 void FloorPop::_close_btn() {
     if (!parentMC) return;
-    parentMC->clickSound.play(0, 0, &parentMC->clickSoundTransform);
+    parentMC->click();
     parentMC->closeFloorPop();
-}
-
-void FloorPop::_close() {
-    stopAd();
-    closePrice();
 }
 
 }  // namespace pelmo

@@ -47,16 +47,12 @@ public:
     void _set(GameScene& parentMC);
     // Shows the popup for one floor; a floor number outside 0 to 12 does nothing.
     void _open(std::int32_t floorNo);
-    void _close();
-    void _remove() { _close(); }
     void _reload();
-    void play_loop();
     void _buy_btn() override;
     void _close_btn() override;
-    // The popup shows no advertising.
-    void setAd() {}
-    void startAd() {}
-    void stopAd() {}
+
+protected:
+    double shownPrice() const override { return souchiPrice; }
 };
 
 }  // namespace pelmo

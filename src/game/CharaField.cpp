@@ -52,10 +52,6 @@ void CharaField::attachTapScripts() {
     tap_in->addFrameScript(AUTO_TSUBU_FRAME, [this] { addAutoTsubu(); });
 }
 
-void CharaField::listen(DisplayObject& target, PointerType type, PointerListener fn) {
-    listeners_.emplace_back(&target, target.on(type, std::move(fn)));
-}
-
 void CharaField::_start(GameScene& scene) {
     if (started_) return;
     started_ = true;
@@ -86,22 +82,21 @@ void CharaField::_start(GameScene& scene) {
         numEffArray[i] = &add(std::move(n));
     }
 
-    listen(*tap_mc, PointerType::Press, [this](PointerEvent& e) { _tap_down(e); });
-    listen(*tap_mc, PointerType::Release, [this](PointerEvent&) { _tap_up(); });
-    listen(*tap_mc, PointerType::Out, [this](PointerEvent&) { _tap_up(); });
-    listen(*fever_btn, PointerType::Press, [this](PointerEvent&) { _fever_btn(); });
-    listen(*this, PointerType::Press, [this](PointerEvent& e) { _fever_tapDown(e); });
+    listeners_.listen(*tap_mc, PointerType::Press, [this](PointerEvent& e) { _tap_down(e); });
+    listeners_.listen(*tap_mc, PointerType::Release, [this](PointerEvent&) { _tap_up(); });
+    listeners_.listen(*tap_mc, PointerType::Out, [this](PointerEvent&) { _tap_up(); });
+    listeners_.listen(*fever_btn, PointerType::Press, [this](PointerEvent&) { _fever_btn(); });
+    listeners_.listen(*this, PointerType::Press, [this](PointerEvent& e) { _fever_tapDown(e); });
     // Entering counts only with the pointer down: a touch always is, but a mouse merely passing
     // over the field must not sweep the grains.
-    listen(*this, PointerType::Over, [this](PointerEvent& e) {
+    listeners_.listen(*this, PointerType::Over, [this](PointerEvent& e) {
         if (const Stage* st = stage(); st && st->pointerDown()) _fever_tapDown(e);
     });
-    listen(*this, PointerType::Out, [this](PointerEvent& e) { _fever_tapUp(e); });
-    listen(*this, PointerType::Release, [this](PointerEvent& e) { _fever_tapUp(e); });
+    listeners_.listen(*this, PointerType::Out, [this](PointerEvent& e) { _fever_tapUp(e); });
+    listeners_.listen(*this, PointerType::Release, [this](PointerEvent& e) { _fever_tapUp(e); });
 }
 
 void CharaField::_remove() {
-    for (auto& [target, id] : listeners_) target->off(id);
     listeners_.clear();
     if (!tap_mc) return;
     tap_in->gotoAndStop(1);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ListenerGroup.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {
@@ -29,7 +30,8 @@ public:
     static constexpr std::int32_t NUM_EFF_MAX = 15;
     static constexpr std::int32_t CHOCO_SEA_Y_MAX = 430;  // the sea with no devices
     static constexpr std::int32_t CHOCO_SEA_Y_MIN = 273;  // its highest level
-    static constexpr double CHOCO_SEA_Y_MOVE_TANNI = (273.0 - 430.0) / 500.0;  // rise per device: -0.314
+    // Rise per device, -0.314: the sea reaches its highest level at 500 devices.
+    static constexpr double CHOCO_SEA_Y_MOVE_TANNI = static_cast<double>(CHOCO_SEA_Y_MIN - CHOCO_SEA_Y_MAX) / 500.0;
     static constexpr double FIELD_HEIGHT = 500;
     static constexpr double PARK_X = 5000;  // where free pool members wait, off the stage
     static constexpr double TAP_SCALE = 0.96;  // the bar's size while held
@@ -136,11 +138,10 @@ public:
 
 private:
     void attachTapScripts();
-    void listen(DisplayObject& target, PointerType type, PointerListener fn);
 
     bool started_ = false;
     std::unique_ptr<DisplayObject> removedTap_;  // the bar once _remove took it out of the field
-    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
+    ListenerGroup listeners_;
 };
 
 }  // namespace pelmo

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "app/Main.h"
@@ -107,7 +107,10 @@ void CharaField::endFeverTime() {
 void CharaField::dispFeverLimit(std::int32_t seconds) {
     Clip& in = limit_board->require<Clip>("_in");
     in.gotoAndStop(seconds <= LIMIT_WARN_SECONDS ? 2 : 1);
-    in.require<TextField>("time_text").setText(std::to_string(seconds));
+    // A fixed buffer: this runs every second of the fever.
+    char buf[16];
+    const char* end = std::to_chars(buf, buf + sizeof buf, seconds).ptr;
+    in.require<TextField>("time_text").setText(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void CharaField::addFeverTsubuNum(std::int32_t count) {
@@ -122,8 +125,8 @@ void CharaField::dispFeverTsubuNum() {
     count_text->visible = true;
     // A fixed buffer: this runs on every catch.
     char buf[16];
-    const int len = std::snprintf(buf, sizeof buf, "%d", static_cast<int>(parentMC->feverTsubuCnt));
-    count_text->setText(std::string_view(buf, static_cast<std::size_t>(len > 0 ? len : 0)));
+    const char* end = std::to_chars(buf, buf + sizeof buf, parentMC->feverTsubuCnt).ptr;
+    count_text->setText(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void CharaField::delFeverTsubuNum() {

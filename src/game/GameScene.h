@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "app/GamePro.h"
 #include "app/GameSound.h"
 #include "app/NumberFormat.h"
 #include "app/Screen.h"
@@ -31,43 +33,31 @@ public:
     GameScene(int sceneNo, Main& main);
     ~GameScene() override;
 
-    static constexpr std::int32_t FLOOR_NUM_MAX = 13;
-    static constexpr std::int32_t CHARA_FIELD_HEIGHT = 500;
-    static constexpr std::int32_t FLOOR_HEIGHT = 180;
-    static constexpr std::int32_t MENU_BAR_HEIGHT = 200;
-    static constexpr std::int32_t INFO_BAR_HEIGHT = 100;
+    static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
+    static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
+    static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
+    static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
+    static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
     static constexpr std::int32_t TUTO_DISP_CNT_MAX = 72;
 
-    // Placed children.
+    // Placed children (the menu bar, the covers and the idle popup are Screen's).
     InfoBar* info_bar = nullptr;
     CharaField* chara_field = nullptr;
-    Clip* menu_bar = nullptr;
-    Clip* game_btn = nullptr;
-    Clip* shop_btn = nullptr;
-    Clip* data_btn = nullptr;
     Clip* news_btn = nullptr;
     FloorPop* floor_pop = nullptr;
-    Clip* result_pop = nullptr;
+    ResultPop* result_pop = nullptr;
     TutoPop* tuto_pop = nullptr;
     OpPop* op_pop = nullptr;
     Clip* tuto_mc1 = nullptr;
     Clip* tuto_mc2 = nullptr;
     Clip* start_logo = nullptr;
     Clip* end_logo = nullptr;
-    Clip* kakushi_left = nullptr;
-    Clip* kakushi_right = nullptr;
 
-    // State of the visit.
-    std::int32_t gameFlg = 0;
+    // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
     std::int32_t tapMoney = 1;
     std::int32_t shopInfoFlg = 0;
-    std::int32_t floorTapFlg = 0;
-    std::int32_t floorTapY = 0;
-    std::int32_t MAX_Y = 0;
-    std::int32_t MIN_Y = 0;
     std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
-    std::unique_ptr<YScroll> yScroll;
     std::int32_t tutoDispCnt = 0;
 
     // Fever time (GameSceneFever.cpp): feverStat 0 waiting, 1 due, 2 running, 3 after, 4 result, 5 closing.
@@ -80,8 +70,6 @@ public:
     double feverTotalMoney = 0;
     double feverBonusMoney = 0;
     std::int32_t feverDispCnt = 0;
-    // `result_pop` as its class; found at construction, so never null on a built screen.
-    ResultPop* resultPop = nullptr;
 
     void setFeverTime();
     void startFeverTime();
@@ -105,18 +93,9 @@ public:
     std::int32_t newsStartFlg = 0;
     std::int32_t newsReloadCnt = 0;
 
-    // Shared with Main: the record, the arrays, the sizes and the sounds, under Main's names.
+    // Shared with Main, besides what every screen shares: the record, under Main's name.
     KeyValueStore& so;
-    IntArray& floorOpenFlgArray;
-    IntArray& souchiNumArray;
-    std::vector<double>& floorMpsArray;
-    IntArray& mainItemBuyFlgArray;
     const std::int32_t MAIN_ITEM_MAX;
-    const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
-    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound,
-        &buySound, &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
-    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
-        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
 
     void _start() override;
     void _remove() override;
@@ -127,8 +106,6 @@ public:
     bool lvUpFloor(std::int32_t floor);
     void openNewFloor(std::int32_t floor);
     void addFloorLv(std::int32_t floor);
-    void reloadMoney();
-    void reloadMps();
     void setChocoSeaY();
     void openFloorPop(std::int32_t floor);
     void closeFloorPop();
@@ -159,17 +136,29 @@ public:
     std::optional<std::string> fieldText(std::string_view name) const override;
 
 private:
-    void listenButtons();
-    void unlistenButtons();
+    // The record keys of the screen's two saved values.
+    static inline const std::string kFeverTsubuCntKirokuKey = "feverTsubuCntKiroku";
+    static inline const std::string kNewsOpenFlgKey = "newsOpenFlg";
+
+    void listenControls() override;
     void checkShopMark();
-    void hideOutOfView();
+    // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.
+    static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
+    void hideOutOfView() override;
     void floorBtnDown(std::int32_t floor, PointerEvent& e);
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 
-    bool started_ = false;
     TextField* newsMsgText_ = nullptr;  // news_btn/_panel/msg_text, found by newsSetup()
-    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
+    // The menu buttons' marks, found at construction.
+    Clip* gameInfoMark_ = nullptr;
+    Clip* shopInfoMark_ = nullptr;
+    // The fever notice's countdown text, found at its first frame, and the second it shows.
+    TextField* yokokuTimeText_ = nullptr;
+    bool yokokuShown_ = false;
+    std::int64_t yokokuSecond_ = 0;
+    std::array<char, 8> yokokuBuf_{};
+    std::size_t yokokuLen_ = 0;
 };
 
 }  // namespace pelmo

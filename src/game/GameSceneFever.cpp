@@ -2,6 +2,7 @@
 // and the result popup that credits it.
 #include "game/GameScene.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -16,31 +17,46 @@
 namespace pelmo {
 
 namespace {
-const std::string kFeverTsubuCntKirokuKey = "feverTsubuCntKiroku";
 // The info bar's fever frames: 2 to 25 bring in the fever look, from 26 it goes back to frame 1.
 constexpr int INFO_BAR_FEVER_FRAME = 2;
 // The game button's mark calls the player back once the field is this far above its place.
 constexpr std::int32_t CALL_BACK_DISTANCE = 10;
 constexpr std::int32_t SECONDS_FRAMES = 24;
 constexpr std::int32_t LAST_CLICK_SECONDS = 3;
+
+std::int64_t wholeSeconds(double ms) {
+    return static_cast<std::int64_t>(std::floor(ms / 1000));
+}
+
+// "mm:ss" of a count of seconds, hours dropped, into buf; its length.
+std::size_t writeMinSec(std::int64_t s, std::array<char, 8>& buf) {
+    const auto minutes = static_cast<int>(((s / 60) % 60 + 60) % 60);
+    const auto seconds = static_cast<int>((s % 60 + 60) % 60);
+    const int n = std::snprintf(buf.data(), buf.size(), "%02d:%02d", minutes, seconds);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 }  // namespace
 
 std::string GameScene::TimeGetTimeString(double ms) {
-    const auto s = static_cast<std::int64_t>(std::floor(ms / 1000));
-    const auto minutes = static_cast<int>(((s / 60) % 60 + 60) % 60);
-    const auto seconds = static_cast<int>((s % 60 + 60) % 60);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", minutes, seconds);
-    return buf;
+    std::array<char, 8> buf{};
+    return std::string(buf.data(), writeMinSec(wholeSeconds(ms), buf));
 }
 
 void GameScene::dispFeverYokokuTime() {
     const Main& m = parentMC;
     const double remaining = m.lastFeverTime + Main::FEVER_KANKAKU_TIME - m.nowTime;
-    TextField& t = chara_field->feverYokoku_board->require<TextField>("_in/time_text");
-    // Written only when the second changes, so the steady countdown allocates nothing.
-    const std::string text = remaining <= 0 ? std::string("00:00") : TimeGetTimeString(remaining);
-    if (t.text() != text) t.setText(text);
+    if (!yokokuTimeText_) yokokuTimeText_ = &chara_field->feverYokoku_board->require<TextField>("_in/time_text");
+    // Formatted only when the shown second changes, and written only when the text differs, so the
+    // steady countdown allocates nothing.
+    const std::int64_t second = remaining <= 0 ? 0 : wholeSeconds(remaining);  // past due reads "00:00"
+    if (!yokokuShown_ || second != yokokuSecond_) {
+        yokokuShown_ = true;
+        yokokuSecond_ = second;
+        yokokuLen_ = writeMinSec(second, yokokuBuf_);
+    }
+    const std::string_view text(yokokuBuf_.data(), yokokuLen_);
+    if (yokokuTimeText_->text() != text) yokokuTimeText_->setText(text);
 }
 
 void GameScene::setFeverTime() {
@@ -69,7 +85,7 @@ void GameScene::startFeverTime() {
     start_logo->gotoAndPlay(2);
     yScroll->setStdPosition();
     yScroll->_lock();
-    game_btn->require<Clip>("info_mark").visible = false;
+    gameInfoMark_->visible = false;
     hideNewsForFever();
     for (Floor* f : floorArray) f->stopAnime();
     m.setMainSound(2);
@@ -95,14 +111,13 @@ void GameScene::openResultPop() {
         updateFlg = 1;
         saveFeverTsubuCnt();
     }
-    resultPop->x = 0;
-    resultPop->y = 0;
-    resultPop->_open(feverTsubuCnt, parentMC.mps, feverBonusMoney, feverTotalMoney, updateFlg);
+    showPop(*result_pop);
+    result_pop->_open(feverTsubuCnt, parentMC.mps, feverBonusMoney, feverTotalMoney, updateFlg);
 }
 
 void GameScene::closeResultPop() {
-    resultPop->x = 5000;
-    resultPop->_close();
+    parkPop(*result_pop);
+    result_pop->_close();
     parentMC.setMainSound(1);
     feverStat = 5;
     if (feverTotalMoney >= 1) {
@@ -136,17 +151,13 @@ void GameScene::feverStep() {
         case 0:
             dispFeverYokokuTime();
             if (m.checkFeverTime() || m.snsFeverFlg == 1) {
-                if (m.feverInfoFlg == 0) {
-                    m.feverInfoFlg = 1;
-                    m.saveFeverInfoFlg();
-                    infoSound.play(0, 0, &soundTransform100);
-                }
+                noticeFever();
                 setFeverTime();
                 feverStat = 1;
             }
             break;
         case 1:
-            game_btn->require<Clip>("info_mark").visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE;
+            gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE;
             break;
         case 2:
             if (feverTimeCnt >= FEVER_TIME_CNT_MAX) {
@@ -165,7 +176,7 @@ void GameScene::feverStep() {
             break;
         case 3:
             if (feverDispCnt < FEVER_DISP_CNT_MAX) {
-                if (feverDispCnt == 0) resultPop->setAd();
+                if (feverDispCnt == 0) result_pop->setAd();
                 ++feverDispCnt;
                 break;
             }
@@ -177,7 +188,7 @@ void GameScene::feverStep() {
             finSound.play(0, 0, &soundTransform100);
             break;
         case 4:
-            resultPop->play_loop();
+            result_pop->play_loop();
             break;
         case 5:
             feverStat = 0;

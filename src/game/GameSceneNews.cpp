@@ -11,7 +11,6 @@ namespace pelmo {
 
 namespace {
 
-const std::string kNewsOpenFlgKey = "newsOpenFlg";
 // The panel's clip rests folded on frame 1 and open on frame 7; frames 2 to 7 open it and
 // frames 8 to 12 fold it, running on into frame 1.
 constexpr int NEWS_FRAME_FOLDED = 1;
@@ -80,7 +79,7 @@ void GameScene::_news_btn() {
         newsOpenFlg = 0;
     }
     saveNewsOpenFlg();
-    clickSound.play(0, 0, &clickSoundTransform);
+    click();
 }
 
 void GameScene::hideNewsForFever() {

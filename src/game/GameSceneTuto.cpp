@@ -10,7 +10,6 @@ namespace pelmo {
 
 namespace {
 
-const std::string kTutoFlgKey = "tutoFlg";
 // The pointers' bounce runs over frames 2 to 25 and goes round again; frame 1 is their rest, hidden.
 constexpr int POINTER_LOOP_FIRST = 2;
 constexpr int POINTER_LOOP_LAST = 25;
@@ -48,8 +47,7 @@ void GameScene::dispTuto() {
 void GameScene::nextTuto() {
     Main& m = parentMC;
     m.tutoFlg += 1;
-    m.so.set(kTutoFlgKey, m.tutoFlg);
-    m.flushRecord();
+    m.saveTutoFlg();
     if (m.tutoFlg == 3) {
         gameFlg = 1;
         m.startGame();

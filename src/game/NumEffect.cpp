@@ -30,11 +30,11 @@ void NumEffect::_set(std::int32_t px, std::int32_t py, std::int32_t number) {
     alpha = 1;
     x = px;
     y = py;
-    // Plain digits, no grouping; "+-2147483648" is 12 characters, within the short-string buffer.
+    // Plain digits, no grouping, through a fixed buffer: "+-2147483648" is 12 characters.
     char buf[16];
     buf[0] = '+';
-    auto end = std::to_chars(buf + 1, buf + sizeof buf, number).ptr;
-    num_text->setText(std::string(buf, end));
+    const char* end = std::to_chars(buf + 1, buf + sizeof buf, number).ptr;
+    num_text->setText(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void NumEffect::_del() {

@@ -189,7 +189,7 @@ std::string ResultPop::shareText() const {
 
 void ResultPop::_close_btn() {
     if (!parentMC || stat != 1) return;
-    parentMC->clickSound.play(0, 0, &parentMC->clickSoundTransform);
+    parentMC->click();
     parentMC->closeResultPop();
 }
 

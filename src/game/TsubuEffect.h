@@ -21,7 +21,8 @@ public:
     bool _isActive() const { return stat != 0; }
     void play_loop();
 
-    // Never a pointer target, so a tap through a fading grain still reaches the bar beneath.
+    // Hit-tested as itself rather than standing in for the tap field, as a picture would; and not
+    // mouse-enabled, so the pointer passes through a fading grain to the bar beneath.
     bool interactive() const override { return true; }
 };
 

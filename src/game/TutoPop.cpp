@@ -27,7 +27,7 @@ void TutoPop::_close() {
 
 void TutoPop::_close_btn() {
     if (!parentMC) return;
-    parentMC->clickSound.play(0, 0, &parentMC->clickSoundTransform);
+    parentMC->click();
     parentMC->closeTutoPop();
 }
 

@@ -10,20 +10,17 @@
 namespace pelmo {
 
 void ItemPopBase::init() {
+    initPrice();
     item_icon = &require<Clip>("item_icon");
     name_text = &require<TextField>("name_text");
     info_text = &require<TextField>("info_text");
-    price_text = &require<TextField>("price_text");
     lock_mark = &require<DisplayObject>("lock_mark");
     zumi_text = &require<DisplayObject>("zumi_text");
-    buy_btn = &require<Clip>("buy_btn");
-    close_btn = &require<Clip>("close_btn");
-
-    initPrice();
 }
 
 void ItemPopBase::_set(ShopScene& shop) {
     parentMC = &shop;
+    attach(shop.parentMC);
     setAd();
 }
 
@@ -36,8 +33,7 @@ void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t u
     itemPrice = kind.perFloor ? GamePro::getFloorItemPrice(floor, item) : GamePro::getMainItemPrice(item);
     unlockFlg = unlock;
     buyFlg = buy;
-    stat = 1;
-    visible = true;
+    beginOpen();
     // 2. Name and picture.
     if (kind.perFloor) {
         floorName = GamePro::getFloorName(floor);
@@ -49,9 +45,7 @@ void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t u
         item_icon->gotoAndStop(item + 1);
     }
     // 3 - 5.
-    resetPrice();
     _reload();
-    listenButtons();
     startAd();
 }
 
@@ -98,13 +92,6 @@ void ItemPopBase::_reload() {
     }
 }
 
-void ItemPopBase::play_loop() {
-    if (stat == 0 || !parentMC) return;
-    Main& m = parentMC->parentMC;
-    // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
-    priceFrame(m.checkBuy(itemPrice), m.platform.random());
-}
-
 void ItemPopBase::_buy_btn() {
     if (!parentMC || stat == 0) return;
     if (buyFlg != 0 || unlockFlg != 1) return;  // locked or bought: the button does nothing
@@ -118,8 +105,7 @@ void ItemPopBase::_buy_btn() {
             shop.closeMainItemPop();
         shop.buySound.play(0, 0, &shop.soundTransform150);
     } else {
-        shop.beepSound.play(0, 0, &shop.soundTransform100);
-        setFailDisp();
+        refuse();
     }
 }
 
@@ -130,12 +116,7 @@ void ItemPopBase::_close_btn() {
         shop.closeItemPop();
     else
         shop.closeMainItemPop();
-    shop.clickSound.play(0, 0, &shop.clickSoundTransform);
-}
-
-void ItemPopBase::_close() {
-    stopAd();
-    closePrice();
+    shop.click();
 }
 
 }  // namespace pelmo

@@ -54,22 +54,16 @@ public:
     DisplayObject* zumi_text = nullptr;
 
     void _set(ShopScene& shop);
-    void _close();
-    void _remove() { _close(); }
     void _reload();
-    void play_loop();
     void _buy_btn() override;
     void _close_btn() override;
-    // These popups show no advertising.
-    void setAd() {}
-    void startAd() {}
-    void stopAd() {}
 
     // The texts of the item now open, as _reload writes them.
     std::string effectLine() const;
     std::string unlockText() const;
 
 protected:
+    double shownPrice() const override { return itemPrice; }
     // Opens for floor item (floor, item), or main item `item` when floor is -1. Bad numbers or a
     // popup never _set do nothing.
     void openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy);

@@ -1,9 +1,8 @@
 #include "shop/ShopFloor.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "floors/FloorNumber.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "shop/ShopMain.h"
@@ -11,10 +10,7 @@
 namespace pelmo {
 
 ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floorNo(no) {
-    if (!GamePro::isFloor(no)) {
-        std::fprintf(stderr, "ShopFloor: floor number %d is outside 0 to %d\n", no, GamePro::FLOOR_NUM_MAX - 1);
-        std::abort();
-    }
+    FloorNumber::require("ShopFloor", no);
     lib.populate(*this, LINKAGE);
     // Named as the runner addresses the shop's rows: floor0 to floor12.
     name = "floor" + std::to_string(no);
@@ -34,7 +30,7 @@ ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floo
         ShopMain::hideMarks(c);
         item_icon[static_cast<std::size_t>(i)] = &c;
     }
-    num_text->setText("B" + std::to_string(no + 1) + "F");
+    num_text->setText(FloorNumber::label(no));
 }
 
 }  // namespace pelmo

@@ -26,51 +26,20 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 ShopScene::ShopScene(int no, Main& m)
     : Screen(no, m),
-      // 1.1 The references shared with Main.
-      floorOpenFlgArray(*m.floorOpenFlgArray),
-      souchiNumArray(*m.souchiNumArray),
-      floorMpsArray(*m.floorMpsArray),
-      floorItemBuyFlgArray(*m.floorItemBuyFlgArray),
-      mainItemBuyFlgArray(*m.mainItemBuyFlgArray),
-      displaynHeight(m.displaynHeight),
-      displayWidth(m.displayWidth),
-      stageWidth(m.stageWidth),
-      stageHeight(m.stageHeight),
-      stdX(m.stdX),
-      stdY(m.stdY),
-      clickSound(m.clickSound),
-      infoSound(m.infoSound),
-      beepSound(m.beepSound),
-      buySound(m.buySound),
-      clickSoundTransform(m.clickSoundTransform),
-      soundTransform0(m.soundTransform0),
-      soundTransform30(m.soundTransform30),
-      soundTransform50(m.soundTransform50),
-      soundTransform70(m.soundTransform70),
-      soundTransform100(m.soundTransform100),
-      soundTransform150(m.soundTransform150),
-      soundTransform200(m.soundTransform200),
-      soundTransform250(m.soundTransform250) {
+      // 1.1 The references shared with Main (the rest are Screen's).
+      floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
     name = "scene";
     Library& lib = m.platform.library();
     lib.populate(*this, "ShopScene");
+    findSharedChildren();
     chara_field = &require<ShopMain>("chara_field");
     info_bar = &require<Clip>("info_bar");
     money_text = &info_bar->require<TextField>("_in/money_text");
     mps_text = &info_bar->require<TextField>("_in/mps_text");
     sound_btn = &info_bar->require<Clip>("_in/sound_btn");
     jisha_icon = &info_bar->require<Clip>("_in/jisha_icon");
-    menu_bar = &require<Clip>("menu_bar");
-    game_btn = &menu_bar->require<Clip>("game_btn");
-    shop_btn = &menu_bar->require<Clip>("shop_btn");
-    data_btn = &menu_bar->require<Clip>("data_btn");
     item_pop = &require<ItemPop>("item_pop");
     mainItem_pop = &require<MainItemPop>("mainItem_pop");
-    houchi_pop = &require<HouchiPop>("houchi_pop");
-    kakushi_left = &require<Clip>("kakushi_left");
-    kakushi_right = &require<Clip>("kakushi_right");
-    culc_mc = &require<Clip>("culc_mc");
-    loading = &require<Clip>("loading");
     // The data button's artwork has no notice mark; the shop lights only the game button's.
     for (Clip* b : {game_btn, shop_btn, data_btn})
         if (auto* mark = b->find<DisplayObject>("info_mark")) mark->visible = false;
@@ -82,9 +51,7 @@ ShopScene::ShopScene(int no, Main& m)
     menu_bar->y -= stdY;
 
     // 1.3 The bounds of the list, as positions of the main-item area.
-    MAX_Y = static_cast<std::int32_t>(chara_field->y);
-    const std::int32_t contentHeight = CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * FLOOR_NUM_MAX + MENU_BAR_HEIGHT - stdY;
-    MIN_Y = contentHeight < displaynHeight ? 0 : displaynHeight - contentHeight;
+    setScrollBounds(chara_field->y);
 
     // 1.4, 1.5 The rows under the main-item area; all of them scroll with it.
     std::vector<DisplayObject*> list{chara_field};
@@ -106,7 +73,7 @@ ShopScene::ShopScene(int no, Main& m)
     item_pop->_set(*this);
     mainItem_pop->_set(*this);
     houchi_pop->_set(*this);
-    houchi_pop->x = 5000;
+    parkPop(*houchi_pop);
 
     // 1.9, 1.10 Items that became reachable since the last visit are shown as new, once.
     showNewItems();
@@ -120,7 +87,7 @@ ShopScene::ShopScene(int no, Main& m)
 }
 
 ShopScene::~ShopScene() {
-    unlistenControls();
+    unlistenAll();
 }
 
 void ShopScene::showNewItems() {
@@ -144,7 +111,7 @@ void ShopScene::showNewItems() {
     changed = false;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         std::int32_t& flag = mainCheck[static_cast<std::size_t>(i)];
-        if (flag != 1 || !isAvailableMainItem(i)) continue;
+        if (flag != 1 || !m.isAvailableMainItem(i)) continue;
         flag = 2;
         changed = true;
         playNewMark(itemIcon(-1, i));
@@ -175,61 +142,40 @@ Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
 // --- Start, frame, removal ----------------------------------------------------------------------
 
 void ShopScene::_start() {
-    started_ = true;
-    loading->visible = false;
-    if (parentMC.culcFlg == 0 || parentMC.culcFlg == 3) culc_mc->visible = false;
-    yScroll->_start();
-    listenControls();
-    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
-    startAd();
-    parentMC.setMainSound(1);
+    startShared();
     gameFlg = 1;
 }
 
 void ShopScene::play_loop() {
-    if (!started_ || gameFlg == 0) return;
     // 3.1
-    if (!culcStep()) return;
+    if (!frameBegins()) return;
     // 3.2
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // 3.3 A due fever time is only announced here; it runs on the game screen.
     Main& m = parentMC;
     if (feverStat == 0 && m.checkFeverTime()) {
-        if (m.feverInfoFlg == 0) {
-            m.feverInfoFlg = 1;
-            m.saveFeverInfoFlg();
-            infoSound.play(0, 0, &soundTransform100);
-        }
+        noticeFever();
         feverStat = 1;
     }
     if (feverStat == 1) gameInfoMark_->visible = true;
     // 3.4 - 3.6
-    reloadMoney();
-    yScroll->play_loop();
-    hideOutOfView();
+    frameEnds();
 }
 
 void ShopScene::hideOutOfView() {
-    const double top = stdY + INFO_BAR_HEIGHT;
-    const double bottom = stdY + displaynHeight - MENU_BAR_HEIGHT;
-    chara_field->visible = chara_field->y + CHARA_FIELD_HEIGHT >= top;
-    for (ShopFloor* row : floorArray) row->visible = !(row->y + FLOOR_HEIGHT < top || row->y > bottom);
+    chara_field->visible = chara_field->y + CHARA_FIELD_HEIGHT >= viewTop();
+    for (ShopFloor* row : floorArray) row->visible = inView(row->y, FLOOR_HEIGHT);
 }
 
 void ShopScene::_remove() {
-    gameFlg = 0;
-    unlistenControls();
-    stopAd();
+    stopShared();
     item_pop->_remove();
     mainItem_pop->_remove();
-    houchi_pop->_remove();
-    yScroll->_remove();
+    finishRemove();
 }
 
 void ShopScene::listenControls() {
-    if (!listeners_.empty()) return;
-    auto listen = [this](DisplayObject& o, PointerType t, PointerListener fn) { listeners_.emplace_back(&o, o.on(t, std::move(fn))); };
     listen(*game_btn, PointerType::Press, [this](PointerEvent&) { _game_btn(); });
     listen(*shop_btn, PointerType::Press, [this](PointerEvent&) { _shop_btn(); });
     listen(*data_btn, PointerType::Press, [this](PointerEvent&) { _data_btn(); });
@@ -250,24 +196,10 @@ void ShopScene::listenControls() {
     listen(*sound_btn, PointerType::Press, [this](PointerEvent&) { _sound(); });
 }
 
-void ShopScene::unlistenControls() {
-    for (auto& [o, id] : listeners_) o->off(id);
-    listeners_.clear();
-}
-
 // --- Texts and marks ----------------------------------------------------------------------------
 
-// Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
-void ShopScene::reloadMoney() {
-    writeAmount(*money_text, parentMC.money, 0, NumberFormat::UNIT_PIECES);
-}
-
-void ShopScene::reloadMps() {
-    writeAmount(*mps_text, parentMC.mps, 1, NumberFormat::UNIT_RATE);
-}
-
 void ShopScene::reloadItemIcon() {
-    const std::int32_t taps = parentMC.tapCount;
+    const Main& m = parentMC;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         Clip& icon = itemIcon(-1, i);
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
@@ -278,9 +210,9 @@ void ShopScene::reloadItemIcon() {
             fuka.visible = false;
             lock.visible = false;
             zumi.visible = true;
-        } else if (isAvailableMainItem(i)) {
+        } else if (m.isAvailableMainItem(i)) {
             fuka.visible = false;
-            lock.visible = taps < MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+            lock.visible = !m.isUnlockMainItem(i);
         } else {
             fuka.visible = true;
             lock.visible = false;
@@ -302,11 +234,6 @@ void ShopScene::reloadItemIcon() {
 bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
     if (!isFloorItem(f, i)) return false;
     return souchiNumArray[static_cast<std::size_t>(f)] >= FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
-}
-
-bool ShopScene::isAvailableMainItem(std::int32_t i) const {
-    if (!GamePro::isMainItem(i)) return false;
-    return i == 0 || mainItemBuyFlgArray[static_cast<std::size_t>(i - 1)] == 1;
 }
 
 // --- Purchases ----------------------------------------------------------------------------------
@@ -342,26 +269,12 @@ bool ShopScene::buyMainItem(std::int32_t i, double price) {
 
 void ShopScene::_itemIcon_down(std::int32_t f, std::int32_t i, double stageY) {
     if (!isFloorItem(f, i)) return;
-    floorTapFlg = 1;
-    floorTapY = static_cast<std::int32_t>(stageY);
+    press(stageY);
 }
 
 void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
-    if (!isAvailableMainItem(i)) return;
-    floorTapFlg = 1;
-    floorTapY = static_cast<std::int32_t>(stageY);
-}
-
-// A release more than 10 px above or below its press ends a drag of the list, not a tap. That, or
-// the closing of a popup, clears the press record; an accepted tap leaves it set.
-bool ShopScene::acceptRelease(double stageY) {
-    if (floorTapFlg == 0) return false;
-    const double dy = floorTapY - stageY;
-    if (dy * dy > 100) {
-        floorTapFlg = 0;
-        return false;
-    }
-    return true;
+    if (!parentMC.isAvailableMainItem(i)) return;
+    press(stageY);
 }
 
 void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
@@ -375,10 +288,10 @@ void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
 
 void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
     if (!GamePro::isMainItem(i) || !acceptRelease(stageY)) return;
-    if (!isAvailableMainItem(i)) return;
+    if (!parentMC.isAvailableMainItem(i)) return;
     std::int32_t unlock = 1;
     const std::int32_t buy = mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
-    if (buy == 0) unlock = parentMC.tapCount >= MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)] ? 1 : 0;
+    if (buy == 0) unlock = parentMC.isUnlockMainItem(i) ? 1 : 0;
     openMainItemPop(i, unlock, buy);
     click();
 }
@@ -386,37 +299,28 @@ void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
 // --- Popups -------------------------------------------------------------------------------------
 
 void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock, std::int32_t buy) {
-    item_pop->x = 0;
-    item_pop->y = 0;
+    showPop(*item_pop);
     item_pop->_open(f, i, unlock, buy);
 }
 
-// The popups' buttons act on the press, so the release of the press that closed a popup lands on
-// whatever lies beneath. Kept, the record of the tap that opened the popup would take that release
-// over an icon for a new tap and open a popup again at once; the closing spends the record.
 void ShopScene::closeItemPop() {
-    item_pop->x = 5000;
+    parkPop(*item_pop);
     item_pop->_close();
-    floorTapFlg = 0;
+    forgetPress();
 }
 
 void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
-    mainItem_pop->x = 0;
-    mainItem_pop->y = 0;
+    showPop(*mainItem_pop);
     mainItem_pop->_open(i, unlock, buy);
 }
 
 void ShopScene::closeMainItemPop() {
-    mainItem_pop->x = 5000;
+    parkPop(*mainItem_pop);
     mainItem_pop->_close();
-    floorTapFlg = 0;
+    forgetPress();
 }
 
 // --- Controls and ads ---------------------------------------------------------------------------
-
-void ShopScene::click() const {
-    clickSound.play(0, 0, &clickSoundTransform);
-}
 
 void ShopScene::_game_btn() {
     click();
@@ -430,28 +334,9 @@ void ShopScene::_data_btn() {
     // The data screen comes with its own code; until then the button only clicks.
 }
 
-void ShopScene::_sound() {
-    click();
-    Main& m = parentMC;
-    m.soundNg = m.soundNg == 0 ? 1 : 0;
-    sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
-    m.soundSet();
-}
-
-void ShopScene::_osusume_btn() {
-    click();
-    // FIXME: the promotion panel comes with the advertising code; its start is noted in Main's ad log.
-    parentMC.adLog.push_back("call_appJisha_start");
-}
-
 std::optional<std::string> ShopScene::fieldText(std::string_view field) const {
     auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
-    if (field == "gameFlg") return i(gameFlg);
     if (field == "feverStat") return i(feverStat);
-    if (field == "floorTapFlg") return i(floorTapFlg);
-    if (field == "floorTapY") return i(floorTapY);
-    if (field == "MAX_Y") return i(MAX_Y);
-    if (field == "MIN_Y") return i(MIN_Y);
     if (field == "item_pop.stat") return i(item_pop->stat);
     if (field == "mainItem_pop.stat") return i(mainItem_pop->stat);
     return Screen::fieldText(field);

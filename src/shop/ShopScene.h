@@ -44,53 +44,26 @@ public:
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
     static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
 
-    // Placed children.
+    // Placed children (the menu bar, the covers, the idle popup and the info bar's texts and
+    // switches, inside info_bar/_in, are Screen's).
     ShopMain* chara_field = nullptr;
     Clip* info_bar = nullptr;
-    TextField* money_text = nullptr;  // inside info_bar/_in
-    TextField* mps_text = nullptr;
-    Clip* sound_btn = nullptr;
-    Clip* jisha_icon = nullptr;
-    Clip* menu_bar = nullptr;
-    Clip* game_btn = nullptr;
-    Clip* shop_btn = nullptr;
-    Clip* data_btn = nullptr;
     ItemPop* item_pop = nullptr;
     MainItemPop* mainItem_pop = nullptr;
-    Clip* kakushi_left = nullptr;
-    Clip* kakushi_right = nullptr;
 
-    // State of the visit.
+    // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
     std::array<ShopFloor*, FLOOR_NUM_MAX> floorArray{};
-    std::int32_t gameFlg = 0;
     std::int32_t feverStat = 0;  // 0 fever not due, 1 due and noticed
-    std::int32_t floorTapFlg = 0;
-    std::int32_t floorTapY = 0;
-    std::int32_t MAX_Y = 0;
-    std::int32_t MIN_Y = 0;
-    std::unique_ptr<YScroll> yScroll;
 
-    // Shared with Main: the arrays, the sizes and the sounds, under Main's names.
-    IntArray& floorOpenFlgArray;
-    IntArray& souchiNumArray;
-    std::vector<double>& floorMpsArray;
+    // Shared with Main, besides what every screen shares.
     IntTable& floorItemBuyFlgArray;
-    IntArray& mainItemBuyFlgArray;
-    const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
-    const GameSound &clickSound, &infoSound, &beepSound, &buySound;
-    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
-        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
 
     void _start() override;
     void _remove() override;
     void play_loop() override;
 
-    void reloadMps();
-    void reloadMoney();
     void reloadItemIcon();
     bool isUnlockItem(std::int32_t floorNo, std::int32_t itemNo) const;
-    // Main item i can be had once its predecessor is bought (item 0 always).
-    bool isAvailableMainItem(std::int32_t itemNo) const;
     bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo, double itemPrice);
     bool buyMainItem(std::int32_t itemNo, double itemPrice);
     void openItemPop(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
@@ -105,12 +78,10 @@ public:
     void _mainItemIcon_down(std::int32_t itemNo, double stageY);
     void _mainItemIcon_up(std::int32_t itemNo, double stageY);
 
-    // Menu, sound and promotion controls (on press).
+    // Menu controls (on press); the sound switch and the promotion are Screen's.
     void _game_btn();
     void _shop_btn();
     void _data_btn();
-    void _sound();
-    void _osusume_btn();
 
 
     // The icon of floor item (floor, item) or of main item `item` (floor -1).
@@ -121,14 +92,9 @@ public:
 private:
     void showNewItems();
     static void playNewMark(Clip& icon);
-    bool acceptRelease(double stageY);
-    void hideOutOfView();
-    void listenControls();
-    void unlistenControls();
-    void click() const;
-    bool started_ = false;
+    void hideOutOfView() override;
+    void listenControls() override;
     DisplayObject* gameInfoMark_ = nullptr;
-    std::vector<std::pair<DisplayObject*, ListenerId>> listeners_;
 };
 
 }  // namespace pelmo

@@ -199,34 +199,17 @@ TEST(CharaFieldArt, BarAnimationLoopsOverFramesTwoToThirtySevenAndRestsWhenStopp
 
 // ---- the whole game ----
 
-constexpr double START = 1'800'000'000'000;
-
+// `more` replaces or adds keys of the record.
 GameHarness::Options pastTutorial(std::vector<std::pair<std::string, StoreValue>> more = {}) {
-    GameHarness::Options o;
-    o.record = {{"initFlg", std::int32_t(1)},
-                {"gameStartFlg", std::int32_t(1)},
-                {"tutoFlg", std::int32_t(7)},
-                {"lastTime", START},
-                {"lastFeverTime", START},
-                {"souchiNumArray", IntArray(13, 0)},
-                {"floorOpenFlgArray", IntArray(13, 0)},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))},
-                {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))},
-                {"mainItemBuyFlgArray", IntArray(4, 0)},
-                {"mainItemCheckFlgArray", IntArray(4, 0)}};
-    // A later key replaces an earlier one.
-    for (auto& kv : more) {
-        std::erase_if(o.record, [&](const auto& e) { return e.first == kv.first; });
-        o.record.push_back(std::move(kv));
-    }
-    return o;
+    test::Progress p;
+    p.more = std::move(more);
+    return p.options();
 }
 
 struct Game {
     explicit Game(GameHarness::Options o = pastTutorial()) : h(std::move(o)) {
-        h.frames(14);
-        scene = h.main().gameScene;
-        if (!scene) throw std::runtime_error("the game screen is not up");
+        scene = &h.startedGame();
+        h.frames(2);
         field = scene->chara_field;
         if (!field || !field->tap_mc) throw std::runtime_error("the tap field is not placed on the game screen");
         h.soundNames();

@@ -20,26 +20,20 @@ namespace {
 
 using test::GameHarness;
 
-constexpr double kStart = 1'800'000'000'000;
+constexpr double kStart = 1'800'000'000'000;  // the harness's clock at the start
 
 // A finished tutorial whose last fever started `sinceLast` ms before the game opens.
 GameHarness::Options pastTutorial(double sinceLast) {
-    GameHarness::Options o;
-    o.clockMs = kStart;
-    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", 0.0},             {"lastTime", kStart},            {"lastFeverTime", kStart - sinceLast},
-                {"mainItemBuyFlgArray", IntArray(4, 0)},     {"mainItemCheckFlgArray", IntArray(4, 0)},
-                {"souchiNumArray", IntArray(13, 0)},      {"floorOpenFlgArray", IntArray(13, 0)},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
-    return o;
+    test::Progress p;
+    p.feverAgoMs = sinceLast;
+    return p.options();
 }
 
 // The game screen past its start, its fever stepped by the screen's own update.
 struct FeverGame {
     explicit FeverGame(double sinceLast) : h(pastTutorial(sinceLast)) {
-        h.frames(12);
-        s = h.main().gameScene;
-        EXPECT_NE(s->resultPop, nullptr);
+        s = &h.startedGame();
+        EXPECT_NE(s->result_pop, nullptr);
     }
     void frame() { h.frames(1); }
     void frames(int n) { h.frames(n); }
@@ -131,6 +125,16 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
     TextField& t = g.field().feverYokoku_board->require<TextField>("_in/time_text");
     EXPECT_EQ(t.text(), "39:59");
     EXPECT_EQ(g.s->feverStat, 0);
+    // The text follows each new second, and one written over is put back at the next frame.
+    g.h.advanceClock(1000);
+    g.frame();
+    EXPECT_EQ(t.text(), "39:58");
+    g.h.advanceClock(61000);
+    g.frame();
+    EXPECT_EQ(t.text(), "38:57");
+    t.setText("x");
+    g.frame();
+    EXPECT_EQ(t.text(), "38:57");
 }
 
 TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
@@ -274,7 +278,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
 
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
     // popup (not where the parked popup puts it on the screen); it starts with the popup.
-    ResultPop& pop = *g.s->resultPop;
+    ResultPop& pop = *g.s->result_pop;
     const std::string setAd = "ad_rectan._set " + std::to_string(int(pop.dummy_ad->x)) + " " +
                               std::to_string(int(pop.dummy_ad->y)) + " " + std::to_string(int(pop.dummy_ad->width())) +
                               " " + std::to_string(int(pop.dummy_ad->height())) + " 120";
@@ -433,7 +437,7 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
         g.s->feverBonusMoney = 0;
         g.s->feverTotalMoney = c.n;
         g.s->openResultPop();
-        EXPECT_EQ(g.s->resultPop->updateFlg, c.flag);
+        EXPECT_EQ(g.s->result_pop->updateFlg, c.flag);
         // A record is stored as the popup opens, before the player has seen it.
         EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.flag == 1 ? c.n : c.stored);
         const double money = m.money;
@@ -458,12 +462,12 @@ TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
     ASSERT_EQ(g.h.main().houchiPopFlg, 1);
     runToResult(g);
     EXPECT_EQ(g.s->feverStat, 4);
-    EXPECT_EQ(g.s->resultPop->stat, 1);
+    EXPECT_EQ(g.s->result_pop->stat, 1);
     // Beneath the idle popup the reveal runs on to its buttons.
     g.frames(200);
     EXPECT_EQ(g.h.main().houchiPopFlg, 1);
-    EXPECT_EQ(g.s->resultPop->dispFlg, 5);
-    EXPECT_TRUE(g.s->resultPop->close_btn->visible);
+    EXPECT_EQ(g.s->result_pop->dispFlg, 5);
+    EXPECT_TRUE(g.s->result_pop->close_btn->visible);
 }
 
 TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
@@ -552,7 +556,7 @@ TEST(FeverGrains, UseableGrainIsTheFirstFreeElseTheLowestOnScreen) {
 
 TEST(ResultPop, BonusIsRevealedFromItsLastCharacterThenTheTotal) {
     FeverGame g(0);
-    ResultPop& pop = *g.s->resultPop;
+    ResultPop& pop = *g.s->result_pop;
     pop._open(120, 123456.7, 177778, 177898, 0);
     EXPECT_EQ(pop.culc_text->text(), "= 123,456.7 ÷ 10,000 × 120 × 120");
     EXPECT_FALSE(pop.cnt_text->visible);
@@ -590,7 +594,7 @@ TEST(ResultPop, BonusIsRevealedFromItsLastCharacterThenTheTotal) {
 TEST(ResultPop, NoCatchShowsZerosAndTheRecordMarkComesOnlyWithTheFlag) {
     for (std::int32_t record : {0, 1}) {
         FeverGame g(0);
-        ResultPop& pop = *g.s->resultPop;
+        ResultPop& pop = *g.s->result_pop;
         g.h.soundNames();
         pop._open(0, 0.6, 0, 0, record);
         EXPECT_EQ(pop.culc_text->text(), "= 0.6 ÷ 10,000 × 0 × 0");
@@ -614,7 +618,7 @@ TEST(ResultPop, NoCatchShowsZerosAndTheRecordMarkComesOnlyWithTheFlag) {
 
 TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     FeverGame g(0);
-    ResultPop& pop = *g.s->resultPop;
+    ResultPop& pop = *g.s->result_pop;
     pop._open(10, 1, 0, 1234, 0);
     EXPECT_EQ(pop.shareText(), "[판초코가 후두둑] 피버타임!\n1,234조각의 초콜릿을 획득하였습니다.");
     g.h.main().adLog.clear();

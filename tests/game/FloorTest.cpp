@@ -16,7 +16,10 @@
 #include "floors/FloorPop.h"
 #include "floors/SouchiBM.h"
 #include "game/GameScene.h"
+#include "platform/Platform.h"
 #include "platform/display/TextField.h"
+#include "platform/library/Library.h"
+#include "shop/ShopFloor.h"
 #include "support/GameHarness.h"
 
 
@@ -25,20 +28,13 @@ namespace {
 
 using test::GameHarness;
 
-constexpr double START = 1'800'000'000'000;
-
 // A player past the tutorial: floor 0 open with `floor0` devices, every other floor closed.
 GameHarness::Options playing(double money, std::int32_t floor0 = 0) {
-    GameHarness::Options o;
-    IntArray devices(13, 0), open(13, 0);
-    devices[0] = floor0;
-    open[0] = floor0 > 0 ? 1 : 0;
-    o.record = {{"initFlg", std::int32_t(1)},   {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", money},               {"lastTime", START},              {"lastFeverTime", START},
-                {"souchiNumArray", devices},    {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))},
-                {"mainItemBuyFlgArray", IntArray(4, 0)}, {"mainItemCheckFlgArray", IntArray(4, 0)}};
-    return o;
+    test::Progress p;
+    p.money = money;
+    p.souchi[0] = floor0;
+    p.open[0] = floor0 > 0 ? 1 : 0;
+    return p.options();
 }
 
 GameScene& sceneOf(GameHarness& h) {
@@ -81,6 +77,16 @@ TEST(FloorBtn, NumberOrNone) {
     EXPECT_EQ(FloorBtn(0).getNumber(), 0);
     EXPECT_EQ(FloorBtn(12).getNumber(), 12);
     EXPECT_EQ(FloorBtn(-3).getNumber(), -1);
+}
+
+TEST(FloorNumberDeathTest, APanelOrRowForNoFloorStopsNamingItsOwner) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameHarness h;
+    GameScene& scene = sceneOf(h);
+    Library& lib = h.main().platform.library();
+    EXPECT_DEATH({ Floor f(scene, -1); }, "Floor: floor number -1 is outside 0 to 12");
+    EXPECT_DEATH({ Floor f(scene, 13); }, "Floor: floor number 13 is outside 0 to 12");
+    EXPECT_DEATH({ ShopFloor r(lib, 13, 0); }, "ShopFloor: floor number 13 is outside 0 to 12");
 }
 
 // ---- Floor ----

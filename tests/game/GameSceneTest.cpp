@@ -6,11 +6,16 @@
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
 #include "floors/FloorPop.h"
+#include "app/HouchiPop.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
 #include "game/InfoBar.h"
+#include "game/ResultPop.h"
 #include "game/YScroll.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "support/AllocationCount.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -19,19 +24,14 @@ namespace {
 using test::GameHarness;
 
 GameHarness::Options pastTutorial(double money = 0, IntArray mainBought = IntArray(4, 0)) {
-    GameHarness::Options o;
-    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", money},             {"lastTime", o.clockMs},           {"lastFeverTime", o.clockMs},
-                {"mainItemBuyFlgArray", mainBought},     {"mainItemCheckFlgArray", IntArray(4, 0)},
-                {"souchiNumArray", IntArray(13, 0)},      {"floorOpenFlgArray", IntArray(13, 0)},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
-    return o;
+    test::Progress p;
+    p.money = money;
+    p.mainBought = std::move(mainBought);
+    return p.options();
 }
 
 GameScene& started(GameHarness& h) {
-    h.frames(12);
-    EXPECT_EQ(h.main().culcFlg, 3);
-    return *h.main().gameScene;
+    return h.startedGame();
 }
 
 TEST(GameScreen, PiecesPerTapComeFromTheHighestBoughtMainItem) {
@@ -234,6 +234,76 @@ TEST(GameScreen, WhatLiesOutsideTheViewIsHidden) {
     EXPECT_TRUE(s.floorArray[12]->visible);
     EXPECT_TRUE(s.floorBtnArray[12]->visible);
     EXPECT_FALSE(s.floorArray[0]->visible);
+}
+
+TEST(GameScreen, FloorsAndTheirButtonsCarryTheNamesTheRunnerAddresses) {
+    GameHarness h(pastTutorial());
+    GameScene& s = *h.main().gameScene;
+    for (std::int32_t i = 0; i < GameScene::FLOOR_NUM_MAX; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(s.floorArray[i]->name, "floor" + n);
+        EXPECT_EQ(s.floorBtnArray[i]->name, "floorBtn" + n);
+        EXPECT_EQ(s.find<FloorBtn>("floorBtn" + n), s.floorBtnArray[i]);
+    }
+}
+
+TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
+    GameHarness h(pastTutorial());
+    GameScene& s = started(h);
+    CharaField& field = *s.chara_field;
+    s.openFloorPop(0);
+    s.openHouchiPop();
+    ASSERT_EQ(s.floor_pop->stat, 1);
+    ASSERT_EQ(s.houchi_pop->stat, 1);
+    // Everything the screen and its tap field listen to, each checked before and after.
+    const std::pair<DisplayObject*, PointerType> heard[] = {
+        {s.game_btn, PointerType::Press},           {s.shop_btn, PointerType::Press},
+        {s.data_btn, PointerType::Press},           {s.floorBtnArray[0], PointerType::Press},
+        {s.floorBtnArray[12], PointerType::Release}, {s.news_btn, PointerType::Press},
+        {s.info_bar->sound_btn, PointerType::Press}, {s.info_bar->jisha_icon, PointerType::Press},
+        {field.tap_mc, PointerType::Press},          {field.fever_btn, PointerType::Press},
+        {&field, PointerType::Release},              {s.floor_pop->buy_btn, PointerType::Press}};
+    for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
+    h.main().adLog.clear();
+    s._remove();
+    EXPECT_EQ(s.gameFlg, 0);
+    EXPECT_EQ(s.floor_pop->stat, 0);
+    EXPECT_FALSE(s.floor_pop->visible);
+    EXPECT_EQ(s.houchi_pop->stat, 0);
+    EXPECT_EQ(s.result_pop->stat, 0);
+    for (const auto& [o, type] : heard) EXPECT_FALSE(o->hasListeners(type)) << o->name;
+    ASSERT_GE(h.main().adLog.size(), 2u);
+    EXPECT_EQ(h.main().adLog[0], "ad_rectan._stop");
+    EXPECT_EQ(h.main().adLog[1], "ad_fotter._stop");
+}
+
+// The stage's tick of a warm screen: Main's frame, the screen's and every timeline's. The clock
+// moves on between ticks outside the count, as the platform's frame does before it. The recording
+// sound system keeps a log entry per play, which allocates; frames that play a sound are left out,
+// and enough quiet ones must remain for the test to mean anything.
+TEST(GameScreen, AWarmFrameOfEitherScreenAllocatesNothing) {
+    for (const bool shop : {false, true}) {
+        GameHarness h(pastTutorial(1000));
+        if (shop)
+            h.startedShop();
+        else
+            h.startedGame();
+        h.frames(60);  // warm: the texts, the bar's loop and a periodic save have all run once
+        const std::vector<SoundPlay>& plays = h.platform().soundLog().plays();
+        Stage& stage = h.platform().stage();
+        int quiet = 0;
+        for (int i = 0; i < 120; ++i) {
+            h.advanceClock(HeadlessPlatform::FRAME_MS);
+            const std::size_t soundsBefore = plays.size();
+            const long long before = test::allocationCount();
+            stage.tick();
+            const long long made = test::allocationCount() - before;
+            if (plays.size() != soundsBefore) continue;
+            ++quiet;
+            EXPECT_EQ(made, 0) << (shop ? "shop" : "game") << " frame " << i;
+        }
+        EXPECT_GE(quiet, 100) << (shop ? "shop" : "game");
+    }
 }
 
 TEST(GameScreen, ListBoundsFollowTheShownHeight) {

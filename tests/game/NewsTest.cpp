@@ -70,22 +70,10 @@ TEST(MsgPro, RandomHeadlineStaysOnItsFloorAndOutsideFloorsGiveNothing) {
 }
 
 GameHarness::Options player(double totalMade, std::int32_t newsOpen = 1, IntArray open = IntArray(13, 0)) {
-    GameHarness::Options o;
-    o.record = {{"initFlg", std::int32_t(1)},
-                {"gameStartFlg", std::int32_t(1)},
-                {"tutoFlg", std::int32_t(7)},
-                {"money", 0.0},
-                {"totalMakeMoney", totalMade},
-                {"lastTime", o.clockMs},
-                {"lastFeverTime", o.clockMs},
-                {"newsOpenFlg", newsOpen},
-                {"mainItemBuyFlgArray", IntArray(4, 0)},
-                {"mainItemCheckFlgArray", IntArray(4, 0)},
-                {"souchiNumArray", IntArray(13, 0)},
-                {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))},
-                {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))}};
-    return o;
+    test::Progress p;
+    p.open = std::move(open);
+    p.more = {{"totalMakeMoney", totalMade}, {"newsOpenFlg", newsOpen}};
+    return p.options();
 }
 
 // A started game screen with its news panel, driven as a player drives it.
@@ -117,10 +105,7 @@ protected:
 
 private:
     void attach() {
-        h->frames(12);
-        ASSERT_EQ(h->main().culcFlg, 3);
-        s = h->main().gameScene;
-        ASSERT_NE(s, nullptr);
+        s = &h->startedGame();
         // Built with its news set up, the panel always carries a headline, and the screen listens on it.
         EXPECT_FALSE(text().text().empty());
         EXPECT_TRUE(s->news_btn->hasListeners(PointerType::Press));

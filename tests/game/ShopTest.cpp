@@ -24,48 +24,15 @@ namespace {
 
 using test::GameHarness;
 
-struct Progress {
-    double money = 0;
-    std::int32_t tapCount = 0;
-    IntArray souchi = IntArray(13, 0);
-    IntArray open = IntArray(13, 0);
-    IntTable floorBought = IntTable(13, IntArray(3, 0));
-    IntTable floorCheck = IntTable(13, IntArray(3, 0));
-    IntArray mainBought = IntArray(4, 0);
-    IntArray mainCheck = IntArray(4, 0);
-    std::int32_t feverInfoFlg = 0;
-    double feverAgoMs = 0;  // how long ago the last fever time was
-};
+using test::Progress;
 
 GameHarness::Options pastTutorial(const Progress& p) {
-    GameHarness::Options o;
-    o.record = {{"initFlg", std::int32_t(1)},
-                {"gameStartFlg", std::int32_t(1)},
-                {"tutoFlg", std::int32_t(7)},
-                {"money", p.money},
-                {"tapCount", p.tapCount},
-                {"lastTime", o.clockMs},
-                {"lastFeverTime", o.clockMs - p.feverAgoMs},
-                {"feverInfoFlg", p.feverInfoFlg},
-                {"souchiNumArray", p.souchi},
-                {"floorOpenFlgArray", p.open},
-                {"floorItemBuyFlgArray", p.floorBought},
-                {"floorItemCheckFlgArray", p.floorCheck},
-                {"mainItemBuyFlgArray", p.mainBought},
-                {"mainItemCheckFlgArray", p.mainCheck}};
-    return o;
+    return p.options();
 }
 
 // Switches to the shop and lets its gate pass and its offline-earnings step end.
 ShopScene& toShop(GameHarness& h) {
-    h.frames(12);
-    h.main().toShop();
-    h.frames(12);
-    auto* shop = dynamic_cast<ShopScene*>(h.main().shopScene);
-    EXPECT_NE(shop, nullptr);
-    EXPECT_EQ(shop->gameFlg, 1);
-    EXPECT_EQ(h.main().culcFlg, 3);
-    return *shop;
+    return h.startedShop();
 }
 
 bool shown(Clip& icon, const char* mark) {

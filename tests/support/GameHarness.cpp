@@ -7,6 +7,8 @@
 
 #include "app/GameClasses.h"
 #include "app/Screen.h"
+#include "game/GameScene.h"
+#include "shop/ShopScene.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/store/SqliteStore.h"
 
@@ -24,6 +26,29 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+GameHarness::Options Progress::options() const {
+    GameHarness::Options o;
+    o.record = {{"initFlg", std::int32_t(1)},
+                {"gameStartFlg", std::int32_t(1)},
+                {"tutoFlg", std::int32_t(7)},
+                {"money", money},
+                {"tapCount", tapCount},
+                {"lastTime", o.clockMs},
+                {"lastFeverTime", o.clockMs - feverAgoMs},
+                {"feverInfoFlg", feverInfoFlg},
+                {"souchiNumArray", souchi},
+                {"floorOpenFlgArray", open},
+                {"floorItemBuyFlgArray", floorBought},
+                {"floorItemCheckFlgArray", floorCheck},
+                {"mainItemBuyFlgArray", mainBought},
+                {"mainItemCheckFlgArray", mainCheck}};
+    for (const auto& kv : more) {
+        std::erase_if(o.record, [&](const auto& e) { return e.first == kv.first; });
+        o.record.push_back(kv);
+    }
+    return o;
 }
 
 GameHarness::GameHarness() : GameHarness(Options{}) {}
@@ -53,6 +78,26 @@ void GameHarness::start(double clockMs) {
     if (!p) throw std::runtime_error(p.error());
     platform_ = std::move(p.value());
     main_ = &platform_->stage().add(std::make_unique<Main>(*platform_));
+}
+
+GameScene& GameHarness::startedGame() {
+    frames(12);
+    if (!main_->gameScene) throw std::runtime_error("the game screen is not up after 12 frames");
+    if (main_->culcFlg != 3)
+        throw std::runtime_error("the offline earnings are not paid after 12 frames: culcFlg is " + std::to_string(main_->culcFlg));
+    return *main_->gameScene;
+}
+
+ShopScene& GameHarness::startedShop() {
+    frames(12);
+    main_->toShop();
+    frames(12);
+    auto* shop = dynamic_cast<ShopScene*>(main_->shopScene);
+    if (!shop) throw std::runtime_error("the shop is not up after 12 frames");
+    if (shop->gameFlg != 1) throw std::runtime_error("the shop is not running: gameFlg is " + std::to_string(shop->gameFlg));
+    if (main_->culcFlg != 3)
+        throw std::runtime_error("the offline earnings are not paid in the shop: culcFlg is " + std::to_string(main_->culcFlg));
+    return *shop;
 }
 
 void GameHarness::restart() {

@@ -8,6 +8,11 @@
 #include "app/Main.h"
 #include "platform/headless/HeadlessPlatform.h"
 
+namespace pelmo {
+class GameScene;
+class ShopScene;
+}  // namespace pelmo
+
 namespace pelmo::test {
 
 // A temporary folder, removed with everything in it when the test ends.
@@ -63,6 +68,12 @@ public:
 
     // A display object by its path from Main down; "@scene/..." starts at the current screen.
     DisplayObject* find(const std::string& path);
+
+    // The game screen once its start gate has passed and the offline earnings are paid (12 frames
+    // from a new game); throws when it is not up then.
+    GameScene& startedGame();
+    // The same, then the switch to the shop and its own 12 frames: the shop, running.
+    ShopScene& startedShop();
     std::string soundNames();  // "ClickSound@1 ..." since the last call
 
 private:
@@ -71,6 +82,25 @@ private:
     TempFolder save_;
     std::unique_ptr<HeadlessPlatform> platform_;
     Main* main_ = nullptr;
+};
+
+// A player past the tutorial, as a test sets up the record: the progress it names, the rest as a
+// new player's; the last visit and the last fever time at the harness's clock (the fever
+// `feverAgoMs` earlier). Keys in `more` are added, replacing any of the same name.
+struct Progress {
+    double money = 0;
+    std::int32_t tapCount = 0;
+    IntArray souchi = IntArray(13, 0);
+    IntArray open = IntArray(13, 0);
+    IntTable floorBought = IntTable(13, IntArray(3, 0));
+    IntTable floorCheck = IntTable(13, IntArray(3, 0));
+    IntArray mainBought = IntArray(4, 0);
+    IntArray mainCheck = IntArray(4, 0);
+    std::int32_t feverInfoFlg = 0;
+    double feverAgoMs = 0;
+    std::vector<std::pair<std::string, StoreValue>> more;
+
+    GameHarness::Options options() const;
 };
 
 }  // namespace pelmo::test
