@@ -9,14 +9,15 @@ namespace pelmo {
 namespace {
 
 test::GameHarness::Options everyFloorOpen() {
-    test::GameHarness::Options o;
-    IntArray devices(13, 40), open(13, 1);
-    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", 1e9},               {"lastTime", o.clockMs},          {"lastFeverTime", o.clockMs},
-                {"souchiNumArray", devices},  {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray{1, 1, 0})}, {"floorItemCheckFlgArray", IntTable(13, IntArray{2, 2, 1})},
-                {"mainItemBuyFlgArray", IntArray{1, 1, 0, 0}}, {"mainItemCheckFlgArray", IntArray{2, 2, 1, 0}}};
-    return o;
+    test::Progress p;
+    p.money = 1e9;
+    p.souchi = IntArray(13, 40);
+    p.open = IntArray(13, 1);
+    p.floorBought = IntTable(13, IntArray{1, 1, 0});
+    p.floorCheck = IntTable(13, IntArray{2, 2, 1});
+    p.mainBought = IntArray{1, 1, 0, 0};
+    p.mainCheck = IntArray{2, 2, 1, 0};
+    return p.options();
 }
 
 // One stage tick of the running game: Main's frame loop (income, periodic save, idle counter) and

@@ -102,14 +102,15 @@ constexpr int WARM_FRAMES = 400;  // past every animation's loop (floor animatio
 constexpr int SAVE_PERIOD = MainState::MONEY_SAVE_CNT_MAX + 1;
 
 test::GameHarness::Options everyFloorOpen(std::int32_t devices) {
-    test::GameHarness::Options o;
-    IntArray souchi(13, devices), open(13, 1);
-    o.record = {{"initFlg", std::int32_t(1)}, {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", 1e9},               {"lastTime", o.clockMs},          {"lastFeverTime", o.clockMs},
-                {"souchiNumArray", souchi},   {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray{1, 1, 0})}, {"floorItemCheckFlgArray", IntTable(13, IntArray{2, 2, 1})},
-                {"mainItemBuyFlgArray", IntArray{1, 1, 0, 0}}, {"mainItemCheckFlgArray", IntArray{2, 2, 1, 0}}};
-    return o;
+    test::Progress p;
+    p.money = 1e9;
+    p.souchi = IntArray(13, devices);
+    p.open = IntArray(13, 1);
+    p.floorBought = IntTable(13, IntArray{1, 1, 0});
+    p.floorCheck = IntTable(13, IntArray{2, 2, 1});
+    p.mainBought = IntArray{1, 1, 0, 0};
+    p.mainCheck = IntArray{2, 2, 1, 0};
+    return p.options();
 }
 
 // The running game screen, warmed up; `error` says why it is not what the benchmark needs.

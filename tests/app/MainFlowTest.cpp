@@ -13,22 +13,17 @@ namespace {
 
 using test::GameHarness;
 
-constexpr double START = 1'800'000'000'000;  // the harness's wall clock at launch
 
 // A record of a player past the tutorial, with 20 devices on floor 1 (10.6 pieces a second).
 GameHarness::Options playing(std::string device = "desktop", int w = 640, int h = 960) {
-    GameHarness::Options o;
+    test::Progress p;
+    p.money = 1000;
+    p.souchi[1] = 20;
+    p.open[1] = 1;
+    GameHarness::Options o = p.options();
     o.device = std::move(device);
     o.width = w;
     o.height = h;
-    IntArray devices(13, 0), open(13, 0);
-    devices[1] = 20;
-    open[1] = 1;
-    o.record = {{"initFlg", std::int32_t(1)},   {"gameStartFlg", std::int32_t(1)}, {"tutoFlg", std::int32_t(7)},
-                {"money", 1000.0},              {"lastTime", START},              {"lastFeverTime", START},
-                {"souchiNumArray", devices},    {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", IntTable(13, IntArray(3, 0))}, {"floorItemCheckFlgArray", IntTable(13, IntArray(3, 0))},
-                {"mainItemBuyFlgArray", IntArray(4, 0)}, {"mainItemCheckFlgArray", IntArray(4, 0)}};
     return o;
 }
 
