@@ -13,7 +13,6 @@ namespace {
 
 using test::GameHarness;
 
-
 // A record of a player past the tutorial, with 20 devices on floor 1 (10.6 pieces a second).
 GameHarness::Options playing(std::string device = "desktop", int w = 640, int h = 960) {
     test::Progress p;
