@@ -8,22 +8,10 @@
 namespace pelmo {
 namespace {
 
-test::GameHarness::Options everyFloorOpen() {
-    test::Progress p;
-    p.money = 1e9;
-    p.souchi = IntArray(13, 40);
-    p.open = IntArray(13, 1);
-    p.floorBought = IntTable(13, IntArray{1, 1, 0});
-    p.floorCheck = IntTable(13, IntArray{2, 2, 1});
-    p.mainBought = IntArray{1, 1, 0, 0};
-    p.mainCheck = IntArray{2, 2, 1, 0};
-    return p.options();
-}
-
 // One stage tick of the running game: Main's frame loop (income, periodic save, idle counter) and
 // the screen's frame, with all 13 floors computed into the rate.
 void BM_MainFrame(benchmark::State& state) {
-    test::GameHarness h(everyFloorOpen());
+    test::GameHarness h(test::Progress::everyFloorOpen(40).options());
     h.frames(12);
     Stage& stage = h.platform().stage();
     for (auto _ : state) {
@@ -36,7 +24,7 @@ BENCHMARK(BM_MainFrame);
 
 // Recomputing every floor's rate and the total, as a purchase does.
 void BM_RecomputeRates(benchmark::State& state) {
-    test::GameHarness h(everyFloorOpen());
+    test::GameHarness h(test::Progress::everyFloorOpen(40).options());
     for (auto _ : state) {
         for (std::int32_t f = 0; f < 13; ++f) h.main().culcFloorMps(f);
         h.main().culcMps();
@@ -48,7 +36,7 @@ BENCHMARK(BM_RecomputeRates);
 // From nothing to the first drawn frame: library, record, Main, the gate, one screenshot.
 void BM_StartToFirstDrawnFrame(benchmark::State& state) {
     for (auto _ : state) {
-        test::GameHarness h(everyFloorOpen());
+        test::GameHarness h(test::Progress::everyFloorOpen(40).options());
         h.frames(10);
         auto png = h.platform().screenshotPng();
         benchmark::DoNotOptimize(png);

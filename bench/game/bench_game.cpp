@@ -101,21 +101,9 @@ namespace {
 constexpr int WARM_FRAMES = 400;  // past every animation's loop (floor animation 130, bar 36) and many saves
 constexpr int SAVE_PERIOD = MainState::MONEY_SAVE_CNT_MAX + 1;
 
-test::GameHarness::Options everyFloorOpen(std::int32_t devices) {
-    test::Progress p;
-    p.money = 1e9;
-    p.souchi = IntArray(13, devices);
-    p.open = IntArray(13, 1);
-    p.floorBought = IntTable(13, IntArray{1, 1, 0});
-    p.floorCheck = IntTable(13, IntArray{2, 2, 1});
-    p.mainBought = IntArray{1, 1, 0, 0};
-    p.mainCheck = IntArray{2, 2, 1, 0};
-    return p.options();
-}
-
 // The running game screen, warmed up; `error` says why it is not what the benchmark needs.
 struct Game {
-    explicit Game(std::int32_t devices) : h(everyFloorOpen(devices)) {
+    explicit Game(std::int32_t devices) : h(test::Progress::everyFloorOpen(devices).options()) {
         h.frames(12);
         scene = dynamic_cast<GameScene*>(h.screen());
         if (!scene) {

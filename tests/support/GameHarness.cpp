@@ -51,6 +51,18 @@ GameHarness::Options Progress::options() const {
     return o;
 }
 
+Progress Progress::everyFloorOpen(std::int32_t devices) {
+    Progress p;
+    p.money = 1e9;
+    p.souchi = IntArray(13, devices);
+    p.open = IntArray(13, 1);
+    p.floorBought = IntTable(13, IntArray{1, 1, 0});
+    p.floorCheck = IntTable(13, IntArray{2, 2, 1});
+    p.mainBought = IntArray{1, 1, 0, 0};
+    p.mainCheck = IntArray{2, 2, 1, 0};
+    return p;
+}
+
 GameHarness::GameHarness() : GameHarness(Options{}) {}
 
 GameHarness::GameHarness(Options options) : options_(std::move(options)) {

@@ -101,6 +101,9 @@ struct Progress {
     std::vector<std::pair<std::string, StoreValue>> more;
 
     GameHarness::Options options() const;
+    // A well-advanced factory for the benchmarks: every floor open with `devices` each, the first
+    // two items of every floor and main items 0 and 1 bought, pieces to spare.
+    static Progress everyFloorOpen(std::int32_t devices);
 };
 
 }  // namespace pelmo::test
