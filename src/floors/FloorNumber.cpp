@@ -14,7 +14,10 @@ void FloorNumber::require(const char* owner, std::int32_t no) {
 }
 
 std::string FloorNumber::label(std::int32_t no) {
-    return "B" + std::to_string(no + 1) + "F";
+    std::string label = std::to_string(no + 1);
+    label.insert(label.begin(), 'B');
+    label += 'F';
+    return label;
 }
 
 }  // namespace pelmo

@@ -122,7 +122,9 @@ void GameScene::closeResultPop() {
     feverStat = 5;
     if (feverTotalMoney >= 1) {
         Clip& eff = *chara_field->feverMoney_eff;
-        eff.require<TextField>("_in/money_text").setText("+" + NumberFormat::pieces(feverTotalMoney));
+        std::string total = NumberFormat::pieces(feverTotalMoney);
+        total.insert(total.begin(), '+');
+        eff.require<TextField>("_in/money_text").setText(total);
         eff.visible = true;
         eff.gotoAndPlay(2);
         addFeverResult();

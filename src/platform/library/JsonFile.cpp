@@ -24,10 +24,14 @@ std::string pathOf(const std::vector<Level>& stack) {
     // stack[0] is the document itself; each later level sits under its parent's current key or index.
     for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
         const Level& l = stack[i];
-        if (l.array)
-            path += "[" + std::to_string(l.index) + "]";
-        else
-            path += (path.empty() ? "" : ".") + l.key;
+        if (l.array) {
+            path += '[';
+            path += std::to_string(l.index);
+            path += ']';
+        } else {
+            if (!path.empty()) path += '.';
+            path += l.key;
+        }
     }
     return path;
 }
