@@ -66,14 +66,18 @@ void* memalign(std::size_t alignment, std::size_t n) {
     mallocs.fetch_add(1, std::memory_order_relaxed);
     return __libc_memalign(alignment, n);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t n) { return memalign(alignment, n); }
+void* aligned_alloc(std::size_t alignment, std::size_t n) {
+    return memalign(alignment, n);
+}
 int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
     void* p = memalign(alignment, n);
     if (!p) return ENOMEM;
     *out = p;
     return 0;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 }
 
 static void stopHere(std::size_t n) {
@@ -111,9 +115,12 @@ struct Game {
             return;
         }
         for (int i = 0; i < WARM_FRAMES; ++i) frame();
-        if (scene->gameFlg != 1 || h.main().culcFlg != 3) error = "the game is not running (gameFlg/culcFlg)";
-        else if (!scene->chara_field->tap_in || !scene->chara_field->tap_in->isPlaying()) error = "the tap field's bar is not playing";
-        else if (h.main().houchiPopFlg != 0) error = "the idle popup opened";
+        if (scene->gameFlg != 1 || h.main().culcFlg != 3)
+            error = "the game is not running (gameFlg/culcFlg)";
+        else if (!scene->chara_field->tap_in || !scene->chara_field->tap_in->isPlaying())
+            error = "the tap field's bar is not playing";
+        else if (h.main().houchiPopFlg != 0)
+            error = "the idle popup opened";
         for (Floor* f : scene->floorArray)
             if (f->openedFlg != 1 || f->floorAnimeStopFlg != 0) error = "a floor is closed or its animation stopped";
     }
@@ -197,8 +204,10 @@ void BM_ClipWalk(benchmark::State& state) {
     std::vector<std::pair<Clip*, std::weak_ptr<int>>> out;
     for (auto _ : state) {
         out.clear();
-        if (state.range(0)) walk<true>(g.h.platform().stage(), out);
-        else walk<false>(g.h.platform().stage(), out);
+        if (state.range(0))
+            walk<true>(g.h.platform().stage(), out);
+        else
+            walk<false>(g.h.platform().stage(), out);
         benchmark::DoNotOptimize(out.data());
     }
     TreeCount n;

@@ -12,7 +12,6 @@
 #include "platform/render/Painter.h"
 #include "support/AllocationCount.h"
 
-
 namespace pelmo {
 namespace {
 

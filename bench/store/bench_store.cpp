@@ -34,10 +34,10 @@ public:
     void writeAll(int g) {
         for (int i = 0; i < KEYS; ++i) {
             switch (i % 4) {
-            case 0: store_->set(keys_[i], g * 1234.5 + i); break;
-            case 1: store_->set(keys_[i], static_cast<std::int32_t>(g + i)); break;
-            case 2: store_->set(keys_[i], IntArray(13, g + i)); break;
-            default: store_->set(keys_[i], IntTable(13, IntArray{g, i, 1})); break;
+                case 0: store_->set(keys_[i], g * 1234.5 + i); break;
+                case 1: store_->set(keys_[i], static_cast<std::int32_t>(g + i)); break;
+                case 2: store_->set(keys_[i], IntArray(13, g + i)); break;
+                default: store_->set(keys_[i], IntTable(13, IntArray{g, i, 1})); break;
             }
         }
     }

@@ -64,9 +64,13 @@ const GamePro::PerMainItem<std::string_view> GamePro::MAIN_ITEM_TEXT = {
     "황금빛 손끝이 초콜릿을 단숨에 녹여 버려요.",
 };
 
-std::string_view GamePro::getFloorName(std::int32_t floor) { return isFloor(floor) ? floorNameArray[floor] : ""; }
+std::string_view GamePro::getFloorName(std::int32_t floor) {
+    return isFloor(floor) ? floorNameArray[floor] : "";
+}
 
-std::string_view GamePro::getFloorNameShort(std::int32_t floor) { return isFloor(floor) ? floorNameShortArray[floor] : ""; }
+std::string_view GamePro::getFloorNameShort(std::int32_t floor) {
+    return isFloor(floor) ? floorNameShortArray[floor] : "";
+}
 
 std::string_view GamePro::getFloorItemName(std::int32_t floor, std::int32_t item) {
     return isFloor(floor) && isFloorItem(item) ? floorItemName[floor][item] : "";
@@ -80,11 +84,17 @@ double GamePro::getFloorItemPrice(std::int32_t floor, std::int32_t item) {
     return isFloor(floor) && isFloorItem(item) ? floorItemPrice[floor][item] : 0;
 }
 
-std::string_view GamePro::getMainItemName(std::int32_t item) { return isMainItem(item) ? MAIN_ITEM_NAME[item] : ""; }
+std::string_view GamePro::getMainItemName(std::int32_t item) {
+    return isMainItem(item) ? MAIN_ITEM_NAME[item] : "";
+}
 
-std::string_view GamePro::getMainItemText(std::int32_t item) { return isMainItem(item) ? MAIN_ITEM_TEXT[item] : ""; }
+std::string_view GamePro::getMainItemText(std::int32_t item) {
+    return isMainItem(item) ? MAIN_ITEM_TEXT[item] : "";
+}
 
-double GamePro::getMainItemPrice(std::int32_t item) { return isMainItem(item) ? MAIN_ITEM_PRICE[item] : 0; }
+double GamePro::getMainItemPrice(std::int32_t item) {
+    return isMainItem(item) ? MAIN_ITEM_PRICE[item] : 0;
+}
 
 double GamePro::getSouchiPrice(std::int32_t floor, std::int32_t owned) {
     if (!isFloor(floor)) return 0;

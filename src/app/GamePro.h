@@ -28,14 +28,13 @@ public:
                                                           6666, 98765, 1199998.8, 20000000, 130000000, 3120000000};
     // Price of a floor's first device, in pieces.
     static constexpr PerFloor<double> souchiBasePriceArray = {
-        15,      100,       400,           2500,          12000,           55000,           250000,
-        1777777, 133333333, 44000000000.0, 78000000000.0, 1560000000000.0, 62400000000000.0};
+        15, 100, 400, 2500, 12000, 55000, 250000, 1777777, 133333333, 44000000000.0, 78000000000.0, 1560000000000.0, 62400000000000.0};
 
     static constexpr PerFloor<std::string_view> floorNameArray = {
         "밀크 초콜릿",     "다크 초콜릿", "스트로베리 초콜릿", "녹차 초콜릿", "화이트 초콜릿", "팥 초콜릿",  "로얄 밀크티 초콜릿",
         "레드칠리 초콜릿", "벌꿀 초콜릿", "검은깨 초콜릿",     "민트 초콜릿", "오징어 초콜릿", "카레 초콜릿"};
-    static constexpr PerFloor<std::string_view> floorNameShortArray = {
-        "우유", "다크", "딸기", "녹차", "화이트", "팥", "밀크티", "레드칠리", "벌꿀", "검은깨", "민트", "오징어", "카레"};
+    static constexpr PerFloor<std::string_view> floorNameShortArray = {"우유",     "다크", "딸기",   "녹차", "화이트", "팥",  "밀크티",
+                                                                       "레드칠리", "벌꿀", "검은깨", "민트", "오징어", "카레"};
 
     static const PerFloorItem<std::string_view> floorItemName;
     static const PerFloorItem<std::string_view> floorItemText;

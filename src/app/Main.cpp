@@ -485,8 +485,11 @@ std::optional<std::string> Main::fieldText(std::string_view field) const {
         {"mainTransform", [](const Main& m) { return shortestNumber(m.mainTransform.volume); }},
         {"mainChannel", [](const Main& m) { return std::string(m.mainChannel && m.mainChannel->playing() ? "playing" : "none"); }},
         {"dummyChannel", [](const Main& m) { return std::string(m.dummyChannel && m.dummyChannel->playing() ? "playing" : "none"); }},
-        {"timer", [](const Main& m) { return std::string(!m.timer ? "none" : m.timerTicking_ ? "running, watching" : "running"); }},
-        {"adLog", [](const Main& m) {
+        {"timer", [](const Main& m) { return std::string(!m.timer          ? "none"
+                                                         : m.timerTicking_ ? "running, watching"
+                                                                           : "running"); }},
+        {"adLog",
+         [](const Main& m) {
              std::string s;
              for (const std::string& e : m.adLog) s += (s.empty() ? "" : " ") + e;
              return s;

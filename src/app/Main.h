@@ -87,12 +87,11 @@ public:
     static constexpr std::int32_t RETURN_AD_SECONDS = 30;
 
     // Sounds, created once from the library.
-    GameSound clickSound, jajanSound, chocoTapSound, chocoKachiSound1, chocoKachiSound2, infoSound, beepSound, buySound,
-        countSound, startSound, endSound, openSound, updateSound, coinSound, finSound, main1Sound, main2Sound, main3Sound,
-        dummySound;
+    GameSound clickSound, jajanSound, chocoTapSound, chocoKachiSound1, chocoKachiSound2, infoSound, beepSound, buySound, countSound,
+        startSound, endSound, openSound, updateSound, coinSound, finSound, main1Sound, main2Sound, main3Sound, dummySound;
     // Volume levels (shared; screens hold references).
-    SoundTransform soundTransform250, soundTransform200, soundTransform150, soundTransform100, soundTransform70,
-        soundTransform50, soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
+    SoundTransform soundTransform250, soundTransform200, soundTransform150, soundTransform100, soundTransform70, soundTransform50,
+        soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
     static constexpr double MAIN_VOLUME_STD = 0.7;
     static constexpr std::int32_t MAIN_LOOPS = 30000;
     std::shared_ptr<SoundChannel> mainChannel;

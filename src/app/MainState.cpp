@@ -57,20 +57,17 @@ double saturatingAdd(double total, double amount) {
 
 std::string kindOf(const StoreValue& value) {
     switch (value.index()) {
-        case 0:
-            return "a number";
-        case 1:
-            return "an integer";
-        case 2:
-            return "a list of integers";
-        case 3:
-            return "a table of integers";
-        default:
-            return "text";
+        case 0: return "a number";
+        case 1: return "an integer";
+        case 2: return "a list of integers";
+        case 3: return "a table of integers";
+        default: return "text";
     }
 }
 
-std::string rangeText(std::int32_t max) { return max == kInt32Max ? "below 0" : "outside 0 to " + std::to_string(max); }
+std::string rangeText(std::int32_t max) {
+    return max == kInt32Max ? "below 0" : "outside 0 to " + std::to_string(max);
+}
 
 // Sets entries below 0 or above `max` to 0; true when any was.
 // The whole part as a 32-bit integer; what lies beyond (NaN too) takes the nearer end, NaN the top.
@@ -123,8 +120,12 @@ std::string jsonNumbers(const Numbers& values) {
     return out + "]";
 }
 
-std::string num(double v) { return shortestNumber(v); }
-std::string integer(std::int32_t v) { return std::to_string(v); }
+std::string num(double v) {
+    return shortestNumber(v);
+}
+std::string integer(std::int32_t v) {
+    return std::to_string(v);
+}
 
 }  // namespace
 
@@ -202,8 +203,8 @@ void MainState::createRecord() {
     lastFeverTime = startTime - FEVER_KANKAKU_TIME + 60000;
     // Progress restarts: a stale key left by an unfinished record would otherwise be read back on
     // the next start, once initFlg is set.
-    for (const std::string* key : {&kTotalMakeMoney, &kMoneyMax, &kTapMakeMoney, &kLastTime, &kGameStartFlg, &kTutoFlg,
-                                   &kFeverTimeNum, &kFeverTotalMoney, &kFeverMoneyMax})
+    for (const std::string* key : {&kTotalMakeMoney, &kMoneyMax, &kTapMakeMoney, &kLastTime, &kGameStartFlg, &kTutoFlg, &kFeverTimeNum,
+                                   &kFeverTotalMoney, &kFeverMoneyMax})
         so.remove(*key);
     so.set(kMoney, money);
     so.set(kTapCount, tapCount);
@@ -221,8 +222,8 @@ void MainState::loadRecord() {
     auto loadCount = [this](const std::string& key, std::int32_t max) {
         const std::int32_t value = loadInt(key, 1, 0);
         if (value > max || (max == kInt32Max && readNumber(key).value_or(0) > kInt32Max)) {
-            repair(key + " is " + shortestNumber(*readNumber(key)) + ", above its largest value " + std::to_string(max) +
-                   "; using " + std::to_string(max));
+            repair(key + " is " + shortestNumber(*readNumber(key)) + ", above its largest value " + std::to_string(max) + "; using " +
+                   std::to_string(max));
             return max;
         }
         return value;
@@ -374,12 +375,24 @@ void MainState::saveData() {
 }
 
 // The array keys are written by every flush; these name the occasion.
-void MainState::saveFloorOpenFlg() { flushRecord(); }
-void MainState::savefloorLv() { flushRecord(); }
-void MainState::saveFloorItemBuyFlg() { flushRecord(); }
-void MainState::saveMainItemBuyFlg() { flushRecord(); }
-void MainState::saveFloorItemCheckFlg() { flushRecord(); }
-void MainState::saveMainItemCheckFlg() { flushRecord(); }
+void MainState::saveFloorOpenFlg() {
+    flushRecord();
+}
+void MainState::savefloorLv() {
+    flushRecord();
+}
+void MainState::saveFloorItemBuyFlg() {
+    flushRecord();
+}
+void MainState::saveMainItemBuyFlg() {
+    flushRecord();
+}
+void MainState::saveFloorItemCheckFlg() {
+    flushRecord();
+}
+void MainState::saveMainItemCheckFlg() {
+    flushRecord();
+}
 
 void MainState::saveLastFeverTime() {
     lastFeverTime = nowTime;
@@ -411,7 +424,9 @@ std::int32_t MainState::nowSeconds() const {
     return wholeInt32(clock.nowMs() / 1000);
 }
 
-void MainState::writeLastAppData() { so.set(kLastAppData, nowSeconds()); }
+void MainState::writeLastAppData() {
+    so.set(kLastAppData, nowSeconds());
+}
 
 // --- Economy -------------------------------------------------------------------------------------
 
@@ -494,7 +509,9 @@ void MainState::startGame() {
     culcFlg = 3;
 }
 
-void MainState::stampNowTime() { nowTime = clock.nowMs(); }
+void MainState::stampNowTime() {
+    nowTime = clock.nowMs();
+}
 
 void MainState::countMoneySave() {
     if (culcFlg != 3) return;

@@ -4,7 +4,7 @@
 
 namespace pelmo {
 
-const std::array<std::string_view, MsgPro::FLOOR_NUM * MsgPro::FLOOR_MSG_NUM> MsgPro::FLOOR_MSG_ARRAY = {
+const std::array<std::string_view, MsgPro::FLOOR_NUM* MsgPro::FLOOR_MSG_NUM> MsgPro::FLOOR_MSG_ARRAY = {
     // 0: milk
     "동네 아이들 사이에서 우리 판초코 한 조각이 용돈보다 귀하다는 소문이 돌고 있다.",
     "어느 할머니가 우리 초콜릿을 먹고 첫사랑이 떠올랐다며 눈물을 글썽였다고...",

@@ -24,6 +24,8 @@ std::string MyUtil::trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-void MyUtil::webOpen(Browser& browser, const std::string& address) { (void)browser.open(address); }
+void MyUtil::webOpen(Browser& browser, const std::string& address) {
+    (void)browser.open(address);
+}
 
 }  // namespace pelmo

@@ -12,7 +12,9 @@ namespace pelmo {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -120,6 +122,8 @@ std::string NumberFormat::rate(double amount) {
     return std::string(formatInto(amount, 1, b));
 }
 
-std::string NumberFormat::count(std::int64_t value) { return group(std::to_string(value)); }
+std::string NumberFormat::count(std::int64_t value) {
+    return group(std::to_string(value));
+}
 
 }  // namespace pelmo

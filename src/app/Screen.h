@@ -66,8 +66,8 @@ public:
     std::vector<double>& floorMpsArray;
     IntArray& mainItemBuyFlgArray;
     const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
-    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound,
-        &buySound, &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
+    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound, &buySound,
+        &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
     const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
         &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
 

@@ -28,7 +28,7 @@ public:
     static constexpr std::array<double, SOUCHI_Y_NUM> SOUCHI_BM_SCALE_ARRAY = {1, 0.9, 0.8, 0.7};
     // How far each row's top stands above the base, so farther rows sit higher.
     static constexpr std::array<std::int32_t, SOUCHI_Y_NUM> SOUCHI_BM_Y_OFFSET_ARRAY = {0, -5, -8, -10};
-    static constexpr double SOUCHI_WIDTH = 65;     // one device step at scale 1
+    static constexpr double SOUCHI_WIDTH = 65;      // one device step at scale 1
     static constexpr double SOUCHI_BM_WIDTH = 780;  // a row picture at scale 1: twelve steps
     static constexpr std::int32_t SOUCHI_ANIME_CNT_MAX = 24;
     static constexpr std::int32_t FLOOR_ANIME_FRAME_MAX = 130;

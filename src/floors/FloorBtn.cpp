@@ -11,6 +11,8 @@ FloorBtn::FloorBtn(std::int32_t myNumber) : myNumber(myNumber) {
     mouseChildren = false;
 }
 
-FloorBtn::FloorBtn(Library& lib, std::int32_t myNumber) : FloorBtn(myNumber) { lib.populate(*this, LINKAGE); }
+FloorBtn::FloorBtn(Library& lib, std::int32_t myNumber) : FloorBtn(myNumber) {
+    lib.populate(*this, LINKAGE);
+}
 
 }  // namespace pelmo

@@ -4,8 +4,7 @@
 
 namespace pelmo {
 
-SouchiBM::SouchiBM(Pictures pictures, bool smoothing)
-    : Bitmap(pictures[0], smoothing), bitmapArray(std::move(pictures)) {
+SouchiBM::SouchiBM(Pictures pictures, bool smoothing) : Bitmap(pictures[0], smoothing), bitmapArray(std::move(pictures)) {
     for ([[maybe_unused]] const auto& p : bitmapArray) assert(p && "SouchiBM needs all three phase pictures");
     visible = false;
 }

@@ -33,7 +33,7 @@ public:
     // Rise per device, -0.314: the sea reaches its highest level at 500 devices.
     static constexpr double CHOCO_SEA_Y_MOVE_TANNI = static_cast<double>(CHOCO_SEA_Y_MIN - CHOCO_SEA_Y_MAX) / 500.0;
     static constexpr double FIELD_HEIGHT = 500;
-    static constexpr double PARK_X = 5000;  // where free pool members wait, off the stage
+    static constexpr double PARK_X = 5000;     // where free pool members wait, off the stage
     static constexpr double TAP_SCALE = 0.96;  // the bar's size while held
     static constexpr std::int32_t AUTO_TSUBU_X = 210, AUTO_TSUBU_Y = 160;
     static constexpr int TAP_LOOP_FIRST = 2, TAP_LOOP_LAST = 37;
@@ -122,14 +122,12 @@ public:
     void feverRowCheck();
 
     // Sweep geometry, pure. A grain's box is its centre ± 16 across and ± 27 down, edges included.
-    static bool boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
-                                std::int64_t cy);
+    static bool boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy);
     static bool pointInBox(std::int64_t gx, std::int64_t gy, std::int64_t x, std::int64_t y);
-    static bool segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax,
-                              std::int64_t ay, std::int64_t bx, std::int64_t by);
+    static bool segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax, std::int64_t ay,
+                              std::int64_t bx, std::int64_t by);
     // Whether the path p -> c touches the grain centred at g: an end in the box or an edge crossed.
-    static bool sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
-                          std::int64_t cy);
+    static bool sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy);
 
     // Pointer handlers of fever time.
     void _fever_btn();

@@ -44,8 +44,7 @@ void playOn(Clip& c) {
 
 // --- Sweep geometry -----------------------------------------------------------------------------
 
-bool CharaField::boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
-                                 std::int64_t cy) {
+bool CharaField::boxOverlapsRect(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy) {
     const std::int64_t left = std::min(px, cx), right = std::max(px, cx);
     const std::int64_t top = std::min(py, cy), bottom = std::max(py, cy);
     return gx - HALF_W <= right && gx + HALF_W >= left && gy - HALF_H <= bottom && gy + HALF_H >= top;
@@ -55,8 +54,8 @@ bool CharaField::pointInBox(std::int64_t gx, std::int64_t gy, std::int64_t x, st
     return x >= gx - HALF_W && x <= gx + HALF_W && y >= gy - HALF_H && y <= gy + HALF_H;
 }
 
-bool CharaField::segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax,
-                               std::int64_t ay, std::int64_t bx, std::int64_t by) {
+bool CharaField::segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy, std::int64_t ax, std::int64_t ay,
+                               std::int64_t bx, std::int64_t by) {
     // The ends of each segment lie on opposite sides of (or on) the other's line.
     // The product's sign is the product of the signs, so far-off points cannot overflow it.
     const std::int64_t ex = bx - ax, ey = by - ay;
@@ -66,8 +65,7 @@ bool CharaField::segmentsCross(std::int64_t px, std::int64_t py, std::int64_t cx
     return a && b;
 }
 
-bool CharaField::sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx,
-                           std::int64_t cy) {
+bool CharaField::sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, std::int64_t py, std::int64_t cx, std::int64_t cy) {
     if (pointInBox(gx, gy, cx, cy) || pointInBox(gx, gy, px, py)) return true;
     const std::int64_t l = gx - HALF_W, r = gx + HALF_W, t = gy - HALF_H, b = gy + HALF_H;
     // Top, right, bottom, left, each from the corner the box's outline reaches it by.
@@ -157,8 +155,7 @@ void CharaField::setAllFeverTsubu() {
         for (std::int32_t j = 0; j < FEVER_TSUBU_GYOU_MAX; ++j) {
             const std::int32_t n = getUseableTsubuNo();
             if (n < 0) continue;
-            feverTsubuArray[n]->_set(FEVER_TSUBU_STDX + FEVER_TSUBU_WIDTH * j,
-                                     FEVER_TSUBU_STDY2 - FEVER_TSUBU_HEIGHT * i);
+            feverTsubuArray[n]->_set(FEVER_TSUBU_STDX + FEVER_TSUBU_WIDTH * j, FEVER_TSUBU_STDY2 - FEVER_TSUBU_HEIGHT * i);
             feverTsubuIndexArray[i][j] = n;
         }
     }
@@ -223,8 +220,7 @@ void CharaField::feverSweep(std::int32_t cx, std::int32_t cy) {
         for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
             const FeverTsubu* g = feverTsubuArray[i];
             if (!g || g->stat != 1) continue;
-            if (boxOverlapsRect(static_cast<std::int64_t>(g->x), static_cast<std::int64_t>(g->y), px, py, cx, cy))
-                candidates[count++] = i;
+            if (boxOverlapsRect(static_cast<std::int64_t>(g->x), static_cast<std::int64_t>(g->y), px, py, cx, cy)) candidates[count++] = i;
         }
         std::int32_t caught = 0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -279,8 +275,7 @@ void CharaField::feverDispStep() {
             delAllFeverTsubu();
             delFeverTsubuNum();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -63,8 +63,7 @@ GameScene::GameScene(int no, Main& m)
     // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
     // panel open while its headline never turned, so it is taken as open, and said so.
     if (newsOpenFlg > 1) {
-        m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) +
-                 ", neither 0 (folded) nor 1 (open); the news panel starts open");
+        m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
         newsOpenFlg = 1;
     }
 
@@ -92,9 +91,9 @@ GameScene::GameScene(int no, Main& m)
     }
 
     // 6. Layers, the last topmost.
-    for (DisplayObject* o : std::initializer_list<DisplayObject*>{
-             chara_field, tuto_mc1, tuto_mc2, menu_bar, floor_pop, info_bar, news_btn, start_logo, end_logo, result_pop,
-             tuto_pop, op_pop, houchi_pop, kakushi_right, kakushi_left, culc_mc, loading})
+    for (DisplayObject* o : std::initializer_list<DisplayObject*>{chara_field, tuto_mc1, tuto_mc2, menu_bar, floor_pop, info_bar, news_btn,
+                                                                  start_logo, end_logo, result_pop, tuto_pop, op_pop, houchi_pop,
+                                                                  kakushi_right, kakushi_left, culc_mc, loading})
         raise(*o);
 
     // 7. The scroller over the list: the tap field is the anchor.
@@ -147,8 +146,7 @@ void GameScene::_start() {
         dispTuto();
     } else {
         // The tutorial is over: its pieces leave the screen for this visit.
-        for (DisplayObject* o : std::initializer_list<DisplayObject*>{tuto_mc1, tuto_mc2, tuto_pop})
-            o->visible = false;
+        for (DisplayObject* o : std::initializer_list<DisplayObject*>{tuto_mc1, tuto_mc2, tuto_pop}) o->visible = false;
         tuto_pop->_remove();
     }
     if (parentMC.gameStartFlg == 1)
@@ -167,8 +165,7 @@ void GameScene::_remove() {
 }
 
 void GameScene::listenControls() {
-    for (Clip* b : {game_btn, shop_btn, data_btn})
-        listen(*b, PointerType::Press, [this, b](PointerEvent&) { menuPress(*b); });
+    for (Clip* b : {game_btn, shop_btn, data_btn}) listen(*b, PointerType::Press, [this, b](PointerEvent&) { menuPress(*b); });
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
         listen(*floorBtnArray[i], PointerType::Press, [this, i](PointerEvent& e) { floorBtnDown(i, e); });
         listen(*floorBtnArray[i], PointerType::Release, [this, i](PointerEvent& e) { floorBtnUp(i, e); });
@@ -263,8 +260,7 @@ bool GameScene::lvUpFloor(std::int32_t floor) {
     addFloorLv(floor);
     m.addMoney(-price);
     m.saveData();
-    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], GamePro::FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor]))
-        m.saveFloorItemCheckFlg();
+    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], GamePro::FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
     setChocoSeaY();
     if (m.tutoFlg == 4) nextTuto();
     return true;

@@ -158,9 +158,7 @@ void GameScene::feverStep() {
                 feverStat = 1;
             }
             break;
-        case 1:
-            gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE;
-            break;
+        case 1: gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE; break;
         case 2:
             if (feverTimeCnt >= FEVER_TIME_CNT_MAX) {
                 endFeverTime();
@@ -189,15 +187,12 @@ void GameScene::feverStep() {
             m.setMainSound(0);
             finSound.play(0, 0, &soundTransform100);
             break;
-        case 4:
-            result_pop->play_loop();
-            break;
+        case 4: result_pop->play_loop(); break;
         case 5:
             feverStat = 0;
             showNewsAfterFever();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -58,8 +58,8 @@ void ResultPop::_open(std::int32_t count, double rate, double bonus, double tota
     cnt_text->setText(countStr);
     culc_text->setText("= " + NumberFormat::rate(rate) + " ÷ 10,000 × " + countStr + " × " + countStr);
 
-    for (DisplayObject* o : std::initializer_list<DisplayObject*>{cnt_text, culc_text, shiki_text, close_btn, tw_btn,
-                                                                  line_btn, update_mark})
+    for (DisplayObject* o :
+         std::initializer_list<DisplayObject*>{cnt_text, culc_text, shiki_text, close_btn, tw_btn, line_btn, update_mark})
         o->visible = false;
     update_mark->gotoAndStop(1);
     bonusShown_.clear();
@@ -159,8 +159,7 @@ void ResultPop::play_loop() {
                 dispFlg = 5;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -168,11 +167,10 @@ void ResultPop::setAd() {
     if (!parentMC) return;
     // The marker's own place in the popup: the slot is set while the popup is still parked at
     // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
-    parentMC->parentMC.adLog.push_back("ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " +
-                                       std::to_string(static_cast<int>(dummy_ad->y)) + " " +
-                                       std::to_string(static_cast<int>(dummy_ad->width())) + " " +
-                                       std::to_string(static_cast<int>(dummy_ad->height())) + " " +
-                                       std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
+    parentMC->parentMC.adLog.push_back(
+        "ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " + std::to_string(static_cast<int>(dummy_ad->y)) + " " +
+        std::to_string(static_cast<int>(dummy_ad->width())) + " " + std::to_string(static_cast<int>(dummy_ad->height())) + " " +
+        std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
 }
 
 void ResultPop::startAd() {

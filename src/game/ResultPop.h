@@ -73,8 +73,7 @@ public:
 
 private:
     // One frame of a character-by-character reveal of `source` into `field`; true once complete.
-    bool revealStep(const std::string& source, TextField& field, std::string& shown, const GameSound& sound,
-                    const SoundTransform& level);
+    bool revealStep(const std::string& source, TextField& field, std::string& shown, const GameSound& sound, const SoundTransform& level);
 
     std::string bonusShown_;
     std::string totalShown_;

@@ -115,7 +115,9 @@ void YScroll::_roll_out(double stageY) {
     dragStep(stageY);
 }
 
-void YScroll::_mouse_up() { mouseDownFlg = 0; }
+void YScroll::_mouse_up() {
+    mouseDownFlg = 0;
+}
 
 void YScroll::dragStep(double stageY) {
     movementY = click_Y - stageY;
@@ -172,7 +174,9 @@ void YScroll::relocate() {
     for (std::size_t i = 1; i < objList.size(); ++i) objList[i]->y = objStdYArray[i] - offset;
 }
 
-bool YScroll::isScrolling() const { return loopMovementY * loopMovementY >= SCROLLING_SPEED_SQ; }
+bool YScroll::isScrolling() const {
+    return loopMovementY * loopMovementY >= SCROLLING_SPEED_SQ;
+}
 
 void YScroll::setStdPosition() {
     loopMovementY = 0;
@@ -181,7 +185,9 @@ void YScroll::setStdPosition() {
     relocate();
 }
 
-void YScroll::_lock() { lockFlg = 1; }
+void YScroll::_lock() {
+    lockFlg = 1;
+}
 
 void YScroll::_unlock() {
     lockFlg = 0;

@@ -59,19 +59,32 @@ ScriptRunner::~ScriptRunner() {
 
 std::optional<ScriptRunner::KeyType> ScriptRunner::recordKeyType(const std::string& key) {
     static const std::map<std::string, KeyType> types = {
-        {"initFlg", KeyType::Integer},         {"money", KeyType::Number},
-        {"tapCount", KeyType::Integer},        {"totalMakeMoney", KeyType::Number},
-        {"moneyMax", KeyType::Number},         {"tapMakeMoney", KeyType::Number},
-        {"lastTime", KeyType::Number},         {"gameStartFlg", KeyType::Integer},
-        {"tutoFlg", KeyType::Integer},         {"lastFeverTime", KeyType::Number},
-        {"feverInfoFlg", KeyType::Integer},    {"feverTimeNum", KeyType::Integer},
-        {"feverTotalMoney", KeyType::Number},  {"feverMoneyMax", KeyType::Number},
-        {"floorOpenFlgArray", KeyType::IntArray}, {"souchiNumArray", KeyType::IntArray},
-        {"floorItemBuyFlgArray", KeyType::IntTable}, {"floorItemCheckFlgArray", KeyType::IntTable},
-        {"mainItemBuyFlgArray", KeyType::IntArray}, {"mainItemCheckFlgArray", KeyType::IntArray},
-        {"soundNg", KeyType::Integer},         {"lastAppData", KeyType::Integer},
-        {"install", KeyType::Integer},         {"reviewFlg", KeyType::Integer},
-        {"feverTsubuCntKiroku", KeyType::Integer}, {"newsOpenFlg", KeyType::Integer},
+        {"initFlg", KeyType::Integer},
+        {"money", KeyType::Number},
+        {"tapCount", KeyType::Integer},
+        {"totalMakeMoney", KeyType::Number},
+        {"moneyMax", KeyType::Number},
+        {"tapMakeMoney", KeyType::Number},
+        {"lastTime", KeyType::Number},
+        {"gameStartFlg", KeyType::Integer},
+        {"tutoFlg", KeyType::Integer},
+        {"lastFeverTime", KeyType::Number},
+        {"feverInfoFlg", KeyType::Integer},
+        {"feverTimeNum", KeyType::Integer},
+        {"feverTotalMoney", KeyType::Number},
+        {"feverMoneyMax", KeyType::Number},
+        {"floorOpenFlgArray", KeyType::IntArray},
+        {"souchiNumArray", KeyType::IntArray},
+        {"floorItemBuyFlgArray", KeyType::IntTable},
+        {"floorItemCheckFlgArray", KeyType::IntTable},
+        {"mainItemBuyFlgArray", KeyType::IntArray},
+        {"mainItemCheckFlgArray", KeyType::IntArray},
+        {"soundNg", KeyType::Integer},
+        {"lastAppData", KeyType::Integer},
+        {"install", KeyType::Integer},
+        {"reviewFlg", KeyType::Integer},
+        {"feverTsubuCntKiroku", KeyType::Integer},
+        {"newsOpenFlg", KeyType::Integer},
         {"lastSnsTime", KeyType::Number},
     };
     auto it = types.find(key);
@@ -188,7 +201,8 @@ std::string ScriptRunner::saveJson() const {
             if (const double* d = std::get_if<double>(&*v))
                 s += std::isfinite(*d) ? shortestNumber(*d) : "null";
             else
-                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }, *v);
+                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); },
+                           *v);
         }
         return s + "}";
     };
@@ -277,7 +291,8 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
                 return fail(lineNo, "'" + w[2] + "' is not a size like 1080x1920");
             if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
                 return fail(lineNo, "the size " + w[2] + " must be from 1 to 20000 pixels each way");
-            if (!DeviceInfo::fromProfile(w[1], width, height, device_)) return fail(lineNo, "unknown device '" + w[1] + "' (desktop, android or ios)");
+            if (!DeviceInfo::fromProfile(w[1], width, height, device_))
+                return fail(lineNo, "unknown device '" + w[1] + "' (desktop, android or ios)");
             return true;
         }
         if (cmd == "clock") {

@@ -58,7 +58,7 @@ private:
     Main* main_ = nullptr;  // owned by the stage
     bool started_ = false;
     std::optional<double> lastWallMs_;  // the wall clock when the last game ended
-    double closedFor_ = 0;               // ms waited since then
+    double closedFor_ = 0;              // ms waited since then
     static constexpr double MAX_WAIT_MS = 31'536'000'000;
 };
 

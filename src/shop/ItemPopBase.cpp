@@ -72,8 +72,7 @@ std::string ItemPopBase::unlockText() const {
 void ItemPopBase::_reload() {
     if (!parentMC || !name_text) return;
     name_text->setText(itemName);
-    const std::string_view text =
-        kind.perFloor ? GamePro::getFloorItemText(floorNo, itemNo) : GamePro::getMainItemText(itemNo);
+    const std::string_view text = kind.perFloor ? GamePro::getFloorItemText(floorNo, itemNo) : GamePro::getMainItemText(itemNo);
     info_text->setText(std::string(text) + effectLine());
     price_text->setText(NumberFormat::pieces(itemPrice) + std::string(NumberFormat::UNIT_PIECES));
     if (buyFlg == 0) {

@@ -64,8 +64,8 @@ ShopScene::ShopScene(int no, Main& m)
     }
 
     // 1.6 Layers, the last topmost.
-    for (DisplayObject* o : std::initializer_list<DisplayObject*>{info_bar, menu_bar, item_pop, mainItem_pop, houchi_pop,
-                                                                  kakushi_right, kakushi_left, culc_mc, loading})
+    for (DisplayObject* o : std::initializer_list<DisplayObject*>{info_bar, menu_bar, item_pop, mainItem_pop, houchi_pop, kakushi_right,
+                                                                  kakushi_left, culc_mc, loading})
         raise(*o);
 
     // 1.7, 1.8

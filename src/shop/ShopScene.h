@@ -83,7 +83,6 @@ public:
     void _shop_btn();
     void _data_btn();
 
-
     // The icon of floor item (floor, item) or of main item `item` (floor -1).
     Clip& itemIcon(std::int32_t floorNo, std::int32_t itemNo) const;
 

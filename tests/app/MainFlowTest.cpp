@@ -40,10 +40,10 @@ TEST(MainStart, FittingOfTheDisplay) {
         int displayWidth, displayHeight, stdX, stdY;
         bool bands;
     } cases[] = {
-        {"android", 640, 960, 640, 960, 0, 0, false},     {"android", 1280, 1920, 640, 960, 0, 0, false},
+        {"android", 640, 960, 640, 960, 0, 0, false},      {"android", 1280, 1920, 640, 960, 0, 0, false},
         {"android", 1080, 1920, 640, 1137, 0, -88, false}, {"ios", 1536, 2048, 720, 960, -40, 0, false},
         {"android", 1440, 3200, 640, 1160, 0, -100, true}, {"ios", 640, 1160, 640, 1160, 0, -100, true},
-        {"desktop", 1080, 1920, 640, 960, 0, 0, false},   {"desktop", 1536, 2048, 640, 960, 0, 0, false},
+        {"desktop", 1080, 1920, 640, 960, 0, 0, false},    {"desktop", 1536, 2048, 640, 960, 0, 0, false},
     };
     for (const Case& c : cases) {
         GameHarness::Options o;
@@ -248,8 +248,8 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_DOUBLE_EQ(pop.x, 5000);
     EXPECT_EQ(m.soundTransform100.volume, 1);
     EXPECT_EQ(h.soundNames(), "ClickSound@0");  // played before the levels come back
-    EXPECT_EQ(m.adLog, (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter", "ad_rectan._stop",
-                                                 "koreaAD.ad_active_all"}));
+    EXPECT_EQ(m.adLog,
+              (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter", "ad_rectan._stop", "koreaAD.ad_active_all"}));
 }
 
 TEST(MainIdle, AReturnClosesThePopupTheCounterOpened) {

@@ -65,8 +65,7 @@ TEST(MyUtil, TrimRemovesSpacesAndLineBreaksOnlyAtTheEnds) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},           {" \r\n ", ""},   {"  초코 \r\n", "초코"}, {"\n첫 줄\n둘째 줄\n", "첫 줄\n둘째 줄"},
-        {"\tx\t", "\tx\t"}, {" \tx ", "\tx"},
+        {"", ""}, {" \r\n ", ""}, {"  초코 \r\n", "초코"}, {"\n첫 줄\n둘째 줄\n", "첫 줄\n둘째 줄"}, {"\tx\t", "\tx\t"}, {" \tx ", "\tx"},
     };
     for (const Case& c : cases) EXPECT_EQ(MyUtil::trim(c.in), c.out) << c.in;
 }

@@ -67,11 +67,7 @@ TEST(NumberFormat, CountsAreGroupedIntegers) {
         std::int64_t value;
         const char* text;
     } cases[] = {
-        {0, "0"},
-        {999, "999"},
-        {1000, "1,000"},
-        {100000, "100,000"},
-        {std::numeric_limits<std::int32_t>::max(), "2,147,483,647"},
+        {0, "0"},          {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {std::numeric_limits<std::int32_t>::max(), "2,147,483,647"},
         {-1234, "-1,234"},
     };
     for (const Case& c : cases) EXPECT_EQ(NumberFormat::count(c.value), c.text) << c.text;

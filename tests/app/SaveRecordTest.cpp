@@ -19,8 +19,12 @@ constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-IntArray zeros(std::size_t n) { return IntArray(n, 0); }
-IntTable zeroTable(std::size_t rows) { return IntTable(rows, IntArray(3, 0)); }
+IntArray zeros(std::size_t n) {
+    return IntArray(n, 0);
+}
+IntTable zeroTable(std::size_t rows) {
+    return IntTable(rows, IntArray(3, 0));
+}
 
 bool mentions(const std::vector<std::string>& repairs, const std::string& key) {
     for (const std::string& r : repairs)
@@ -60,10 +64,9 @@ TEST_F(SaveRecord, FirstRunWritesTheStartingRecord) {
     main = std::make_unique<MainState>(store, clock);
     EXPECT_TRUE(main->loadSaveData());
     EXPECT_FALSE(store.hasUnflushedChanges());
-    EXPECT_EQ(store.keys(),
-              (std::vector<std::string>{"feverInfoFlg", "floorItemBuyFlgArray", "floorItemCheckFlgArray", "floorOpenFlgArray",
-                                        "initFlg", "lastFeverTime", "mainItemBuyFlgArray", "mainItemCheckFlgArray", "money",
-                                        "souchiNumArray", "soundNg", "tapCount"}));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"feverInfoFlg", "floorItemBuyFlgArray", "floorItemCheckFlgArray", "floorOpenFlgArray",
+                                                      "initFlg", "lastFeverTime", "mainItemBuyFlgArray", "mainItemCheckFlgArray", "money",
+                                                      "souchiNumArray", "soundNg", "tapCount"}));
     EXPECT_EQ(store.flushedValue("initFlg"), StoreValue(std::int32_t{1}));
     EXPECT_EQ(store.flushedValue("money"), StoreValue(0.0));
     EXPECT_EQ(store.flushedValue("tapCount"), StoreValue(std::int32_t{0}));
@@ -233,8 +236,7 @@ TEST_F(SaveRecord, DamagedArraysFallBackWithoutCrashing) {
         {"a number", "floorOpenFlgArray", 3.0, "[0,0,0,0,0,0,0,0,0,0,0,0,0]"},
         {"a table", "souchiNumArray", zeroTable(13), "[0,0,0,0,0,0,0,0,0,0,0,0,0]"},
         {"negative devices", "souchiNumArray", IntArray{5, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "[5,0,0,0,0,0,0,0,0,0,0,0,0]"},
-        {"an open flag of 4", "floorOpenFlgArray", IntArray{1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         "[1,0,0,0,0,0,0,0,0,0,0,0,0]"},
+        {"an open flag of 4", "floorOpenFlgArray", IntArray{1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "[1,0,0,0,0,0,0,0,0,0,0,0,0]"},
         {"a one-level list", "floorItemBuyFlgArray", IntArray(13, 1),
          "[[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0],[0,0,0]]"},
         {"short rows in 13 floors", "floorItemBuyFlgArray", IntTable(13, IntArray{1}),
@@ -338,9 +340,9 @@ TEST_F(SaveRecord, SavedProgressComesBackOnTheNextStart) {
 
     MainState again(store, clock);
     EXPECT_FALSE(again.loadSaveData());
-    for (const char* field : {"money", "totalMakeMoney", "moneyMax", "tapMakeMoney", "tapCount", "lastTime", "lastFeverTime",
-                              "gameStartFlg", "feverTimeNum", "feverTotalMoney", "feverMoneyMax", "souchiNumArray",
-                              "floorOpenFlgArray", "floorItemBuyFlgArray", "mainItemBuyFlgArray"})
+    for (const char* field :
+         {"money", "totalMakeMoney", "moneyMax", "tapMakeMoney", "tapCount", "lastTime", "lastFeverTime", "gameStartFlg", "feverTimeNum",
+          "feverTotalMoney", "feverMoneyMax", "souchiNumArray", "floorOpenFlgArray", "floorItemBuyFlgArray", "mainItemBuyFlgArray"})
         EXPECT_EQ(again.fieldText(field), m.fieldText(field)) << field;
     EXPECT_EQ(again.tutoFlg, 7);
     EXPECT_EQ(again.lastTime, kStart + 10 * 60000.0);

@@ -22,7 +22,6 @@
 #include "platform/library/Library.h"
 #include "support/GameHarness.h"
 
-
 namespace pelmo {
 namespace {
 
@@ -153,8 +152,7 @@ TEST(CharaFieldArt, HasEveryPlacedChildTheCodeUsesAndABarAnimationOfThirtySevenF
     EXPECT_NE(f->limit_board->find<TextField>("_in/time_text"), nullptr);
     EXPECT_NE(f->feverMoney_eff->find<TextField>("_in/money_text"), nullptr);
     EXPECT_GE(f->limit_board->require<Clip>("_in").totalFrames(), 2);
-    for (Clip* hidden : {f->fever_btn, f->limit_board, f->setsumei_mc, f->feverMoney_eff})
-        EXPECT_FALSE(hidden->visible) << hidden->name;
+    for (Clip* hidden : {f->fever_btn, f->limit_board, f->setsumei_mc, f->feverMoney_eff}) EXPECT_FALSE(hidden->visible) << hidden->name;
     const Rect b = f->boundsIn(f.get());
     EXPECT_LE(b.bottom(), CharaField::FIELD_HEIGHT) << "the field is drawn over the floor below it";
 }

@@ -80,13 +80,13 @@ TEST(FeverSweep, SegmentCrossingTouchesCountAndParallelMissesDoNot) {
         std::int64_t px, py, cx, cy, ax, ay, bx, by;
         bool cross;
     } cases[] = {
-        {0, 0, 10, 10, 0, 10, 10, 0, true},    // an X
-        {0, 0, 5, 5, 5, 5, 10, 0, true},       // ends meet
-        {0, 0, 4, 4, 5, 5, 10, 0, false},      // stops short
-        {0, 0, 10, 0, 0, 1, 10, 1, false},     // parallel
-        {0, 0, 10, 0, 5, 0, 20, 0, true},      // overlapping on one line
-        {0, 0, 10, 0, 11, 0, 20, 0, true},     // on one line, apart: the sign test alone says touching,
-                                               // which is why a sweep tests candidates only
+        {0, 0, 10, 10, 0, 10, 10, 0, true},  // an X
+        {0, 0, 5, 5, 5, 5, 10, 0, true},     // ends meet
+        {0, 0, 4, 4, 5, 5, 10, 0, false},    // stops short
+        {0, 0, 10, 0, 0, 1, 10, 1, false},   // parallel
+        {0, 0, 10, 0, 5, 0, 20, 0, true},    // overlapping on one line
+        {0, 0, 10, 0, 11, 0, 20, 0, true},   // on one line, apart: the sign test alone says touching,
+                                             // which is why a sweep tests candidates only
     };
     for (const Case& c : cases)
         EXPECT_EQ(CharaField::segmentsCross(c.px, c.py, c.cx, c.cy, c.ax, c.ay, c.bx, c.by), c.cross)
@@ -279,9 +279,8 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
     // popup (not where the parked popup puts it on the screen); it starts with the popup.
     ResultPop& pop = *g.s->result_pop;
-    const std::string setAd = "ad_rectan._set " + std::to_string(int(pop.dummy_ad->x)) + " " +
-                              std::to_string(int(pop.dummy_ad->y)) + " " + std::to_string(int(pop.dummy_ad->width())) +
-                              " " + std::to_string(int(pop.dummy_ad->height())) + " 120";
+    const std::string setAd = "ad_rectan._set " + std::to_string(int(pop.dummy_ad->x)) + " " + std::to_string(int(pop.dummy_ad->y)) + " " +
+                              std::to_string(int(pop.dummy_ad->width())) + " " + std::to_string(int(pop.dummy_ad->height())) + " 120";
     EXPECT_LT(pop.dummy_ad->x, 640);
     m.adLog.clear();
     g.frame();

@@ -22,7 +22,6 @@
 #include "shop/ShopFloor.h"
 #include "support/GameHarness.h"
 
-
 namespace pelmo {
 namespace {
 
@@ -104,9 +103,8 @@ struct FloorFixture : ::testing::Test {
 
 TEST_F(FloorFixture, LayersFromBackgroundToNumber) {
     Floor& f = *floor;
-    const DisplayObject* order[] = {f.haikeiBM,        f.souchiBMArray[3], f.souchiBMArray[2], f.souchiBMArray[1],
-                                    f.souchiBMArray[0], f.floorAnime,       f.info_text1,       f.info_text2,
-                                    f.closedBM,         f.num_text};
+    const DisplayObject* order[] = {f.haikeiBM,   f.souchiBMArray[3], f.souchiBMArray[2], f.souchiBMArray[1], f.souchiBMArray[0],
+                                    f.floorAnime, f.info_text1,       f.info_text2,       f.closedBM,         f.num_text};
     ASSERT_EQ(f.numChildren(), 10);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(f.childAt(i), order[i]) << "layer " << i;
     EXPECT_FALSE(f.mouseEnabled);
@@ -148,16 +146,11 @@ TEST_F(FloorFixture, RowsShowTheCountByPositionAlone) {
         double x[4];
         const char* line1;
     } cases[] = {
-        {0, {-780, -702, -624, -546}, "우유:0개"},
-        {1, {-715, -702, -624, -546}, "우유:1개"},
-        {8, {-260, -702, -624, -546}, "우유:8개"},
-        {9, {-260, -643.5, -624, -546}, "우유:9개"},
-        {17, {-260, -175.5, -624, -546}, "우유:17개"},
-        {28, {-260, -175.5, -52, -546}, "우유:28개"},
-        {40, {-260, -175.5, -52, 0}, "우유:40개"},
-        {41, {-260, -175.5, -52, 0}, "우유:41개"},
-        {1000, {-260, -175.5, -52, 0}, "우유:1,000개"},
-        {-5, {-780, -702, -624, -546}, "우유:0개"},
+        {0, {-780, -702, -624, -546}, "우유:0개"},      {1, {-715, -702, -624, -546}, "우유:1개"},
+        {8, {-260, -702, -624, -546}, "우유:8개"},      {9, {-260, -643.5, -624, -546}, "우유:9개"},
+        {17, {-260, -175.5, -624, -546}, "우유:17개"},  {28, {-260, -175.5, -52, -546}, "우유:28개"},
+        {40, {-260, -175.5, -52, 0}, "우유:40개"},      {41, {-260, -175.5, -52, 0}, "우유:41개"},
+        {1000, {-260, -175.5, -52, 0}, "우유:1,000개"}, {-5, {-780, -702, -624, -546}, "우유:0개"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
@@ -223,8 +216,8 @@ TEST_F(FloorFixture, DevicePhasesChangeTogetherEvery25Frames) {
 }
 
 TEST(FloorAnime, SpeedByDeviceCount) {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1},  {29, 1},  {30, 2},  {59, 2},   {60, 3},
-                                                           {89, 3}, {90, 4},  {119, 4}, {120, 5}, {100000, 5}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1},  {29, 1}, {30, 2},  {59, 2},  {60, 3},
+                                                           {89, 3}, {90, 4}, {119, 4}, {120, 5}, {100000, 5}};
     for (auto [count, speed] : cases) EXPECT_EQ(Floor::floorAnimeSpeed(count), speed) << count << " devices";
 }
 

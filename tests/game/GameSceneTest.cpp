@@ -113,7 +113,7 @@ TEST(GameScreen, TheReleaseOfThePressThatClosedTheFloorPopupOpensNothing) {
     h.release(x, y);
     ASSERT_EQ(s.floor_pop->stat, 1) << "a tap on the floor button opens its popup";
     EXPECT_EQ(s.floor_pop->floorNo, 1);
-    h.press(x, y);  // on the close button
+    h.press(x, y);    // on the close button
     h.release(x, y);  // on the floor button beneath
     EXPECT_EQ(s.floor_pop->stat, 0);
     EXPECT_DOUBLE_EQ(s.floor_pop->x, 5000);
@@ -256,13 +256,18 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     ASSERT_EQ(s.floor_pop->stat, 1);
     ASSERT_EQ(s.houchi_pop->stat, 1);
     // Everything the screen and its tap field listen to, each checked before and after.
-    const std::pair<DisplayObject*, PointerType> heard[] = {
-        {s.game_btn, PointerType::Press},           {s.shop_btn, PointerType::Press},
-        {s.data_btn, PointerType::Press},           {s.floorBtnArray[0], PointerType::Press},
-        {s.floorBtnArray[12], PointerType::Release}, {s.news_btn, PointerType::Press},
-        {s.info_bar->sound_btn, PointerType::Press}, {s.info_bar->jisha_icon, PointerType::Press},
-        {field.tap_mc, PointerType::Press},          {field.fever_btn, PointerType::Press},
-        {&field, PointerType::Release},              {s.floor_pop->buy_btn, PointerType::Press}};
+    const std::pair<DisplayObject*, PointerType> heard[] = {{s.game_btn, PointerType::Press},
+                                                            {s.shop_btn, PointerType::Press},
+                                                            {s.data_btn, PointerType::Press},
+                                                            {s.floorBtnArray[0], PointerType::Press},
+                                                            {s.floorBtnArray[12], PointerType::Release},
+                                                            {s.news_btn, PointerType::Press},
+                                                            {s.info_bar->sound_btn, PointerType::Press},
+                                                            {s.info_bar->jisha_icon, PointerType::Press},
+                                                            {field.tap_mc, PointerType::Press},
+                                                            {field.fever_btn, PointerType::Press},
+                                                            {&field, PointerType::Release},
+                                                            {s.floor_pop->buy_btn, PointerType::Press}};
     for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
     h.main().adLog.clear();
     s._remove();

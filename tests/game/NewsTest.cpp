@@ -56,8 +56,7 @@ TEST(MsgPro, RandomHeadlineStaysOnItsFloorAndOutsideFloorsGiveNothing) {
         double r;
         std::int32_t floor;
         std::int32_t index;  // -1: ""
-    } cases[] = {{0.0, 0, 0},   {0.9999999, 0, 7}, {0.5, 4, 36}, {0.9999999, 12, 103},
-                 {0.0, 13, -1}, {0.5, -1, -1},     {0.5, 1000, -1}};
+    } cases[] = {{0.0, 0, 0}, {0.9999999, 0, 7}, {0.5, 4, 36}, {0.9999999, 12, 103}, {0.0, 13, -1}, {0.5, -1, -1}, {0.5, 1000, -1}};
     for (const Case& c : cases) {
         FixedRandom r(c.r);
         const std::string_view got = MsgPro::getFloorNewsRandom(r, c.floor);

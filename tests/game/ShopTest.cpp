@@ -111,11 +111,19 @@ TEST(ShopMarks, AFloorsFirstDeviceShowsItsItemNewOnceAndStoresTheFlag) {
     }
     EXPECT_EQ(seen, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(marks(first.itemIcon(0, 1)), "-L--");
-    EXPECT_EQ(h.main().so.get("floorItemCheckFlgArray"), StoreValue(IntTable{{2, 0, 0}, IntArray(3, 0), IntArray(3, 0),
-                                                                               IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
-                                                                               IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
-                                                                               IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
-                                                                               IntArray(3, 0)}));
+    EXPECT_EQ(h.main().so.get("floorItemCheckFlgArray"), StoreValue(IntTable{{2, 0, 0},
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0),
+                                                                             IntArray(3, 0)}));
 
     h.restart();  // the stored flag, not only the live one, says it was shown
     ShopScene& second = toShop(h);
@@ -318,8 +326,7 @@ TEST(ItemPopups, StatesAndTextsFollowTheItem) {
         if (c.unlock == 0) {
             EXPECT_EQ(info, c.info);  // the condition replaces the description
         } else {
-            const std::string_view text =
-                c.floor >= 0 ? GamePro::getFloorItemText(c.floor, c.item) : GamePro::getMainItemText(c.item);
+            const std::string_view text = c.floor >= 0 ? GamePro::getFloorItemText(c.floor, c.item) : GamePro::getMainItemText(c.item);
             EXPECT_EQ(info.substr(0, text.size()), text);
         }
         const double price = c.floor >= 0 ? GamePro::getFloorItemPrice(c.floor, c.item) : GamePro::getMainItemPrice(c.item);
@@ -690,9 +697,19 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.frames(1);
     EXPECT_FALSE(m.gameScene->shop_btn->require<Clip>("info_mark").visible);
     EXPECT_EQ(m.gameScene->shopInfoFlg, 0);
-    EXPECT_EQ(*m.floorItemBuyFlgArray, (IntTable{{1, 0, 0}, IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
-                                                 IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0), IntArray(3, 0),
-                                                 IntArray(3, 0), IntArray(3, 0), IntArray(3, 0)}));
+    EXPECT_EQ(*m.floorItemBuyFlgArray, (IntTable{{1, 0, 0},
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0),
+                                                 IntArray(3, 0)}));
     EXPECT_DOUBLE_EQ((*m.floorMpsArray)[0], 0.1 * 2);
     EXPECT_EQ(m.gameScene->info_bar->mps_text->text(), "0.8조각/초");
 }

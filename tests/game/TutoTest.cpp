@@ -64,8 +64,7 @@ private:
 
 class StoryHost : public Clip {
 public:
-    StoryHost(Platform& p, std::int32_t mode)
-        : clickSound(p.sound(), "ClickSound"), jajanSound(p.sound(), "JajanSound") {
+    StoryHost(Platform& p, std::int32_t mode) : clickSound(p.sound(), "ClickSound"), jajanSound(p.sound(), "JajanSound") {
         clickSoundTransform.volume = 0.5;
         soundTransform100.volume = 1;
         auto pop = std::make_unique<OpPop>();

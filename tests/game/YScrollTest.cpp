@@ -14,7 +14,6 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 
-
 namespace pelmo {
 namespace {
 

@@ -26,26 +26,26 @@ Outcome run(const std::string& script) {
 }
 
 TEST(ScriptRunner, PrintsFieldsObjectsAndTheRecord) {
-    Outcome r = run(
-        "# a new player's first seconds\n"
-        "device android 1080x1920\n"
-        "clock 1800000000000\n"
-        "start\n"
-        "print main displaynHeight\n"
-        "print main stdY\n"
-        "print main fpsOkFlg   # before the gate\n"
-        "frames 10\n"
-        "print main fpsOkFlg\n"
-        "print main mps\n"
-        "print main souchiNumArray\n"
-        "print main nothing\n"
-        "print visible @scene/loading\n"
-        "print x @scene/houchi_pop\n"
-        "print frame @scene/nowhere\n"
-        "print scene feverStat\n"
-        "print sounds\n"
-        "print sounds\n"
-        "print exit\n");
+    Outcome r =
+        run("# a new player's first seconds\n"
+            "device android 1080x1920\n"
+            "clock 1800000000000\n"
+            "start\n"
+            "print main displaynHeight\n"
+            "print main stdY\n"
+            "print main fpsOkFlg   # before the gate\n"
+            "frames 10\n"
+            "print main fpsOkFlg\n"
+            "print main mps\n"
+            "print main souchiNumArray\n"
+            "print main nothing\n"
+            "print visible @scene/loading\n"
+            "print x @scene/houchi_pop\n"
+            "print frame @scene/nowhere\n"
+            "print scene feverStat\n"
+            "print sounds\n"
+            "print sounds\n"
+            "print exit\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "main displaynHeight = 1137\n"
@@ -65,17 +65,17 @@ TEST(ScriptRunner, PrintsFieldsObjectsAndTheRecord) {
 }
 
 TEST(ScriptRunner, RecordValuesTakeTheKeysTypesAndTextStaysText) {
-    Outcome r = run(
-        "clock 1800000000000\n"
-        "record tutoFlg 7\n"
-        "record gameStartFlg 1\n"
-        "record initFlg 1\n"
-        "record money \"lots\"\n"
-        "record souchiNumArray [1,2,3]\n"
-        "start\n"
-        "print main money\n"
-        "print main tutoFlg\n"
-        "print main souchiNumArray\n");
+    Outcome r =
+        run("clock 1800000000000\n"
+            "record tutoFlg 7\n"
+            "record gameStartFlg 1\n"
+            "record initFlg 1\n"
+            "record money \"lots\"\n"
+            "record souchiNumArray [1,2,3]\n"
+            "start\n"
+            "print main money\n"
+            "print main tutoFlg\n"
+            "print main souchiNumArray\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("main money = 0\n"), std::string::npos) << r.out;  // text is no number
     EXPECT_NE(r.out.find("main tutoFlg = 7\n"), std::string::npos) << r.out;
@@ -93,20 +93,22 @@ TEST(ScriptRunner, RecordValuesTakeTheKeysTypesAndTextStaysText) {
 TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
     const test::TempDir temp;
     const std::string dir = temp.file("save");
-    Outcome r = run(
-        "clock 1800000000000\n"
-        "save " + dir + "\n"
-        "start\n"
-        "frames 12\n"
-        "exit\n"
-        "print exit\n"
-        "frames 5   # the game has ended: nothing happens\n"
-        "tap @scene/info_bar\n"
-        "press 10 10\n"
-        "print main fpsOkFlg\n"
-        "start\n"
-        "print main fpsOkFlg\n"
-        "print save\n");
+    Outcome r =
+        run("clock 1800000000000\n"
+            "save " +
+            dir +
+            "\n"
+            "start\n"
+            "frames 12\n"
+            "exit\n"
+            "print exit\n"
+            "frames 5   # the game has ended: nothing happens\n"
+            "tap @scene/info_bar\n"
+            "press 10 10\n"
+            "print main fpsOkFlg\n"
+            "start\n"
+            "print main fpsOkFlg\n"
+            "print save\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string exitLine, ended, restarted, save;
@@ -124,15 +126,15 @@ TEST(ScriptRunner, SaveIsSortedJsonAndExitThenStartIsARestart) {
 }
 
 TEST(ScriptRunner, ARestartGoesOnFromTheTimeTheGameEndedPlusTheWait) {
-    Outcome r = run(
-        "clock 1000000000000\n"
-        "start\n"
-        "wait 1000\n"
-        "exit\n"
-        "wait 60000\n"
-        "start\n"
-        "print main nowTime\n"
-        "record money \"a#b\"  # a '#' inside a JSON string is no comment\n");
+    Outcome r =
+        run("clock 1000000000000\n"
+            "start\n"
+            "wait 1000\n"
+            "exit\n"
+            "wait 60000\n"
+            "start\n"
+            "print main nowTime\n"
+            "record money \"a#b\"  # a '#' inside a JSON string is no comment\n");
     ASSERT_EQ(r.status, 2) << r.err;  // the record after start is refused, but only after the print
     EXPECT_EQ(r.out, "main nowTime = 1000000061000\n");
     EXPECT_NE(r.err.find("'record' must come before start"), std::string::npos) << r.err;

@@ -43,9 +43,7 @@ std::string readFirstLine(int fd, pid_t pid) {
         char buf[256];
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            throw std::runtime_error("content server exited before printing its port (got \"" + line +
-                                     "\"); see its stderr above");
+        if (n <= 0) throw std::runtime_error("content server exited before printing its port (got \"" + line + "\"); see its stderr above");
         line.append(buf, static_cast<std::size_t>(n));
     }
     return line.substr(0, line.find('\n'));
@@ -56,8 +54,7 @@ std::string readFirstLine(int fd, pid_t pid) {
 ContentServer::ContentServer(const std::string& root) {
     // Both ends close on exec, so that no other child (a fake browser, say) holds them.
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe for the content server: ") + std::strerror(errno));
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe for the content server: ") + std::strerror(errno));
     // The server's stdin: it exits when this closes, which also happens if this process dies.
     int lifeFds[2];
     if (::pipe2(lifeFds, O_CLOEXEC) != 0) {
@@ -110,7 +107,9 @@ ContentServer::ContentServer(const std::string& root) {
     ::close(pipeFds[0]);
 }
 
-ContentServer::~ContentServer() { stop(); }
+ContentServer::~ContentServer() {
+    stop();
+}
 
 void ContentServer::stop() {
     if (lifeline_ >= 0) ::close(lifeline_);

@@ -16,8 +16,7 @@ namespace pelmo::test {
 
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
-    auto p = std::filesystem::temp_directory_path() /
-             ("pelmo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    auto p = std::filesystem::temp_directory_path() / ("pelmo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     path_ = p.string();

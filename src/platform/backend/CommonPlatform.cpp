@@ -25,8 +25,10 @@ Result<bool> CommonPlatform::loadAssets(const std::string& assetDir, const Class
     if (!library) return Result<bool>::failure(library.error());
     library_ = std::move(library.value());
     auto descriptor = AppDescriptor::load(assetDir + "/application.xml");
-    if (descriptor) descriptor_ = descriptor.value();
-    else std::fprintf(stderr, "%s\n", descriptor.error().c_str());
+    if (descriptor)
+        descriptor_ = descriptor.value();
+    else
+        std::fprintf(stderr, "%s\n", descriptor.error().c_str());
     return true;
 }
 

@@ -29,7 +29,10 @@ public:
     explicit VirtualClock(double wallStartMs = 0) : wall_(wallStartMs) {}
     double nowMs() const override { return wall_; }
     double processMs() const override { return process_; }
-    void advance(double ms) { wall_ += ms; process_ += ms; }
+    void advance(double ms) {
+        wall_ += ms;
+        process_ += ms;
+    }
     void setWall(double ms) { wall_ = ms; }
 
 private:

@@ -19,7 +19,9 @@ int TaskQueue::drain() {
         bool& flag;
         const bool outer = !flag;
         explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { if (outer) flag = false; }
+        ~Running() {
+            if (outer) flag = false;
+        }
     } running(draining_);
     for (auto& task : batch) task();
     const int ran = static_cast<int>(batch.size());

@@ -34,9 +34,8 @@ int Timers::poll() {
     const double now = clock_.processMs();
     for (;;) {
         // The earliest due entry first, so timers that fall due on the way fire in order.
-        auto it = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return a.due < b.due || (a.due == b.due && a.id < b.id);
-        });
+        auto it = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.due < b.due || (a.due == b.due && a.id < b.id); });
         if (it == entries_.end() || it->due > now) break;
         std::function<void()> fn;
         if (it->repeat) {

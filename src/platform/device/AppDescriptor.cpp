@@ -11,8 +11,7 @@ Result<AppDescriptor> AppDescriptor::parse(const std::string& xml) {
     pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size());
     if (!r) return Result<AppDescriptor>::failure(std::string("bad XML at byte ") + std::to_string(r.offset) + ": " + r.description());
     pugi::xml_node root = doc.document_element();
-    if (!root || std::string(root.name()) != "application")
-        return Result<AppDescriptor>::failure("the root element must be <application>");
+    if (!root || std::string(root.name()) != "application") return Result<AppDescriptor>::failure("the root element must be <application>");
     AppDescriptor d;
     d.namespaceUri = root.attribute("xmlns").value();
     if (d.namespaceUri.empty()) return Result<AppDescriptor>::failure("<application> has no xmlns namespace");

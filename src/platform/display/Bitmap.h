@@ -24,8 +24,7 @@ struct Picture {
 // A library picture placed in the tree. It takes the pointer as part of its container.
 class Bitmap : public DisplayObject {
 public:
-    explicit Bitmap(std::shared_ptr<const Picture> picture, bool smoothing = true)
-        : picture(std::move(picture)), smoothing(smoothing) {}
+    explicit Bitmap(std::shared_ptr<const Picture> picture, bool smoothing = true) : picture(std::move(picture)), smoothing(smoothing) {}
 
     std::shared_ptr<const Picture> picture;
     bool smoothing;

@@ -95,8 +95,7 @@ static double lerp(double a, double b, double t) {
 void Clip::applyTracks(bool jumped) {
     for (const ChildTrack& track : tracks_) {
         // The last keyframe at or before the current frame.
-        auto it = std::upper_bound(track.keys.begin(), track.keys.end(), current_,
-                                   [](int f, const ChildKey& k) { return f < k.frame; });
+        auto it = std::upper_bound(track.keys.begin(), track.keys.end(), current_, [](int f, const ChildKey& k) { return f < k.frame; });
         if (it == track.keys.begin()) continue;
         const ChildKey& key = *std::prev(it);
         const bool onKey = key.frame == current_;

@@ -22,9 +22,9 @@ enum class PointerType { Press, Release, Move, Over, Out };
 // stage; over and out go to each object the pointer entered or left and do not bubble.
 struct PointerEvent {
     PointerType type = PointerType::Press;
-    Point stage;                         // position on the stage
-    Point local;                         // position in currentTarget's own coordinates
-    DisplayObject* target = nullptr;     // topmost object that took the pointer
+    Point stage;                      // position on the stage
+    Point local;                      // position in currentTarget's own coordinates
+    DisplayObject* target = nullptr;  // topmost object that took the pointer
     DisplayObject* currentTarget = nullptr;
     bool stopped = false;
     void stopPropagation() { stopped = true; }

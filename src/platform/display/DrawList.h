@@ -22,10 +22,10 @@ struct DrawItem {
     enum class Kind { Picture, Text, Solid } kind = Kind::Solid;
     const Picture* picture = nullptr;
     const TextField* text = nullptr;
-    Rect dest;            // where on the stage
+    Rect dest;  // where on the stage
     double alpha = 1;
     Tint tint;
-    unsigned color = 0;   // Solid only
+    unsigned color = 0;  // Solid only
     bool smoothing = true;
 };
 
@@ -39,7 +39,8 @@ public:
     }
     void push(const DrawItem& item) {
         if (item.alpha <= 0 || item.dest.empty()) return;
-        if (item.dest.right() < cull_.x || item.dest.x > cull_.right() || item.dest.bottom() < cull_.y || item.dest.y > cull_.bottom()) return;
+        if (item.dest.right() < cull_.x || item.dest.x > cull_.right() || item.dest.bottom() < cull_.y || item.dest.y > cull_.bottom())
+            return;
         items_.push_back(item);
     }
     const std::vector<DrawItem>& items() const { return items_; }

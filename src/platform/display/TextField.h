@@ -16,7 +16,7 @@ struct TextStyle {
     unsigned color = 0x3b2314;
     bool bold = false;
     TextAlign align = TextAlign::Left;
-    bool wrap = false;  // wrap at the box width; otherwise one line per '\n'
+    bool wrap = false;   // wrap at the box width; otherwise one line per '\n'
     double leading = 0;  // extra space between lines
 
     bool operator==(const TextStyle&) const = default;

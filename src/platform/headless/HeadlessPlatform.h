@@ -22,13 +22,13 @@ class RecordingHttpClient;
 class RecordingSoundSystem;
 
 struct HeadlessOptions {
-    DeviceInfo device;                 // default: the desktop profile at 640 × 960
-    std::string assetDir;              // the library's folder
-    std::string saveDir;               // the save record's folder
-    double clockStartMs = 0;           // the wall clock's start, ms since 1970
-    std::uint64_t seed = 1;            // the random numbers, repeatable
-    bool network = true;               // real HTTP (loopback servers in tests); false: every request fails "offline"
-    double networkWaitMs = 5000;       // how long a frame waits for requests in flight to answer
+    DeviceInfo device;            // default: the desktop profile at 640 × 960
+    std::string assetDir;         // the library's folder
+    std::string saveDir;          // the save record's folder
+    double clockStartMs = 0;      // the wall clock's start, ms since 1970
+    std::uint64_t seed = 1;       // the random numbers, repeatable
+    bool network = true;          // real HTTP (loopback servers in tests); false: every request fails "offline"
+    double networkWaitMs = 5000;  // how long a frame waits for requests in flight to answer
 };
 
 // The test backend: the same game code on virtual clocks, with scripted pointer and lifecycle

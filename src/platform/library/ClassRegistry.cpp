@@ -10,7 +10,9 @@ namespace pelmo {
 void ClassRegistry::add(const std::string& className, ClassFactory factory) {
     if (className.empty() || !factory || factories_.count(className)) {
         std::fprintf(stderr, "ClassRegistry: class \"%s\" %s\n", className.c_str(),
-                     className.empty() ? "needs a name" : !factory ? "needs a factory" : "is registered twice");
+                     className.empty() ? "needs a name"
+                     : !factory        ? "needs a factory"
+                                       : "is registered twice");
         std::abort();
     }
     factories_.emplace(className, std::move(factory));

@@ -80,10 +80,14 @@ std::optional<unsigned> FieldReader::parseColour(const std::string& s) {
     for (std::size_t i = 1; i < 7; ++i) {
         char c = s[i];
         unsigned d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
         rgb = rgb * 16 + d;
     }
     return rgb;

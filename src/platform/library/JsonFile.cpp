@@ -55,26 +55,26 @@ std::optional<Json> JsonFile::parse(const std::string& text, const std::string& 
     };
     Json::parser_callback_t cb = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-        case Json::parse_event_t::object_start: stack.push_back(Level{}); break;
-        case Json::parse_event_t::array_start:
-            stack.push_back(Level{});
-            stack.back().array = true;
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            if (!stack.empty()) stack.pop_back();
-            finishedValue();
-            break;
-        case Json::parse_event_t::key: {
-            Level& top = stack.back();
-            top.key = parsed.get<std::string>();
-            if (!top.keys.insert(top.key).second) {
-                std::string p = pathOf(stack);
-                duplicates.push_back((p.empty() ? "" : p + ".") + top.key);
+            case Json::parse_event_t::object_start: stack.push_back(Level{}); break;
+            case Json::parse_event_t::array_start:
+                stack.push_back(Level{});
+                stack.back().array = true;
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!stack.empty()) stack.pop_back();
+                finishedValue();
+                break;
+            case Json::parse_event_t::key: {
+                Level& top = stack.back();
+                top.key = parsed.get<std::string>();
+                if (!top.keys.insert(top.key).second) {
+                    std::string p = pathOf(stack);
+                    duplicates.push_back((p.empty() ? "" : p + ".") + top.key);
+                }
+                break;
             }
-            break;
-        }
-        case Json::parse_event_t::value: finishedValue(); break;
+            case Json::parse_event_t::value: finishedValue(); break;
         }
         return true;
     };
@@ -86,7 +86,8 @@ std::optional<Json> JsonFile::parse(const std::string& text, const std::string& 
     } catch (const Json::parse_error& e) {
         // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
         std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what = what.substr(close + 2);
         errors.addFile(shownName, "is not valid JSON: " + what);
         return std::nullopt;
     }

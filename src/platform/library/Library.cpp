@@ -64,7 +64,8 @@ Result<std::unique_ptr<Library>> Library::loadWith(const std::string& assetDir, 
     lib->assetDir_ = assetDir;
     if (classes) lib->classes_ = *classes;
     // The documents move into the Pictures; the definitions keep no second copy.
-    for (auto& [name, pic] : data.pictures) lib->pictures_[name] = Picture::make(name, pic.naturalWidth, pic.naturalHeight, std::move(pic.svg));
+    for (auto& [name, pic] : data.pictures)
+        lib->pictures_[name] = Picture::make(name, pic.naturalWidth, pic.naturalHeight, std::move(pic.svg));
     lib->data_ = std::move(data);
     return R(std::move(lib));
 }
@@ -154,24 +155,24 @@ void Library::place(DisplayObject& obj, const ChildDef& c) {
 
 std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c) {
     switch (c.kind) {
-    case ChildKind::Picture: {
-        auto bmp = std::make_unique<Bitmap>(pictures_.at(c.linkage), c.smoothing);
-        place(*bmp, c);
-        return bmp;
-    }
-    case ChildKind::Text: {
-        auto text = std::make_unique<TextField>(c.width, c.height, c.style);
-        text->setText(c.text);
-        place(*text, c);
-        return text;
-    }
-    case ChildKind::Shape: {
-        auto shape = std::make_unique<Shape>(c.width, c.height, c.color, c.opacity);
-        place(*shape, c);
-        return shape;
-    }
-    case ChildKind::Clip:
-    case ChildKind::Class: break;
+        case ChildKind::Picture: {
+            auto bmp = std::make_unique<Bitmap>(pictures_.at(c.linkage), c.smoothing);
+            place(*bmp, c);
+            return bmp;
+        }
+        case ChildKind::Text: {
+            auto text = std::make_unique<TextField>(c.width, c.height, c.style);
+            text->setText(c.text);
+            place(*text, c);
+            return text;
+        }
+        case ChildKind::Shape: {
+            auto shape = std::make_unique<Shape>(c.width, c.height, c.color, c.opacity);
+            place(*shape, c);
+            return shape;
+        }
+        case ChildKind::Clip:
+        case ChildKind::Class: break;
     }
 
     const ClipDef* def = c.linkage.empty() ? nullptr : &data_.clips.at(c.linkage);
@@ -181,8 +182,10 @@ std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c) {
         std::unique_ptr<Clip> obj = instantiate(className, c.linkage);
         place(*obj, c);
         if (c.frame && *c.frame != obj->currentFrame()) {
-            if (c.play) obj->gotoAndPlay(*c.frame);
-            else obj->gotoAndStop(*c.frame);
+            if (c.play)
+                obj->gotoAndPlay(*c.frame);
+            else
+                obj->gotoAndStop(*c.frame);
         } else if (!c.play) {
             obj->stop();
         }

@@ -45,7 +45,8 @@ void LibraryChecker::addFile(const std::string& shownName, Json doc) {
         for (const auto& [name, value] : it->items()) {
             SourcePlace at = file.field("palettes").field(name);
             if (auto prev = palettes_.find(name); prev != palettes_.end()) {
-                errors_.add(at, "palette \"" + name + "\" is already defined at " + prev->second.where.file + ": " + prev->second.where.path);
+                errors_.add(at,
+                            "palette \"" + name + "\" is already defined at " + prev->second.where.file + ": " + prev->second.where.path);
                 continue;
             }
             Named named{at, false, std::nullopt, {}};
@@ -59,7 +60,8 @@ void LibraryChecker::addFile(const std::string& shownName, Json doc) {
                     } else if (value[i].is_object()) {
                         named.items.push_back({i, "", rowFromObject(value[i], at.index(i), name + "[" + std::to_string(i) + "]")});
                     } else {
-                        errors_.add(at.index(i), "expected a palette name or an object of {{key}} values, not " + FieldReader::show(value[i]));
+                        errors_.add(at.index(i),
+                                    "expected a palette name or an object of {{key}} values, not " + FieldReader::show(value[i]));
                     }
                 }
             } else {
@@ -110,8 +112,9 @@ void LibraryChecker::checkSection(const std::string& file, const Json& section, 
         bool isTemplate = Placeholders::any(name);
         auto each = value.find("each");
         if (isTemplate != (each != value.end())) {
-            errors_.add(at, isTemplate ? "a name with {{key}} is a template and needs \"each\" (the palettes to make it with)"
-                                       : "\"each\" makes one definition per palette and needs {{key}} in the name, like \"IMG_Floor{{n}}\"");
+            errors_.add(at, isTemplate
+                                ? "a name with {{key}} is a template and needs \"each\" (the palettes to make it with)"
+                                : "\"each\" makes one definition per palette and needs {{key}} in the name, like \"IMG_Floor{{n}}\"");
             continue;
         }
         if (!isTemplate) {
@@ -275,15 +278,13 @@ void LibraryChecker::checkPicture(const std::string& name, const Json& j, const 
             else if (it->second.row)
                 putInPalette(it->second.row->values, def.palette);
         } else if (p->is_object()) {
-            if (auto inline_ = rowFromObject(*p, at.field("palette"), "palette"))
-                putInPalette(inline_->values, def.palette);
+            if (auto inline_ = rowFromObject(*p, at.field("palette"), "palette")) putInPalette(inline_->values, def.palette);
         } else {
             r.fail("palette", "expected a palette name or an object of {{key}} values, not " + FieldReader::show(*p));
         }
     }
     // A template's own row fills the SVG too, over the picture's palette.
-    if (row)
-        putInPalette(row->values, def.palette);
+    if (row) putInPalette(row->values, def.palette);
     def.width = r.number("width", 0.01, MAX_SIZE);
     def.height = r.number("height", 0.01, MAX_SIZE);
     r.finish();
@@ -321,10 +322,14 @@ std::optional<TextStyle> LibraryChecker::checkStyle(const Json& j, const SourceP
     if (auto v = r.flag("wrap")) s.wrap = *v;
     if (auto v = r.number("leading", -500, 500)) s.leading = *v;
     if (auto v = r.text("align")) {
-        if (*v == "left") s.align = TextAlign::Left;
-        else if (*v == "center") s.align = TextAlign::Center;
-        else if (*v == "right") s.align = TextAlign::Right;
-        else r.fail("align", "expected \"left\", \"center\" or \"right\", not \"" + *v + "\"");
+        if (*v == "left")
+            s.align = TextAlign::Left;
+        else if (*v == "center")
+            s.align = TextAlign::Center;
+        else if (*v == "right")
+            s.align = TextAlign::Right;
+        else
+            r.fail("align", "expected \"left\", \"center\" or \"right\", not \"" + *v + "\"");
     }
     r.finish();
     return s;
@@ -351,9 +356,11 @@ void LibraryChecker::checkClip(const std::string& name, const Json& j, const Sou
                 SourcePlace childAt = at.field("children").index(i);
                 auto child = checkChild((*cs)[i], childAt, def.frames);
                 if (!child) continue;
-                auto same = std::find_if(def.children.begin(), def.children.end(), [&](const ChildDef& c) { return c.name == child->name; });
+                auto same =
+                    std::find_if(def.children.begin(), def.children.end(), [&](const ChildDef& c) { return c.name == child->name; });
                 if (same != def.children.end()) {
-                    errors_.add(childAt.field("name"), "another child is already called \"" + child->name + "\" (" + same->where.path + ")");
+                    errors_.add(childAt.field("name"),
+                                "another child is already called \"" + child->name + "\" (" + same->where.path + ")");
                     continue;
                 }
                 def.children.push_back(std::move(*child));
@@ -399,7 +406,8 @@ std::optional<ChildDef> LibraryChecker::checkChild(const Json& j, const SourcePl
     bool ok = true;
     if (r.require("name")) {
         auto n = r.text("name");
-        if (!n) ok = false;
+        if (!n)
+            ok = false;
         else if (n->empty() || n->find('/') != std::string::npos) {
             r.fail("name", "expected a non-empty name without \"/\", not \"" + *n + "\"");
             ok = false;
@@ -431,36 +439,36 @@ std::optional<ChildDef> LibraryChecker::checkChild(const Json& j, const SourcePl
     c.tint = r.colour("tint");
 
     switch (c.kind) {
-    case ChildKind::Picture:
-        if (r.require("linkage")) c.linkage = r.text("linkage").value_or("");
-        if (auto v = r.flag("smoothing")) c.smoothing = *v;
-        break;
-    case ChildKind::Clip:
-    case ChildKind::Class:
-        if (c.kind == ChildKind::Clip) {
+        case ChildKind::Picture:
             if (r.require("linkage")) c.linkage = r.text("linkage").value_or("");
-        } else {
-            if (r.require("class")) c.className = r.text("class").value_or("");
-            c.linkage = r.text("linkage").value_or("");
-        }
-        c.frame = r.integer("frame", 1, MAX_FRAMES, "a frame number");
-        if (auto v = r.flag("play")) c.play = *v;
-        c.mouseChildren = r.flag("mouseChildren");
-        break;
-    case ChildKind::Text:
-        if (auto v = r.number("width", 0, MAX_SIZE)) c.width = *v;
-        if (auto v = r.number("height", 0, MAX_SIZE)) c.height = *v;
-        if (auto v = r.text("text")) c.text = *v;
-        if (const Json* s = r.get("style")) {
-            if (auto style = checkStyle(*s, at.field("style"), true)) c.style = *style;
-        }
-        break;
-    case ChildKind::Shape:
-        if (r.require("width")) c.width = r.number("width", 0, MAX_SIZE).value_or(0);
-        if (r.require("height")) c.height = r.number("height", 0, MAX_SIZE).value_or(0);
-        if (r.require("color")) c.color = r.colour("color").value_or(0);
-        if (auto v = r.number("opacity", 0, 1)) c.opacity = *v;
-        break;
+            if (auto v = r.flag("smoothing")) c.smoothing = *v;
+            break;
+        case ChildKind::Clip:
+        case ChildKind::Class:
+            if (c.kind == ChildKind::Clip) {
+                if (r.require("linkage")) c.linkage = r.text("linkage").value_or("");
+            } else {
+                if (r.require("class")) c.className = r.text("class").value_or("");
+                c.linkage = r.text("linkage").value_or("");
+            }
+            c.frame = r.integer("frame", 1, MAX_FRAMES, "a frame number");
+            if (auto v = r.flag("play")) c.play = *v;
+            c.mouseChildren = r.flag("mouseChildren");
+            break;
+        case ChildKind::Text:
+            if (auto v = r.number("width", 0, MAX_SIZE)) c.width = *v;
+            if (auto v = r.number("height", 0, MAX_SIZE)) c.height = *v;
+            if (auto v = r.text("text")) c.text = *v;
+            if (const Json* s = r.get("style")) {
+                if (auto style = checkStyle(*s, at.field("style"), true)) c.style = *style;
+            }
+            break;
+        case ChildKind::Shape:
+            if (r.require("width")) c.width = r.number("width", 0, MAX_SIZE).value_or(0);
+            if (r.require("height")) c.height = r.number("height", 0, MAX_SIZE).value_or(0);
+            if (r.require("color")) c.color = r.colour("color").value_or(0);
+            if (auto v = r.number("opacity", 0, 1)) c.opacity = *v;
+            break;
     }
     if (const Json* k = r.get("keys")) checkKeys(*k, at.field("keys"), frames, c);
     r.finish();
@@ -506,7 +514,8 @@ void LibraryChecker::checkKeys(const Json& j, const SourcePlace& at, int frames,
         if (!ok) continue;
         auto same = std::find_if(keys.begin(), keys.end(), [&](const ChildKey& o) { return o.frame == k.frame; });
         if (same != keys.end()) {
-            errors_.add(here.field("frame"), "frame " + std::to_string(k.frame) + " already has a keyframe (" + places[same - keys.begin()].path + ")");
+            errors_.add(here.field("frame"),
+                        "frame " + std::to_string(k.frame) + " already has a keyframe (" + places[same - keys.begin()].path + ")");
             continue;
         }
         keys.push_back(k);

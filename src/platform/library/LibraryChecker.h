@@ -60,7 +60,6 @@ private:
     nlohmann::json substitute(const nlohmann::json& v, const Row& row, const SourcePlace& at);
     std::string substituteText(const std::string& s, const Row& row, const SourcePlace& at, bool& ok);
 
-
     LoadErrors& errors_;
     std::vector<std::pair<std::string, nlohmann::json>> files_;
     std::map<std::string, Named> palettes_;

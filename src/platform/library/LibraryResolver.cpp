@@ -50,9 +50,8 @@ void LibraryResolver::makeTracks(ClipDef& clip, const LibraryData& data) {
                 // Placed to play on from a frame whose own action stops it: back there, it rests again,
                 // rather than being started by a goto that does not run that action a second time.
                 auto target = data.clips.find(c.linkage);
-                bool stops = target != data.clips.end() &&
-                             std::any_of(target->second.actions.begin(), target->second.actions.end(),
-                                         [&](const auto& a) { return a.first == *first.childFrame; });
+                bool stops = target != data.clips.end() && std::any_of(target->second.actions.begin(), target->second.actions.end(),
+                                                                       [&](const auto& a) { return a.first == *first.childFrame; });
                 first.childPlay = c.play && !stops;
             }
             track.keys.insert(track.keys.begin(), first);
@@ -83,7 +82,10 @@ void LibraryResolver::resolvePicture(PictureDef& pic, const std::string& assetDi
     std::optional<double> w = pic.width ? pic.width : size.value().width;
     std::optional<double> h = pic.height ? pic.height : size.value().height;
     if (!w || !h) {
-        errors.add(pic.where, pic.svgPath + " gives no " + (!w && !h ? "width or height" : !w ? "width" : "height") +
+        errors.add(pic.where, pic.svgPath + " gives no " +
+                                  (!w && !h ? "width or height"
+                                   : !w     ? "width"
+                                            : "height") +
                                   " in stage units (no usable width/height attribute or viewBox): give \"width\" and \"height\" here");
         return;
     }
@@ -97,23 +99,23 @@ void LibraryResolver::resolveClip(const ClipDef& clip, const LibraryData& data, 
     for (const ChildDef& c : clip.children) {
         const ClipDef* target = nullptr;
         switch (c.kind) {
-        case ChildKind::Picture:
-            if (!c.linkage.empty() && !data.pictures.count(c.linkage))
-                errors.add(c.where.field("linkage"), "no picture named \"" + c.linkage + "\"" + whatElse(data, c.linkage));
-            break;
-        case ChildKind::Class:
-            if (classes && !c.className.empty() && !classes->has(c.className))
-                errors.add(c.where.field("class"), "class \"" + c.className + "\" is not registered by the game's code");
-            [[fallthrough]];
-        case ChildKind::Clip:
-            if (c.linkage.empty()) break;
-            if (auto it = data.clips.find(c.linkage); it != data.clips.end())
-                target = &it->second;
-            else
-                errors.add(c.where.field("linkage"), "no clip named \"" + c.linkage + "\"" + whatElse(data, c.linkage));
-            break;
-        case ChildKind::Text:
-        case ChildKind::Shape: break;
+            case ChildKind::Picture:
+                if (!c.linkage.empty() && !data.pictures.count(c.linkage))
+                    errors.add(c.where.field("linkage"), "no picture named \"" + c.linkage + "\"" + whatElse(data, c.linkage));
+                break;
+            case ChildKind::Class:
+                if (classes && !c.className.empty() && !classes->has(c.className))
+                    errors.add(c.where.field("class"), "class \"" + c.className + "\" is not registered by the game's code");
+                [[fallthrough]];
+            case ChildKind::Clip:
+                if (c.linkage.empty()) break;
+                if (auto it = data.clips.find(c.linkage); it != data.clips.end())
+                    target = &it->second;
+                else
+                    errors.add(c.where.field("linkage"), "no clip named \"" + c.linkage + "\"" + whatElse(data, c.linkage));
+                break;
+            case ChildKind::Text:
+            case ChildKind::Shape: break;
         }
         if (!target) continue;
         auto beyond = [&](int frame) {

@@ -13,8 +13,8 @@ void LoadErrors::addFile(const std::string& file, const std::string& what) {
 }
 
 std::string LoadErrors::text(const std::string& assetDir) const {
-    std::string out = "the library in " + assetDir + " has " + std::to_string(lines_.size()) +
-                      (lines_.size() == 1 ? " error:" : " errors:");
+    std::string out =
+        "the library in " + assetDir + " has " + std::to_string(lines_.size()) + (lines_.size() == 1 ? " error:" : " errors:");
     for (const auto& l : lines_) out += "\n" + l;
     return out;
 }

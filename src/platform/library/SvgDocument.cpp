@@ -27,7 +27,8 @@ Result<std::string> SvgDocument::fillPalette(const std::string& svg, const std::
         std::string list;
         for (const auto& k : missing) list += (list.empty() ? "" : ", ") + ("{{" + k + "}}");
         return Result<std::string>::failure(palette.empty() ? "has placeholders " + list + " but the picture gives no palette"
-                                                            : "needs " + list + " but the palette has no value for " + (missing.size() == 1 ? "it" : "them"));
+                                                            : "needs " + list + " but the palette has no value for " +
+                                                                  (missing.size() == 1 ? "it" : "them"));
     }
     return out;
 }
@@ -59,7 +60,8 @@ Result<SvgDocument::Size> SvgDocument::naturalSize(const std::string& svg) {
     pugi::xml_node root = doc.document_element();
     const char* name = root.name();
     const char* local = std::strrchr(name, ':');
-    if (std::strcmp(local ? local + 1 : name, "svg") != 0) return Result<Size>::failure(std::string("has <") + name + "> as its root, not <svg>");
+    if (std::strcmp(local ? local + 1 : name, "svg") != 0)
+        return Result<Size>::failure(std::string("has <") + name + "> as its root, not <svg>");
 
     Size size;
     if (auto w = root.attribute("width")) size.width = parseLength(w.value());

@@ -102,9 +102,8 @@ HttpClient::Id CurlHttpClient::get(const std::string& url, OnComplete onComplete
         return id;
     }
     if (options.connectTimeoutMs < 0 || options.totalTimeoutMs < 0) {
-        postError(id, "GET " + url + " refused: negative timeout in HttpOptions (connect " +
-                          std::to_string(options.connectTimeoutMs) + " ms, total " + std::to_string(options.totalTimeoutMs) +
-                          " ms)");
+        postError(id, "GET " + url + " refused: negative timeout in HttpOptions (connect " + std::to_string(options.connectTimeoutMs) +
+                          " ms, total " + std::to_string(options.totalTimeoutMs) + " ms)");
         return id;
     }
     auto t = std::make_unique<Transfer>();
@@ -224,8 +223,7 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> t) {
 void CurlHttpClient::finish(Transfer& t, int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
     if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-        postError(t.id,
-                  "GET " + t.url + " failed: response body larger than " + std::to_string(t.options.maxBodyBytes) + " bytes");
+        postError(t.id, "GET " + t.url + " failed: response body larger than " + std::to_string(t.options.maxBodyBytes) + " bytes");
         return;
     }
     if (code != CURLE_OK) {

@@ -6,9 +6,13 @@ namespace pelmo {
 
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-bool isSchemeChar(char c) { return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+bool isSchemeChar(char c) {
+    return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
 
 bool isControl(char c) {
     auto u = static_cast<unsigned char>(c);
@@ -60,8 +64,7 @@ std::string httpAddressProblem(std::string_view url) {
     std::string_view rest = url.substr(colon + 1);
     if (rest.substr(0, 2) != "//") return "address lacks \"//\" after " + scheme + ": \"" + printableAddress(url) + "\"";
     rest.remove_prefix(2);
-    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#')
-        return "address has no host: \"" + printableAddress(url) + "\"";
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') return "address has no host: \"" + printableAddress(url) + "\"";
     return {};
 }
 

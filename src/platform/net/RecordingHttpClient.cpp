@@ -12,8 +12,7 @@ RecordingHttpClient::~RecordingHttpClient() {
     owed_->ids.clear();
 }
 
-HttpClient::Id RecordingHttpClient::get(const std::string& url, OnComplete onComplete, OnError onError,
-                                        const HttpOptions& options) {
+HttpClient::Id RecordingHttpClient::get(const std::string& url, OnComplete onComplete, OnError onError, const HttpOptions& options) {
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(url);

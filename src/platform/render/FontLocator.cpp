@@ -40,8 +40,7 @@ Result<FontFace> matchFace(FcConfig* config, const std::string& family, bool bol
         if (i == 0) offered = n;
         if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) sameFamily = true;
     }
-    if (!sameFamily)
-        return R::failure("font family '" + family + "' is not installed (fontconfig offered '" + offered + "' instead)");
+    if (!sameFamily) return R::failure("font family '" + family + "' is not installed (fontconfig offered '" + offered + "' instead)");
 
     FcChar8* file = nullptr;
     if (FcPatternGetString(got.get(), FC_FILE, 0, &file) != FcResultMatch)

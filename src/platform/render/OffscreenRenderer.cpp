@@ -19,7 +19,9 @@ int driverIndex(const std::string& name) {
     return -1;
 }
 
-bool isGl(const std::string& name) { return name.rfind("opengl", 0) == 0; }
+bool isGl(const std::string& name) {
+    return name.rfind("opengl", 0) == 0;
+}
 
 }  // namespace
 
@@ -31,8 +33,7 @@ std::vector<std::string> OffscreenRenderer::defaultDrivers() {
     return order;
 }
 
-Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::open(int width, int height,
-                                                                   const std::vector<std::string>& drivers) {
+Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::open(int width, int height, const std::vector<std::string>& drivers) {
     using R = Result<std::unique_ptr<OffscreenRenderer>>;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return R::failure("offscreen size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1..16384");

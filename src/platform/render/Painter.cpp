@@ -13,9 +13,13 @@ namespace pelmo {
 
 namespace {
 
-Uint8 toByte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+Uint8 toByte(double v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
 
-bool sameOwner(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) { return !a.owner_before(b) && !b.owner_before(a); }
+bool sameOwner(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
 
 }  // namespace
 
@@ -58,8 +62,7 @@ SDL_Texture* Painter::pictureTexture(const Picture& picture, int width, int heig
     if (!added) return e.texture.get();
     auto image = SvgRasterizer::rasterize(picture.svg, width, height);
     if (!image) {
-        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
-                     image.error().c_str());
+        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height, image.error().c_str());
         return nullptr;
     }
     auto texture = Texture::upload(renderer_, image.value());
@@ -78,8 +81,7 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
     TextEntry& e = it->second;
     e.lastUsed = frame_;
     const std::weak_ptr<int> life = field.lifeToken();
-    if (!added && sameOwner(e.life, life) && e.version == field.version() && e.width == width && e.height == height)
-        return e.texture.get();
+    if (!added && sameOwner(e.life, life) && e.version == field.version() && e.width == width && e.height == height) return e.texture.get();
     // A text of the same pixel size, as a counter's next value, is redrawn into its texture.
     const bool reuse = e.texture && e.width == width && e.height == height;
     e.life = life;
@@ -97,8 +99,10 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
             failure = std::string("cannot upload a texture: ") + SDL_GetError();
     } else {
         auto texture = Texture::upload(renderer_, textImage_);
-        if (texture) e.texture = std::move(texture.value());
-        else failure = texture.error();
+        if (texture)
+            e.texture = std::move(texture.value());
+        else
+            failure = texture.error();
     }
     if (!failure.empty()) {
         e.texture.reset();
@@ -119,12 +123,11 @@ void Painter::evictIdle() {
 
 Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight) {
     using R = Result<FrameStats>;
-    if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) ||
-        !std::isfinite(area.height))
+    if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height))
         return R::failure("the shown area of the stage is empty or not finite");
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > MAX_TARGET_SIDE || targetHeight > MAX_TARGET_SIDE)
-        return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) +
-                          " is outside 1.." + std::to_string(MAX_TARGET_SIDE));
+        return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + " is outside 1.." +
+                          std::to_string(MAX_TARGET_SIDE));
     if (auto made = ensureTarget(targetWidth, targetHeight); !made) return R::failure(made.error());
 
     ++frame_;
@@ -159,8 +162,7 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
             const unsigned c = item.color;
             SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(((c >> 16) & 0xFF) * tr / 255),
-                                   static_cast<Uint8>(((c >> 8) & 0xFF) * tg / 255), static_cast<Uint8>((c & 0xFF) * tb / 255),
-                                   alpha);
+                                   static_cast<Uint8>(((c >> 8) & 0xFF) * tg / 255), static_cast<Uint8>((c & 0xFF) * tb / 255), alpha);
             SDL_RenderFillRect(renderer_, &dest);
         } else {
             SDL_Texture* t = nullptr;
@@ -184,8 +186,7 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
 
 SDL_Rect Painter::letterbox(int targetWidth, int targetHeight, int outputWidth, int outputHeight) {
     if (targetWidth <= 0 || targetHeight <= 0 || outputWidth <= 0 || outputHeight <= 0) return {0, 0, 0, 0};
-    const double scale =
-        std::min(static_cast<double>(outputWidth) / targetWidth, static_cast<double>(outputHeight) / targetHeight);
+    const double scale = std::min(static_cast<double>(outputWidth) / targetWidth, static_cast<double>(outputHeight) / targetHeight);
     const int w = static_cast<int>(std::lround(targetWidth * scale));
     const int h = static_cast<int>(std::lround(targetHeight * scale));
     return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};

@@ -19,8 +19,7 @@ Result<RgbaImage> PngDecoder::decode(const Bytes& png) {
     image.format = PNG_FORMAT_RGBA;
     if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
         png_image_free(&image);
-        return R::failure("PNG size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                          " is outside 1..16384");
+        return R::failure("PNG size " + std::to_string(image.width) + "x" + std::to_string(image.height) + " is outside 1..16384");
     }
     RgbaImage out(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), out.stride(), nullptr)) {

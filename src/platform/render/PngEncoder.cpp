@@ -73,8 +73,7 @@ bool writeRows(WriteState& st, const RgbaImage& image) {
 Result<Bytes> PngEncoder::encode(const RgbaImage& image) {
     using R = Result<Bytes>;
     if (image.width <= 0 || image.height <= 0)
-        return R::failure("cannot encode an empty image (" + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                          ")");
+        return R::failure("cannot encode an empty image (" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")");
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return R::failure("image of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " has " +
                           std::to_string(image.pixels.size()) + " bytes of pixels");

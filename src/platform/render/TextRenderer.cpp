@@ -32,8 +32,7 @@ void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
     for (int y = 0; y < line->h; ++y) {
         const int oy = top + y;
         if (oy < 0 || oy >= out.height) continue;
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
         for (int x = 0; x < line->w; ++x) {
             const int ox = left + x;
             if (ox < 0 || ox >= out.width) continue;
@@ -55,8 +54,7 @@ Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
 
 Result<std::unique_ptr<TextRenderer>> TextRenderer::create(const FontSet& fonts) {
     // SDL2_ttf counts its initialisations, so each renderer can hold one.
-    if (TTF_Init() != 0)
-        return Result<std::unique_ptr<TextRenderer>>::failure(std::string("SDL2_ttf does not start: ") + TTF_GetError());
+    if (TTF_Init() != 0) return Result<std::unique_ptr<TextRenderer>>::failure(std::string("SDL2_ttf does not start: ") + TTF_GetError());
     return std::unique_ptr<TextRenderer>(new TextRenderer(fonts));
 }
 
@@ -87,8 +85,7 @@ Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
 }
 
 // Greedy breaking of one paragraph [begin, end) into lines no wider than maxWidth.
-Result<bool> TextRenderer::wrapParagraph(TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end,
-                                         int maxWidth) {
+Result<bool> TextRenderer::wrapParagraph(TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth) {
     std::string& rest = scratch_;
     std::vector<Line>& lines = lines_;
     while (begin < end) {
@@ -119,14 +116,12 @@ Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& s
     return out;
 }
 
-Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale,
-                                      int boxWidth, int boxHeight) {
+Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
+                                      int boxHeight) {
     using R = Result<bool>;
     if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > 8192 || boxHeight > 8192)
-        return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
-                          " pixels is outside 1..8192");
-    if (!(scale > 0) || !(style.size > 0))
-        return R::failure("text size " + std::to_string(style.size * scale) + " px is not positive");
+        return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) + " pixels is outside 1..8192");
+    if (!(scale > 0) || !(style.size > 0)) return R::failure("text size " + std::to_string(style.size * scale) + " px is not positive");
     if (text.find('\0') != std::string_view::npos) return R::failure("text contains a NUL character");
     const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     auto fontResult = font(style.bold, px);

@@ -34,8 +34,7 @@ public:
     Result<RgbaImage> render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
     // The same into `out`, reusing its pixels: a warm renderer allocates nothing of its own for a
     // text of a size drawn before (SDL2_ttf still makes one surface per line).
-    Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
-                            int boxHeight);
+    Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
 
     int openFonts() const { return static_cast<int>(fonts_.size()); }
     // Fonts kept open at once; the one used longest ago is closed to open another. Above what the

@@ -21,8 +21,7 @@ bool wholeNumber(std::string_view s, int& out) {
 bool parseSize(std::string_view s, int& w, int& h) {
     const std::size_t x = s.find_first_of("xX");
     if (x == std::string_view::npos) return false;
-    return wholeNumber(s.substr(0, x), w) && wholeNumber(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 20000 &&
-           h <= 20000;
+    return wholeNumber(s.substr(0, x), w) && wholeNumber(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 20000 && h <= 20000;
 }
 
 }  // namespace
@@ -48,8 +47,7 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
             (a == "--assets" ? c.assetDir : c.saveDir) = args[++i];
         } else if (a == "--window-height") {
             if (!need(1)) return R::failure("--window-height needs a number of pixels");
-            if (!wholeNumber(args[++i], c.windowHeight))
-                return R::failure("--window-height: '" + args[i] + "' is not a number");
+            if (!wholeNumber(args[++i], c.windowHeight)) return R::failure("--window-height: '" + args[i] + "' is not a number");
             if (c.windowHeight < 100) return R::failure("--window-height must be at least 100");
         } else {
             return R::failure("unknown argument '" + a + "'");

@@ -21,10 +21,10 @@ class Painter;
 class SystemBrowser;
 
 struct DesktopOptions {
-    DeviceInfo device;      // the desktop profile, or a phone profile chosen with --device
+    DeviceInfo device;  // the desktop profile, or a phone profile chosen with --device
     std::string assetDir;
     std::string saveDir;
-    int windowHeight = 0;   // 0: fit the display
+    int windowHeight = 0;  // 0: fit the display
 };
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,

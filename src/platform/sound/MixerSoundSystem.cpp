@@ -53,16 +53,17 @@ void applyVolume(Slot& slot, int channel, double volume) {
     slot.gain.store(gain, std::memory_order_relaxed);
     // Once registered the effect stays for the rest of this play; at gain 1 it does nothing.
     if (gain != 1.0f && !slot.gainRegistered) {
-        if (Mix_RegisterEffect(channel, gainEffect, nullptr, &slot.gain) != 0) slot.gainRegistered = true;
-        else std::fprintf(stderr, "sound: cannot amplify channel %d: %s\n", channel, Mix_GetError());
+        if (Mix_RegisterEffect(channel, gainEffect, nullptr, &slot.gain) != 0)
+            slot.gainRegistered = true;
+        else
+            std::fprintf(stderr, "sound: cannot amplify channel %d: %s\n", channel, Mix_GetError());
     }
 }
 
 // A play on one mixer channel; once the channel is reused by another play this handle does nothing.
 class MixerChannel final : public SoundChannel {
 public:
-    MixerChannel(std::weak_ptr<MixerSoundSystem::Channels> channels, int index, std::uint64_t generation,
-                 double volume)
+    MixerChannel(std::weak_ptr<MixerSoundSystem::Channels> channels, int index, std::uint64_t generation, double volume)
         : channels_(std::move(channels)), index_(index), generation_(generation), volume_(volume) {}
 
     void stop() override {
@@ -123,8 +124,10 @@ MixerSoundSystem::MixerSoundSystem() : channels_(std::make_shared<Channels>()) {
             opened_ = openMixer();
         }
         silent_ = true;
-        if (opened_) std::fprintf(stderr, "sound: no audio device (%s); playing silently on the dummy driver\n", reason.c_str());
-        else std::fprintf(stderr, "sound: no audio device (%s) nor dummy driver (%s); sound is off\n", reason.c_str(), SDL_GetError());
+        if (opened_)
+            std::fprintf(stderr, "sound: no audio device (%s); playing silently on the dummy driver\n", reason.c_str());
+        else
+            std::fprintf(stderr, "sound: no audio device (%s) nor dummy driver (%s); sound is off\n", reason.c_str(), SDL_GetError());
     }
 
     if (opened_) {
@@ -160,8 +163,8 @@ void MixerSoundSystem::addSamples(const std::string& name, std::vector<std::int1
     if (!added) release(sound);
     sound.pcm = std::move(stereo);
     if (opened_ && !sound.pcm.empty()) {
-        sound.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound.pcm.data()),
-                                        static_cast<Uint32>(sound.pcm.size() * sizeof(std::int16_t)));
+        sound.chunk =
+            Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound.pcm.data()), static_cast<Uint32>(sound.pcm.size() * sizeof(std::int16_t)));
         if (!sound.chunk) std::fprintf(stderr, "sound: cannot load \"%s\": %s\n", name.c_str(), Mix_GetError());
     }
 }
@@ -181,8 +184,7 @@ int MixerSoundSystem::freeChannel() const {
     return -1;
 }
 
-std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, double offsetMs, std::int32_t loops,
-                                                     double volume) {
+std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, double offsetMs, std::int32_t loops, double volume) {
     auto it = sounds_.find(name);
     if (it == sounds_.end()) {
         if (reportedUnknown_.insert(name).second) std::fprintf(stderr, "sound: no sound named \"%s\"\n", name.c_str());

@@ -34,8 +34,7 @@ public:
     // Adds ready interleaved stereo samples at sampleRate(); an odd last sample is dropped.
     void addSamples(const std::string& name, std::vector<std::int16_t> stereo);
 
-    std::shared_ptr<SoundChannel> play(const std::string& name, double offsetMs, std::int32_t loops,
-                                       double volume) override;
+    std::shared_ptr<SoundChannel> play(const std::string& name, double offsetMs, std::int32_t loops, double volume) override;
     bool has(const std::string& name) const override;
     void stopAll() override;
 

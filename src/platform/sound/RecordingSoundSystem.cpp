@@ -25,8 +25,7 @@ void RecordingSoundSystem::addSound(const std::string& name, double lengthMs) {
     lengthsMs_[name] = lengthMs;
 }
 
-std::shared_ptr<SoundChannel> RecordingSoundSystem::play(const std::string& name, double offsetMs,
-                                                         std::int32_t loops, double volume) {
+std::shared_ptr<SoundChannel> RecordingSoundSystem::play(const std::string& name, double offsetMs, std::int32_t loops, double volume) {
     auto it = lengthsMs_.find(name);
     if (it == lengthsMs_.end()) {
         unknownPlays_.push_back(name);

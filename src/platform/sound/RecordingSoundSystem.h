@@ -22,8 +22,7 @@ public:
     // A sound known only by name and length, for tests that need no recipe.
     void addSound(const std::string& name, double lengthMs);
 
-    std::shared_ptr<SoundChannel> play(const std::string& name, double offsetMs, std::int32_t loops,
-                                       double volume) override;
+    std::shared_ptr<SoundChannel> play(const std::string& name, double offsetMs, std::int32_t loops, double volume) override;
     bool has(const std::string& name) const override;
     void stopAll() override;
 

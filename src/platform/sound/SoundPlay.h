@@ -23,9 +23,7 @@ struct SoundPlay {
     static std::string describe(const std::vector<SoundPlay>& plays);
 
     // Two plays are the same request whatever channel they were given.
-    bool operator==(const SoundPlay& o) const {
-        return name == o.name && offsetMs == o.offsetMs && loops == o.loops && volume == o.volume;
-    }
+    bool operator==(const SoundPlay& o) const { return name == o.name && offsetMs == o.offsetMs && loops == o.loops && volume == o.volume; }
 };
 
 }  // namespace pelmo

@@ -55,8 +55,7 @@ public:
     }
 
     // A number in [lo, hi] under key, or the current value of out when the key is absent.
-    void number(const Json& obj, const std::string& prefix, const char* key, double lo, double hi,
-                const char* expected, double& out) {
+    void number(const Json& obj, const std::string& prefix, const char* key, double lo, double hi, const char* expected, double& out) {
         auto it = obj.find(key);
         if (it == obj.end()) return;
         if (!it->is_number() || it->get<double>() < lo || it->get<double>() > hi) {
@@ -100,9 +99,8 @@ public:
     void voiceFields(const Json& obj, const std::string& prefix, SoundRecipe::Voice& v) {
         if (auto it = obj.find("wave"); it != obj.end()) {
             static const std::pair<const char*, SoundRecipe::Wave> waves[] = {
-                {"sine", SoundRecipe::Wave::Sine},         {"square", SoundRecipe::Wave::Square},
-                {"triangle", SoundRecipe::Wave::Triangle}, {"saw", SoundRecipe::Wave::Saw},
-                {"noise", SoundRecipe::Wave::Noise},
+                {"sine", SoundRecipe::Wave::Sine}, {"square", SoundRecipe::Wave::Square}, {"triangle", SoundRecipe::Wave::Triangle},
+                {"saw", SoundRecipe::Wave::Saw},   {"noise", SoundRecipe::Wave::Noise},
             };
             bool found = false;
             if (it->is_string()) {
@@ -147,19 +145,25 @@ public:
             note.atMs = end;
             bool hasNote = n.contains("note"), hasFreq = n.contains("freq");
             std::optional<double> f;
-            if (hasNote && hasFreq) fail(at, "give \"note\" or \"freq\", not both");
-            else if (hasNote) f = pitch(n["note"], field(at, "note"));
-            else if (hasFreq) f = pitch(n["freq"], field(at, "freq"));
-            else fail(at, "needs \"note\" or \"freq\"");
+            if (hasNote && hasFreq)
+                fail(at, "give \"note\" or \"freq\", not both");
+            else if (hasNote)
+                f = pitch(n["note"], field(at, "note"));
+            else if (hasFreq)
+                f = pitch(n["freq"], field(at, "freq"));
+            else
+                fail(at, "needs \"note\" or \"freq\"");
             if (f) note.freq = *f;
             if (auto s = n.find("slide"); s != n.end()) {
                 if (auto to = pitch(*s, field(at, "slide"))) note.slideTo = *to;
             }
             number(n, at, "at", 0, SoundRecipe::MAX_LENGTH_MS, "expected a number of milliseconds from 0 to 600000", note.atMs);
-            if (!n.contains("len")) fail(at, "needs \"len\" (milliseconds)");
+            if (!n.contains("len"))
+                fail(at, "needs \"len\" (milliseconds)");
             else if (!n["len"].is_number() || n["len"].get<double>() <= 0 || n["len"].get<double>() > SoundRecipe::MAX_LENGTH_MS)
                 fail(field(at, "len"), "expected a number of milliseconds above 0 and at most 600000");
-            else note.lenMs = n["len"].get<double>();
+            else
+                note.lenMs = n["len"].get<double>();
             number(n, at, "volume", 0, 1, "expected a number from 0 to 1", note.volume);
             end = note.atMs + note.lenMs;
             v.notes.push_back(note);
@@ -172,8 +176,8 @@ public:
             fail("recipe", "expected an object");
             return r;
         }
-        checkKeys(j, "", {"wave", "volume", "attack", "decay", "sustain", "release", "duty", "notes", "voices", "length",
-                          "loop", "silence"});
+        checkKeys(j, "",
+                  {"wave", "volume", "attack", "decay", "sustain", "release", "duty", "notes", "voices", "length", "loop", "silence"});
         SoundRecipe::Voice defaults;
         voiceFields(j, "", defaults);
         flag(j, "", "loop", r.loop);
@@ -181,7 +185,8 @@ public:
         if (auto it = j.find("length"); it != j.end()) {
             if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > SoundRecipe::MAX_LENGTH_MS)
                 fail("length", "expected a number of milliseconds above 0 and at most 600000");
-            else r.lengthMs = it->get<double>();
+            else
+                r.lengthMs = it->get<double>();
         }
 
         bool hasNotes = j.contains("notes"), hasVoices = j.contains("voices");
@@ -213,8 +218,10 @@ public:
                     checkKeys(vs[i], at, {"wave", "volume", "attack", "decay", "sustain", "release", "duty", "notes"});
                     SoundRecipe::Voice v = defaults;
                     voiceFields(vs[i], at, v);
-                    if (!vs[i].contains("notes")) fail(at, "needs \"notes\"");
-                    else notes(vs[i]["notes"], field(at, "notes"), v);
+                    if (!vs[i].contains("notes"))
+                        fail(at, "needs \"notes\"");
+                    else
+                        notes(vs[i]["notes"], field(at, "notes"), v);
                     r.voices.push_back(std::move(v));
                 }
             }
@@ -233,8 +240,7 @@ public:
             for (std::size_t ni = 0; ni < v.notes.size(); ++ni) {
                 if (v.notes[ni].atMs < r.lengthMs) continue;
                 std::string path = layered ? item(item("voices", vi) + ".notes", ni) : item("notes", ni);
-                fail(path, "starts at " + show(v.notes[ni].atMs) + " ms, at or after the recipe's length of " +
-                               show(r.lengthMs) + " ms");
+                fail(path, "starts at " + show(v.notes[ni].atMs) + " ms, at or after the recipe's length of " + show(r.lengthMs) + " ms");
             }
         }
     }

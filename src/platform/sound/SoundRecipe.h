@@ -17,11 +17,11 @@ struct SoundRecipe {
     enum class Wave { Sine, Square, Triangle, Saw, Noise };
 
     struct Note {
-        double freq = 440.0;  // Hz
-        double atMs = 0.0;    // start, from the start of the sound
-        double lenMs = 100.0; // held time; the release follows it
-        double volume = 1.0;  // multiplies the voice's volume
-        double slideTo = 0.0; // Hz reached at the end of lenMs; 0 keeps the pitch
+        double freq = 440.0;   // Hz
+        double atMs = 0.0;     // start, from the start of the sound
+        double lenMs = 100.0;  // held time; the release follows it
+        double volume = 1.0;   // multiplies the voice's volume
+        double slideTo = 0.0;  // Hz reached at the end of lenMs; 0 keeps the pitch
     };
 
     struct Voice {

@@ -44,16 +44,14 @@ double waveAt(SoundRecipe::Wave wave, double phase, double duty, double noise) {
     switch (wave) {
         case SoundRecipe::Wave::Sine: return std::sin(2.0 * std::numbers::pi * phase);
         case SoundRecipe::Wave::Square: return phase < duty ? 1.0 : -1.0;
-        case SoundRecipe::Wave::Triangle:
-            return phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0;
+        case SoundRecipe::Wave::Triangle: return phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0;
         case SoundRecipe::Wave::Saw: return phase < 0.5 ? 2.0 * phase : 2.0 * phase - 2.0;
         case SoundRecipe::Wave::Noise: return noise;
     }
     return 0.0;
 }
 
-void renderNote(const SoundRecipe::Voice& v, const SoundRecipe::Note& n, double rate, bool loop, Noise& noise,
-                std::vector<double>& mix) {
+void renderNote(const SoundRecipe::Voice& v, const SoundRecipe::Note& n, double rate, bool loop, Noise& noise, std::vector<double>& mix) {
     const double perMs = rate / 1000.0;
     const Envelope env{
         std::max(v.attackMs, SoundRecipe::MIN_RAMP_MS) * perMs,
@@ -90,8 +88,7 @@ void renderNote(const SoundRecipe::Voice& v, const SoundRecipe::Note& n, double 
 
 std::vector<std::int16_t> synthesize(const SoundRecipe& recipe, int sampleRate) {
     if (sampleRate < 8000 || sampleRate > 192000) {
-        throw std::invalid_argument("synthesize: sample rate " + std::to_string(sampleRate) +
-                                    " is outside 8000 to 192000");
+        throw std::invalid_argument("synthesize: sample rate " + std::to_string(sampleRate) + " is outside 8000 to 192000");
     }
     const double rate = sampleRate;
     const auto frames = static_cast<std::size_t>(std::llround(recipe.durationMs() * rate / 1000.0));

@@ -12,15 +12,16 @@ namespace pelmo {
 
 namespace {
 
-bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+bool isAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
 
 std::string homeFromUserDatabase() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-        isAbsolute(found->pw_dir)) {
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr && isAbsolute(found->pw_dir)) {
         return found->pw_dir;
     }
     return "";
@@ -42,8 +43,7 @@ std::string defaultSaveDir() {
         std::error_code ec;
         std::string tmp = std::filesystem::temp_directory_path(ec).string();
         if (ec) tmp = "/tmp";
-        std::fprintf(stderr, "pelmo store: no home folder (HOME unset and no user entry); saving under %s\n",
-                     tmp.c_str());
+        std::fprintf(stderr, "pelmo store: no home folder (HOME unset and no user entry); saving under %s\n", tmp.c_str());
         base = tmp;
     }
     return (std::filesystem::path(base) / ".local" / "share" / "pelmo").string();

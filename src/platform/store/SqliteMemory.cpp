@@ -47,8 +47,12 @@ int classOf(std::size_t n) {
     return std::max(0, static_cast<int>(std::bit_width(n - 1)) - MIN_SHIFT);
 }
 
-void* userArea(Header* h) { return h + 1; }
-Header* headerOf(void* p) { return static_cast<Header*>(p) - 1; }
+void* userArea(Header* h) {
+    return h + 1;
+}
+Header* headerOf(void* p) {
+    return static_cast<Header*>(p) - 1;
+}
 
 void* memMalloc(int bytes) {
     const std::size_t n = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
@@ -94,7 +98,9 @@ void memFree(void* ptr) {
     p.free[c] = h;
 }
 
-int memSize(void* ptr) { return ptr ? static_cast<int>(headerOf(ptr)->capacity) : 0; }
+int memSize(void* ptr) {
+    return ptr ? static_cast<int>(headerOf(ptr)->capacity) : 0;
+}
 
 int memRoundup(int bytes) {
     const std::size_t n = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
@@ -121,16 +127,16 @@ void* memRealloc(void* ptr, int bytes) {
     return moved;
 }
 
-int memInit(void*) { return SQLITE_OK; }
+int memInit(void*) {
+    return SQLITE_OK;
+}
 void memShutdown(void*) {}
 
 bool installOnce() {
-    static const sqlite3_mem_methods methods{memMalloc, memFree, memRealloc, memSize, memRoundup, memInit, memShutdown,
-                                             nullptr};
+    static const sqlite3_mem_methods methods{memMalloc, memFree, memRealloc, memSize, memRoundup, memInit, memShutdown, nullptr};
     const int rc = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
     if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "pelmo: SQLite's memory pool is not in use (%s); the save allocates as it goes\n",
-                     sqlite3_errstr(rc));
+        std::fprintf(stderr, "pelmo: SQLite's memory pool is not in use (%s); the save allocates as it goes\n", sqlite3_errstr(rc));
         return false;
     }
     return true;

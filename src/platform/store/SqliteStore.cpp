@@ -32,8 +32,8 @@ constexpr int OPEN_BUSY_TIMEOUT_MS = 500;
 // Failures that say nothing about the file itself: the record must be left where it is.
 bool isTransient(int rc) {
     int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
-           primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_NOMEM ||
+           primary == SQLITE_INTERRUPT;
 }
 
 std::string shortened(std::string text) {
@@ -56,8 +56,7 @@ std::string timeStamp() {
 
 bool anyExists(const std::string& base) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(base, ec)) ||
-           fs::exists(fs::symlink_status(base + "-wal", ec)) ||
+    return fs::exists(fs::symlink_status(base, ec)) || fs::exists(fs::symlink_status(base + "-wal", ec)) ||
            fs::exists(fs::symlink_status(base + "-shm", ec));
 }
 
@@ -103,20 +102,17 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, const std
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     const char* memoryOnly = "this session's values are kept in memory only and will not be saved";
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        std::fprintf(stderr, "pelmo store: the record name \"%s\" is not a plain file name; %s\n",
-                     name.c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: the record name \"%s\" is not a plain file name; %s\n", name.c_str(), memoryOnly);
         return store;
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "pelmo store: no save folder given for record \"%s\"; %s\n",
-                     name.c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: no save folder given for record \"%s\"; %s\n", name.c_str(), memoryOnly);
         return store;
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "pelmo store: cannot create the save folder %s: %s; %s\n",
-                     dir.c_str(), ec.message().c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: cannot create the save folder %s: %s; %s\n", dir.c_str(), ec.message().c_str(), memoryOnly);
         return store;
     }
     store->path_ = (fs::path(dir) / (name + ".db")).string();
@@ -126,34 +122,34 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, const std
     OpenOutcome outcome = store->openFile(error);
     if (outcome == OpenOutcome::ok) return store;
     if (outcome == OpenOutcome::unavailable) {
-        std::fprintf(stderr, "pelmo store: cannot use the save record %s now (%s); it is left as it is; %s\n",
-                     path, error.c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: cannot use the save record %s now (%s); it is left as it is; %s\n", path, error.c_str(),
+                     memoryOnly);
         return store;
     }
 
     if (!anyExists(store->path_)) {
-        std::fprintf(stderr, "pelmo store: cannot create the save record %s (%s); %s\n", path, error.c_str(),
-                     memoryOnly);
+        std::fprintf(stderr, "pelmo store: cannot create the save record %s (%s); %s\n", path, error.c_str(), memoryOnly);
         return store;
     }
     std::string moveError;
     std::string aside = moveAside(store->path_, moveError);
     if (aside.empty()) {
-        std::fprintf(stderr, "pelmo store: the save record %s is unusable (%s) and could not be moved aside (%s); %s\n",
-                     path, error.c_str(), moveError.c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: the save record %s is unusable (%s) and could not be moved aside (%s); %s\n", path,
+                     error.c_str(), moveError.c_str(), memoryOnly);
         return store;
     }
-    std::fprintf(stderr, "pelmo store: the save record %s was unusable (%s); moved it to %s and started a new record at %s\n",
-                 path, error.c_str(), aside.c_str(), path);
+    std::fprintf(stderr, "pelmo store: the save record %s was unusable (%s); moved it to %s and started a new record at %s\n", path,
+                 error.c_str(), aside.c_str(), path);
     std::string freshError;
     if (store->openFile(freshError) != OpenOutcome::ok) {
-        std::fprintf(stderr, "pelmo store: cannot create a new save record at %s (%s); %s\n", path,
-                     freshError.c_str(), memoryOnly);
+        std::fprintf(stderr, "pelmo store: cannot create a new save record at %s (%s); %s\n", path, freshError.c_str(), memoryOnly);
     }
     return store;
 }
 
-SqliteStore::~SqliteStore() { closeFile(); }
+SqliteStore::~SqliteStore() {
+    closeFile();
+}
 
 void SqliteStore::closeFile() {
     stmts_.reset();  // statements must be finalized before their connection closes
@@ -203,8 +199,7 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
 
     // Someone else's table of that name means someone else's file: refuse it before writing.
     sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1,
-                            &probe, nullptr);
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &probe, nullptr);
     if (rc != SQLITE_OK) return sqlError("reading the schema", rc);
     rc = sqlite3_step(probe);
     bool hasTable = rc == SQLITE_ROW && sqlite3_column_int(probe, 0) > 0;
@@ -228,8 +223,7 @@ SqliteStore::OpenOutcome SqliteStore::openFile(std::string& error) {
     if (rc != SQLITE_ROW) return sqlError("journal mode", rc);
     if (modeName != "wal") {
         // Still a working record, only without the journal's protection against a kill.
-        std::fprintf(stderr, "pelmo store: %s: the file system refused WAL mode (journal mode is %s)\n",
-                     path_.c_str(), modeName.c_str());
+        std::fprintf(stderr, "pelmo store: %s: the file system refused WAL mode (journal mode is %s)\n", path_.c_str(), modeName.c_str());
     }
 
     char* execError = nullptr;
@@ -288,17 +282,19 @@ int SqliteStore::load() {
         double real = sqlite3_column_double(s, 2);
         sqlite3_int64 integer = sqlite3_column_int64(s, 2);
         const unsigned char* raw = sqlite3_column_text(s, 2);
-        std::string payload = raw != nullptr ? std::string(reinterpret_cast<const char*>(raw),
-                                                           sqlite3_column_bytes(s, 2))
-                                             : std::string();
+        std::string payload = raw != nullptr ? std::string(reinterpret_cast<const char*>(raw), sqlite3_column_bytes(s, 2)) : std::string();
 
         std::optional<StoreValue> value;
         std::string why;
         if (tag == TAG_NUMBER) {
-            if (type == SQLITE_FLOAT) value = real;
-            else if (type == SQLITE_INTEGER) value = static_cast<double>(integer);
-            else if (type == SQLITE_TEXT && payload == NAN_TEXT) value = std::numeric_limits<double>::quiet_NaN();
-            else why = "is not a number";
+            if (type == SQLITE_FLOAT)
+                value = real;
+            else if (type == SQLITE_INTEGER)
+                value = static_cast<double>(integer);
+            else if (type == SQLITE_TEXT && payload == NAN_TEXT)
+                value = std::numeric_limits<double>::quiet_NaN();
+            else
+                why = "is not a number";
         } else if (tag == TAG_INT) {
             if (type == SQLITE_INTEGER && integer >= std::numeric_limits<std::int32_t>::min() &&
                 integer <= std::numeric_limits<std::int32_t>::max()) {
@@ -311,22 +307,27 @@ int SqliteStore::load() {
             if (type != SQLITE_TEXT) {
                 why = "is not the text of an integer array";
             } else if (tag == TAG_INTS) {
-                if (auto a = decodeIntArray(payload, parseError)) value = std::move(*a);
-                else why = "is not an integer array (" + parseError + ")";
+                if (auto a = decodeIntArray(payload, parseError))
+                    value = std::move(*a);
+                else
+                    why = "is not an integer array (" + parseError + ")";
             } else {
-                if (auto t = decodeIntTable(payload, parseError)) value = std::move(*t);
-                else why = "is not an array of integer arrays (" + parseError + ")";
+                if (auto t = decodeIntTable(payload, parseError))
+                    value = std::move(*t);
+                else
+                    why = "is not an array of integer arrays (" + parseError + ")";
             }
         } else if (tag == TAG_TEXT) {
-            if (type == SQLITE_TEXT) value = payload;
-            else why = "is not text";
+            if (type == SQLITE_TEXT)
+                value = payload;
+            else
+                why = "is not text";
         } else {
             why = "has an unknown type tag";
         }
         if (!value) {
-            std::fprintf(stderr, "pelmo store: %s: key \"%s\" with tag \"%s\": the value \"%s\" %s; it is read as text\n",
-                         path_.c_str(), key.c_str(), shortened(tag).c_str(), shortened(payload).c_str(),
-                         why.c_str());
+            std::fprintf(stderr, "pelmo store: %s: key \"%s\" with tag \"%s\": the value \"%s\" %s; it is read as text\n", path_.c_str(),
+                         key.c_str(), shortened(tag).c_str(), shortened(payload).c_str(), why.c_str());
             value = std::move(payload);
         }
         entries_.insert_or_assign(std::move(key), Entry{std::move(*value), true, false});
@@ -389,8 +390,10 @@ bool SqliteStore::writeEntry(const std::string& key, const Entry& entry) {
                 const char* tag = TAG_TEXT;
                 if constexpr (std::is_same_v<T, double>) {
                     tag = TAG_NUMBER;
-                    if (std::isnan(v)) sqlite3_bind_text(s, 3, NAN_TEXT, -1, SQLITE_STATIC);
-                    else sqlite3_bind_double(s, 3, v);
+                    if (std::isnan(v))
+                        sqlite3_bind_text(s, 3, NAN_TEXT, -1, SQLITE_STATIC);
+                    else
+                        sqlite3_bind_double(s, 3, v);
                 } else if constexpr (std::is_same_v<T, std::int32_t>) {
                     tag = TAG_INT;
                     sqlite3_bind_int(s, 3, v);
@@ -419,8 +422,8 @@ bool SqliteStore::writeEntry(const std::string& key, const Entry& entry) {
 
 void SqliteStore::reportFlushFailure(const char* step) {
     if (!lastFlushFailed_) {
-        std::fprintf(stderr, "pelmo store: %s: flush failed at %s: %s; the changes stay in memory for the next flush\n",
-                     path_.c_str(), step, sqlite3_errmsg(db_));
+        std::fprintf(stderr, "pelmo store: %s: flush failed at %s: %s; the changes stay in memory for the next flush\n", path_.c_str(),
+                     step, sqlite3_errmsg(db_));
     }
     lastFlushFailed_ = true;
     if (!sqlite3_get_autocommit(db_)) {
@@ -455,8 +458,10 @@ bool SqliteStore::flush() {
 
     for (auto it = entries_.begin(); it != entries_.end();) {
         it->second.dirty = false;
-        if (!it->second.present) it = entries_.erase(it);
-        else ++it;
+        if (!it->second.present)
+            it = entries_.erase(it);
+        else
+            ++it;
     }
     dirtyCount_ = 0;
     lastFlushFailed_ = false;

@@ -57,7 +57,7 @@ private:
     std::unique_ptr<Statements> stmts_;
     std::map<std::string, Entry, std::less<>> entries_;
     std::size_t dirtyCount_ = 0;
-    std::string scratch_;         // reused for the text of arrays, so a flush does not allocate
+    std::string scratch_;           // reused for the text of arrays, so a flush does not allocate
     bool lastFlushFailed_ = false;  // a lasting failure is reported once, not on every flush
 };
 

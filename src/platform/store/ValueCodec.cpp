@@ -28,8 +28,7 @@ public:
     Reader(std::string_view text, std::string& error) : text_(text), error_(error) {}
 
     void skipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                       text_[pos_] == '\n' || text_[pos_] == '\r')) {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
             ++pos_;
         }
     }
@@ -118,7 +117,9 @@ private:
 
 }  // namespace
 
-void encodeIntArray(const IntArray& values, std::string& out) { appendArray(values, out); }
+void encodeIntArray(const IntArray& values, std::string& out) {
+    appendArray(values, out);
+}
 
 void encodeIntTable(const IntTable& rows, std::string& out) {
     out.push_back('[');

@@ -64,7 +64,9 @@ std::vector<std::string> wrap(const std::string& text, double width, double size
     return lines;
 }
 
-bool isSuccess(long status) { return status >= 200 && status < 300; }
+bool isSuccess(long status) {
+    return status >= 200 && status < 300;
+}
 
 }  // namespace
 
@@ -75,7 +77,9 @@ GumboWebView::~GumboWebView() {
     detach();
 }
 
-Container* GumboWebView::root() const { return rootLife_.expired() ? nullptr : root_; }
+Container* GumboWebView::root() const {
+    return rootLife_.expired() ? nullptr : root_;
+}
 
 void GumboWebView::attach(Stage& stage) {
     if (root() && stage_ == &stage) {

@@ -11,7 +11,9 @@ namespace pelmo {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Text gathered with HTML's whitespace rule: every run of spaces is one space, none at the ends.
 class TextRun {
@@ -46,10 +48,8 @@ bool isSkipped(const GumboNode& n) {
         case GUMBO_TAG_STYLE:
         case GUMBO_TAG_TEMPLATE:
         case GUMBO_TAG_IFRAME:
-        case GUMBO_TAG_OBJECT:
-            return true;
-        default:
-            return gumbo_get_attribute(&n.v.element.attributes, "hidden") != nullptr;
+        case GUMBO_TAG_OBJECT: return true;
+        default: return gumbo_get_attribute(&n.v.element.attributes, "hidden") != nullptr;
     }
 }
 
@@ -92,10 +92,8 @@ bool isBlock(GumboTag tag) {
         case GUMBO_TAG_SUMMARY:
         case GUMBO_TAG_TABLE:
         case GUMBO_TAG_TR:
-        case GUMBO_TAG_UL:
-            return true;
-        default:
-            return false;
+        case GUMBO_TAG_UL: return true;
+        default: return false;
     }
 }
 
@@ -111,9 +109,7 @@ void gatherText(const GumboNode& n, TextRun& out) {
     switch (n.type) {
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            out.append(n.v.text.text);
-            return;
+        case GUMBO_NODE_CDATA: out.append(n.v.text.text); return;
         case GUMBO_NODE_ELEMENT:
             if (isSkipped(n)) return;
             if (n.v.element.tag == GUMBO_TAG_IMG) {
@@ -124,8 +120,7 @@ void gatherText(const GumboNode& n, TextRun& out) {
             gatherChildren(n, out);
             if (isBlock(n.v.element.tag)) out.space();
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -137,15 +132,11 @@ public:
         switch (n.type) {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                run_.append(n.v.text.text);
-                return;
+            case GUMBO_NODE_CDATA: run_.append(n.v.text.text); return;
             case GUMBO_NODE_DOCUMENT:
             case GUMBO_NODE_ELEMENT:
-            case GUMBO_NODE_TEMPLATE:
-                break;
-            default:
-                return;
+            case GUMBO_NODE_TEMPLATE: break;
+            default: return;
         }
         if (n.type == GUMBO_NODE_DOCUMENT) {
             const GumboVector& children = n.v.document.children;
@@ -211,9 +202,8 @@ struct UrlDeleter {
 
 HtmlPage HtmlPage::parse(std::string_view html, const std::string& address) {
     HtmlPage page;
-    std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> out(
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()),
-        [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
+    std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> out(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()),
+                                                             [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
     if (!out) return page;
     Reader reader(page, address);
     reader.visit(*out->document);

@@ -75,8 +75,14 @@ TEST(Pointer, BubblesToAncestorsAndStageWithLocalPositions) {
     std::vector<Point> locals;
     std::vector<std::string> order;
     std::vector<DisplayObject*> stageTargets;
-    s.button->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("button"); locals.push_back(e.local); });
-    s.screen->on(PointerType::Press, [&](PointerEvent& e) { order.push_back("screen"); locals.push_back(e.local); });
+    s.button->on(PointerType::Press, [&](PointerEvent& e) {
+        order.push_back("button");
+        locals.push_back(e.local);
+    });
+    s.screen->on(PointerType::Press, [&](PointerEvent& e) {
+        order.push_back("screen");
+        locals.push_back(e.local);
+    });
     s.stage.on(PointerType::Press, [&](PointerEvent& e) {
         order.push_back("stage");
         stageTargets.push_back(e.target);
@@ -119,7 +125,7 @@ TEST(Pointer, ListenerMayRemoveItsPopupDuringDispatch) {
     s.button->on(PointerType::Release, [&](PointerEvent&) { s.screen->removeChild(*s.button); });  // destroyed
     s.stage.pointerPress({110, 110});
     s.stage.pointerRelease({110, 110});
-    EXPECT_EQ(screenHeard, 1);  // the event still reached the ancestors
+    EXPECT_EQ(screenHeard, 1);      // the event still reached the ancestors
     EXPECT_EQ(screenSaw, nullptr);  // with no target rather than the freed one
     EXPECT_EQ(s.screen->getChildByName("button"), nullptr);
 }

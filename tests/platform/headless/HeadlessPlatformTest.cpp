@@ -109,7 +109,8 @@ TEST(HeadlessPlatform, AnswersInFlightArriveBeforeTheNextFrame) {
     ASSERT_TRUE(p);
     std::vector<std::string> order;
     p->stage().addFrameHandler([&] { order.push_back("frame"); });
-    p->http().get(server.url("/slow?ms=150"), [&](const HttpResponse& r) { order.push_back("answer " + std::to_string(r.status)); }, nullptr);
+    p->http().get(
+        server.url("/slow?ms=150"), [&](const HttpResponse& r) { order.push_back("answer " + std::to_string(r.status)); }, nullptr);
     p->frames(2);
     EXPECT_EQ(order, (std::vector<std::string>{"answer 200", "frame", "frame"}));
 }

@@ -62,7 +62,7 @@ TEST_F(LibraryDemo, BuildsTheTreeTheDataDescribes) {
     EXPECT_FALSE(button.require<Bitmap>("down").visible);
     auto& label = button.require<TextField>("label");
     EXPECT_EQ(label.text(), "눌러요");
-    EXPECT_EQ(label.textStyle().size, 22);  // from the base style "body"...
+    EXPECT_EQ(label.textStyle().size, 22);                  // from the base style "body"...
     EXPECT_EQ(label.textStyle().align, TextAlign::Center);  // ...with its own changes
     EXPECT_TRUE(label.textStyle().bold);
     EXPECT_FALSE(label.mouseEnabled);

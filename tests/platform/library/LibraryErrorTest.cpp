@@ -15,7 +15,7 @@ namespace {
 struct BadCase {
     const char* title;
     std::map<std::string, std::string> files;  // beside a good pictures/ok.svg
-    std::vector<std::string> expected;          // each must appear in the error text
+    std::vector<std::string> expected;         // each must appear in the error text
 };
 
 // One line of a picture or clip, to keep the cases short.
@@ -71,7 +71,8 @@ std::vector<BadCase> badCases() {
          {{"library/bad.json", R"({"clips": {"B": {}, "A": {"children": [{"name": "b", "kind": "picture", "linkage": "B"}]}}})"}},
          {"clips.A.children[0].linkage: no picture named \"B\" (\"B\" is a clip)"}},
         {"unregistered class",
-         {{"library/bad.json", R"({"clips": {"A": {"class": "Ghost", "children": [{"name": "g", "kind": "class", "class": "Phantom"}]}}})"}},
+         {{"library/bad.json",
+           R"({"clips": {"A": {"class": "Ghost", "children": [{"name": "g", "kind": "class", "class": "Phantom"}]}}})"}},
          {"library/bad.json: clips.A.class: class \"Ghost\" is not registered by the game's code",
           "library/bad.json: clips.A.children[0].class: class \"Phantom\" is not registered"}},
         {"self-containing clip",
@@ -114,10 +115,12 @@ std::vector<BadCase> badCases() {
              {"name": "p", "kind": "picture", "linkage": "P", "keys": [{"frame": 1, "childFrame": 1}]}]}}})"}},
          {"clips.A.children[0].keys[0].childFrame: unrecognized attribute"}},
         {"one linkage name defined twice, across files",
-         {{"library/a.json", R"({"clips": {"Same": {}}})"}, {"library/b.json", R"({"sounds": {"Same": {"notes": [{"note": "C5", "len": 10}]}}})"}},
+         {{"library/a.json", R"({"clips": {"Same": {}}})"},
+          {"library/b.json", R"({"sounds": {"Same": {"notes": [{"note": "C5", "len": 10}]}}})"}},
          {"library/b.json: sounds.Same: linkage name \"Same\" is already defined at ", "library/a.json: clips.Same"}},
         {"bad sound recipe",
-         {{"library/bad.json", R"({"sounds": {"Beep": {"wave": "sine", "notes": [{"note": "H5", "len": 10}, {"note": "C5"}, {"note": "E; 5", "len": 10}]}}})"}},
+         {{"library/bad.json",
+           R"({"sounds": {"Beep": {"wave": "sine", "notes": [{"note": "H5", "len": 10}, {"note": "C5"}, {"note": "E; 5", "len": 10}]}}})"}},
          {"library/bad.json: sounds.Beep: notes[0].note: \"H5\" is not a note name",
           "library/bad.json: sounds.Beep: notes[1]: needs \"len\"",
           "library/bad.json: sounds.Beep: notes[2].note: \"E; 5\" is not a note name"}},  // one error, though it holds "; "
@@ -139,7 +142,8 @@ std::vector<BadCase> badCases() {
         {"a placeholder left open in a template's name",
          {{"library/bad.json", R"({"palettes": {"one": {"n": 1}}, "clips": {"F{{n}}x{{n": {"each": "one"}}})"}},
          {"clips.F{{n}}x{{n: \"{{\" without a closing \"}}\" in \"F{{n}}x{{n\""}},
-        {"unknown text style", {{"library/bad.json", R"({"clips": {"A": {"children": [{"name": "t", "kind": "text", "style": "huge"}]}}})"}},
+        {"unknown text style",
+         {{"library/bad.json", R"({"clips": {"A": {"children": [{"name": "t", "kind": "text", "style": "huge"}]}}})"}},
          {"clips.A.children[0].style: no text style named \"huge\""}},
     };
 }
@@ -155,7 +159,8 @@ TEST_P(LibraryBadFile, NamesTheFileThePlaceAndWhatIsWrong) {
     classes.add("Known", [](Library&, const std::string&) { return std::make_unique<Clip>(); });
     auto lib = Library::load(assets.dir(), classes);
     ASSERT_FALSE(lib.ok()) << c.title;
-    for (const auto& e : c.expected) EXPECT_NE(lib.error().find(e), std::string::npos) << c.title << "\nwanted: " << e << "\ngot:\n" << lib.error();
+    for (const auto& e : c.expected)
+        EXPECT_NE(lib.error().find(e), std::string::npos) << c.title << "\nwanted: " << e << "\ngot:\n" << lib.error();
     // Every line after the summary starts with the file's full path.
     std::string text = lib.error();
     std::size_t pos = text.find('\n');
@@ -202,7 +207,8 @@ TEST(LibraryErrors, AnAssetFolderWithoutLibraryFilesIsRefused) {
     std::filesystem::create_symlink("loop", assets.path("loop"));
     auto unreadable = Library::load(assets.path("loop"));
     ASSERT_FALSE(unreadable.ok());
-    EXPECT_NE(unreadable.error().find(assets.path("loop") + "/library: cannot be read (Too many levels of symbolic links)"), std::string::npos)
+    EXPECT_NE(unreadable.error().find(assets.path("loop") + "/library: cannot be read (Too many levels of symbolic links)"),
+              std::string::npos)
         << unreadable.error();
 }
 

@@ -22,7 +22,7 @@ TEST(LibrarySvgDocument, NaturalSizeFromTheRootElement) {
         {"viewBox='0 0 560 400'", 560, 400},
         {"viewBox='-10,-10,30,20'", 30, 20},
         {"width='300' viewBox='0 0 100 50'", 300, 150},  // the other side keeps the viewBox's proportions
-        {"height='100%' viewBox='0 0 64 32'", 64, 32},  // relative units say nothing about the size
+        {"height='100%' viewBox='0 0 64 32'", 64, 32},   // relative units say nothing about the size
         {"width='10em'", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
     };
@@ -45,7 +45,8 @@ TEST(LibrarySvgDocument, RejectsWhatIsNotAnSvgDocument) {
 }
 
 TEST(LibrarySvgDocument, FillsEveryPlaceholderFromThePalette) {
-    auto filled = SvgDocument::fillPalette("<rect fill='{{a}}' stroke='{{b}}'/><circle fill='{{a}}'/>", {{"a", "#f2b33d"}, {"b", "#3b2314"}, {"unused", "1"}});
+    auto filled = SvgDocument::fillPalette("<rect fill='{{a}}' stroke='{{b}}'/><circle fill='{{a}}'/>",
+                                           {{"a", "#f2b33d"}, {"b", "#3b2314"}, {"unused", "1"}});
     ASSERT_TRUE(filled.ok()) << filled.error();
     EXPECT_EQ(filled.value(), "<rect fill='#f2b33d' stroke='#3b2314'/><circle fill='#f2b33d'/>");
 

@@ -10,7 +10,6 @@ namespace pelmo {
 // test's library is written next to its expectations.
 class TempAssets {
 public:
-
     // Writes `text` to `relPath`, making the folders on the way.
     TempAssets& write(const std::string& relPath, const std::string& text);
     const std::string& dir() const { return dir_.path(); }

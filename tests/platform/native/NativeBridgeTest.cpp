@@ -27,7 +27,8 @@ TEST(NativeBridge, FakesRecordEveryCallAnswerFailAndSendStatus) {
     auto ext = bridge.open("ane.torvane.tweet.TweetANE");
     ASSERT_TRUE(ext.ok());
     EXPECT_EQ(ext.value()->call("adid_func", {std::string("adid_init")}).value(), "ok");
-    auto failed = ext.value()->call("tweet", {std::string("hello world"), Bytes(5, 0), std::int32_t(640), std::int32_t(960), std::string("png")});
+    auto failed =
+        ext.value()->call("tweet", {std::string("hello world"), Bytes(5, 0), std::int32_t(640), std::int32_t(960), std::string("png")});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "no share app");
     EXPECT_EQ(ext.value()->call("job", {std::string("job_set"), 1.5, true}).value(), "");

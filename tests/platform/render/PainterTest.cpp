@@ -18,8 +18,8 @@ namespace {
 std::shared_ptr<const Picture> square(const std::string& name, double w, double h, const char* fill) {
     char svg[300];
     std::snprintf(svg, sizeof svg,
-                  "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'><rect width='%g' height='%g' fill='%s'/></svg>",
-                  w, h, w, h, fill);
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'><rect width='%g' height='%g' fill='%s'/></svg>", w, h, w,
+                  h, fill);
     return Picture::make(name, w, h, svg);
 }
 
@@ -43,10 +43,9 @@ struct Rgb {
 void expectColour(const RgbaImage& img, int x, int y, Rgb want, int tolerance, const char* what) {
     ASSERT_TRUE(x >= 0 && y >= 0 && x < img.width && y < img.height) << what;
     const std::uint8_t* p = img.at(x, y);
-    EXPECT_TRUE(std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
-                std::abs(p[2] - want.b) <= tolerance)
-        << what << " at (" << x << ", " << y << "): got " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << " want "
-        << want.r << "," << want.g << "," << want.b;
+    EXPECT_TRUE(std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance && std::abs(p[2] - want.b) <= tolerance)
+        << what << " at (" << x << ", " << y << "): got " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << " want " << want.r << ","
+        << want.g << "," << want.b;
 }
 
 const Rect STAGE_AREA{0, 0, 640, 960};
@@ -289,8 +288,7 @@ TEST_P(PainterTest, CopiesTheFrameToTheWindowLetterboxed) {
     ASSERT_TRUE(copied) << copied.error();
     // The window is 200 × 100: the 50 × 100 frame lands at x 75..125.
     RgbaImage window(200, 100);
-    ASSERT_EQ(SDL_RenderReadPixels(painter->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, window.pixels.data(), window.stride()),
-              0)
+    ASSERT_EQ(SDL_RenderReadPixels(painter->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, window.pixels.data(), window.stride()), 0)
         << SDL_GetError();
     expectColour(window, 10, 50, {0, 0, 0}, 0, "left band");
     expectColour(window, 76, 50, {255, 0, 0}, 2, "the frame's left edge");
@@ -315,9 +313,8 @@ TEST(Painter, LetterboxFitsUniformlyAndCentres) {
         SDL_Rect want;
     };
     const Case cases[] = {
-        {640, 960, 640, 960, {0, 0, 640, 960}},      {640, 960, 1280, 960, {320, 0, 640, 960}},
-        {640, 960, 640, 1920, {0, 480, 640, 960}},   {640, 960, 320, 480, {0, 0, 320, 480}},
-        {640, 960, 1000, 1000, {166, 0, 667, 1000}}, {640, 960, 0, 100, {0, 0, 0, 0}},
+        {640, 960, 640, 960, {0, 0, 640, 960}}, {640, 960, 1280, 960, {320, 0, 640, 960}},   {640, 960, 640, 1920, {0, 480, 640, 960}},
+        {640, 960, 320, 480, {0, 0, 320, 480}}, {640, 960, 1000, 1000, {166, 0, 667, 1000}}, {640, 960, 0, 100, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const SDL_Rect r = Painter::letterbox(c.tw, c.th, c.ow, c.oh);

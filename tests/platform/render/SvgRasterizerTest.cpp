@@ -73,8 +73,7 @@ TEST(SvgRasterizer, BadInputAnswersAnError) {
     };
     const Case cases[] = {
         {"not XML", "this is not a picture", 10, 10, "SVG does not parse"},
-        {"cut short", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width=", 10, 10,
-         "SVG does not parse"},
+        {"cut short", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width=", 10, 10, "SVG does not parse"},
         {"empty", "", 10, 10, "empty"},
         {"zero size", square("#ff0000", 1), 0, 10, "outside 1..8192"},
         {"negative size", square("#ff0000", 1), 10, -3, "outside 1..8192"},

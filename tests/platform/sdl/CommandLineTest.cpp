@@ -9,8 +9,7 @@ namespace pelmo {
 namespace {
 
 TEST(CommandLine, ReadsEveryOption) {
-    auto c = CommandLine::parse({"--device", "android", "1080x1920", "--assets", "/a", "--save", "/s",
-                                 "--window-height", "800"});
+    auto c = CommandLine::parse({"--device", "android", "1080x1920", "--assets", "/a", "--save", "/s", "--window-height", "800"});
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(c.value().device.profile, "android");
     EXPECT_EQ(c.value().device.screenWidth, 1080);

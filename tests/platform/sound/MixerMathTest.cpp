@@ -25,7 +25,7 @@ TEST(MixerMath, VolumeSplitsIntoChannelVolumeAndGain) {
         float gain;
     };
     const Case cases[] = {
-        {std::nan(""), 0, 1.0f}, {-1.0, 0, 1.0f}, {0.0, 0, 1.0f}, {0.3, 38, 1.0f},   {0.5, 64, 1.0f},
+        {std::nan(""), 0, 1.0f}, {-1.0, 0, 1.0f},  {0.0, 0, 1.0f},   {0.3, 38, 1.0f},  {0.5, 64, 1.0f},
         {0.7, 90, 1.0f},         {1.0, 128, 1.0f}, {1.5, 128, 1.5f}, {2.5, 128, 2.5f}, {1e12, 128, mixer::MAX_GAIN},
     };
     for (const auto& c : cases) {

@@ -185,8 +185,7 @@ TEST_F(MixerSoundSystemTest, AnOffsetPlaysAndLoopsFromThere) {
     ASSERT_TRUE(c);
     ASSERT_TRUE(output.hears(3000));
     const int seen = output.buffers.load();
-    for (int i = 0; i < 2000 && output.buffers.load() < seen + 30; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && output.buffers.load() < seen + 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(output.buffers.load(), seen + 30) << "the mixer stopped mixing";
     EXPECT_EQ(output.first.load(), 3000);
     EXPECT_FALSE(output.mixed.load()) << "the first half sounded";
@@ -249,8 +248,10 @@ TEST(MixerSoundSystemFallback, WithoutADeviceItRunsSilentlyOnTheDummyDriver) {
         ASSERT_TRUE(c);
         EXPECT_TRUE(c->playing());
     }
-    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(MixerSoundSystemHandles, OutliveTheirSystemHarmlessly) {

@@ -22,8 +22,10 @@ TEST(RecordingSoundSystem, RecordsEveryPlayInOrder) {
     EXPECT_EQ(sound.play("ClickSound", 120, 0, 1), nullptr);  // starts at the end: nothing to hear
 
     const std::vector<SoundPlay> expected = {
-        {"ClickSound", 0, 0, 1, nullptr},   {"Main3Sound", 20, 30000, 0.7, nullptr},
-        {"ClickSound", 0, 1, 2.5, nullptr}, {"ClickSound", 120, 0, 1, nullptr},
+        {"ClickSound", 0, 0, 1, nullptr},
+        {"Main3Sound", 20, 30000, 0.7, nullptr},
+        {"ClickSound", 0, 1, 2.5, nullptr},
+        {"ClickSound", 120, 0, 1, nullptr},
     };
     EXPECT_EQ(sound.plays(), expected);
     EXPECT_EQ(sound.plays().back().channel, nullptr);

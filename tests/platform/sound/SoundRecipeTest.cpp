@@ -69,9 +69,9 @@ TEST(SoundRecipe, NoteNames) {
         double hz;  // 0: not a note name
     };
     const Case cases[] = {
-        {"A4", 440.0}, {"C5", 523.251}, {"A0", 27.5},   {"C#5", 554.365}, {"Db5", 554.365}, {"Bb4", 466.164},
-        {"B#3", 261.626}, {"G8", 6271.93}, {"", 0},     {"C", 0},         {"H2", 0},         {"c5", 0},
-        {"C9", 0},       {"C#", 0},      {"C55", 0},    {"C-1", 0},       {"Cx5", 0},        {"C5 ", 0},
+        {"A4", 440.0},    {"C5", 523.251}, {"A0", 27.5}, {"C#5", 554.365}, {"Db5", 554.365}, {"Bb4", 466.164},
+        {"B#3", 261.626}, {"G8", 6271.93}, {"", 0},      {"C", 0},         {"H2", 0},        {"c5", 0},
+        {"C9", 0},        {"C#", 0},       {"C55", 0},   {"C-1", 0},       {"Cx5", 0},       {"C5 ", 0},
     };
     for (const auto& c : cases) {
         auto f = SoundRecipe::noteFrequency(c.name);
@@ -151,7 +151,8 @@ TEST(SoundRecipe, BadInputsNameTheirPath) {
     }
     std::vector<std::string> two;
     EXPECT_FALSE(SoundRecipe::fromJson(Json::parse(R"({"silence": "yes"})"), two));
-    EXPECT_EQ(two, (std::vector<std::string>{"silence: expected true or false", "recipe: needs \"notes\", \"voices\" or \"silence\": true"}));
+    EXPECT_EQ(two,
+              (std::vector<std::string>{"silence: expected true or false", "recipe: needs \"notes\", \"voices\" or \"silence\": true"}));
 }
 
 }  // namespace

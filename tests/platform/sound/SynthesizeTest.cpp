@@ -48,7 +48,9 @@ int crossings(const std::vector<int>& s, std::size_t from, std::size_t to) {
     return n;
 }
 
-std::size_t frame(double ms) { return static_cast<std::size_t>(ms * RATE / 1000); }
+std::size_t frame(double ms) {
+    return static_cast<std::size_t>(ms * RATE / 1000);
+}
 
 TEST(Synthesize, LayoutIsInterleavedStereoOfTheRecipesLength) {
     SoundRecipe r = recipe(R"({"release": 50, "notes": [{"note": "A4", "len": 200}]})");
@@ -67,7 +69,8 @@ TEST(Synthesize, SilenceIsAllZeros) {
 
 TEST(Synthesize, SinePeaksAtItsVolumeAndNotesSoundWhenAndAtThePitchAsked) {
     auto s = left(synthesize(recipe(R"({"volume": 0.5, "sustain": 1, "release": 10,
-        "notes": [{"note": "C5", "at": 100, "len": 1000}]})"), RATE));
+        "notes": [{"note": "C5", "at": 100, "len": 1000}]})"),
+                             RATE));
     EXPECT_EQ(peak(s, 0, frame(100)), 0);
     EXPECT_NEAR(peak(s), 0.5 * 32767, 0.005 * 32767);
     // 523.25 Hz crosses zero twice a cycle; the note is held from 100 to 1100 ms.
@@ -89,8 +92,7 @@ TEST(Synthesize, EveryWaveRampsInAndOutWithoutAClick) {
         ASSERT_EQ(s.size(), frame(200));
         EXPECT_GT(peak(s), 0.9 * full);
         const std::size_t firstEnd = frame(33.3 + SoundRecipe::MIN_RAMP_MS);
-        const std::size_t edges[][2] = {
-            {0, 5}, {firstEnd - 5, firstEnd}, {frame(70), frame(70) + 5}, {s.size() - 5, s.size()}};
+        const std::size_t edges[][2] = {{0, 5}, {firstEnd - 5, firstEnd}, {frame(70), frame(70) + 5}, {s.size() - 5, s.size()}};
         for (const auto& e : edges) EXPECT_LT(peak(s, e[0], e[1]), 0.1 * full) << "frames " << e[0] << " to " << e[1];
         EXPECT_EQ(peak(s, firstEnd + 1, frame(70)), 0);
         std::string w = wave;
@@ -112,7 +114,8 @@ TEST(Synthesize, NoiseIsDeterministic) {
 
 TEST(Synthesize, ALoudMixClipsInsteadOfWrapping) {
     auto s = left(synthesize(recipe(R"({"wave": "square", "volume": 1, "sustain": 1,
-        "voices": [{"notes": [{"freq": 100, "len": 300}]}, {"notes": [{"freq": 100, "len": 300}]}]})"), RATE));
+        "voices": [{"notes": [{"freq": 100, "len": 300}]}, {"notes": [{"freq": 100, "len": 300}]}]})"),
+                             RATE));
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767);
     EXPECT_EQ(*std::min_element(s.begin(), s.end()), -32767);
     // Once the attack is over the doubled square sits at the rails, never wrapped to the other sign.
@@ -132,8 +135,8 @@ TEST(Synthesize, ALoopWrapsItsTailToTheStart) {
         "notes": [{"note": "C5", "at": 100, "len": 400}]})";
     auto s = left(synthesize(recipe(looped), RATE));
     ASSERT_EQ(s.size(), frame(500));
-    EXPECT_GT(peak(s, 0, frame(40)), 10000);   // the release of the last note sounds over the start
-    EXPECT_EQ(peak(s, frame(85), frame(100)), 0);  // and has faded before the first note
+    EXPECT_GT(peak(s, 0, frame(40)), 10000);          // the release of the last note sounds over the start
+    EXPECT_EQ(peak(s, frame(85), frame(100)), 0);     // and has faded before the first note
     EXPECT_LT(std::abs(s.back() - s.front()), 1000);  // the seam joins without a jump
 }
 

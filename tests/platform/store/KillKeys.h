@@ -23,20 +23,20 @@ inline std::string killKeyName(int i) {
 
 inline StoreValue killKeyValue(int i, int g) {
     switch (i % 4) {
-    case 0: return (i % 8 == 0 ? 1.0 : -1.0) * (g + 0.25) * std::pow(10.0, i / 2);
-    case 1: return static_cast<std::int32_t>((i % 3 == 0 ? -1 : 1) * (g * 31 + i));
-    case 2: {
-        IntArray a(FLOORS);
-        for (int f = 0; f < FLOORS; ++f) a[f] = g * FLOORS + f - i;
-        return a;
-    }
-    default: {
-        IntTable t(FLOORS, IntArray(3));
-        for (int f = 0; f < FLOORS; ++f) {
-            for (int k = 0; k < 3; ++k) t[f][k] = (g + f + k) % 7 == 0 ? 1 : g + i * 100 + f * 3 + k;
+        case 0: return (i % 8 == 0 ? 1.0 : -1.0) * (g + 0.25) * std::pow(10.0, i / 2);
+        case 1: return static_cast<std::int32_t>((i % 3 == 0 ? -1 : 1) * (g * 31 + i));
+        case 2: {
+            IntArray a(FLOORS);
+            for (int f = 0; f < FLOORS; ++f) a[f] = g * FLOORS + f - i;
+            return a;
         }
-        return t;
-    }
+        default: {
+            IntTable t(FLOORS, IntArray(3));
+            for (int f = 0; f < FLOORS; ++f) {
+                for (int k = 0; k < 3; ++k) t[f][k] = (g + f + k) % 7 == 0 ? 1 : g + i * 100 + f * 3 + k;
+            }
+            return t;
+        }
     }
 }
 

@@ -35,10 +35,14 @@ std::string describe(const std::optional<StoreValue>& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, double>) return "number " + std::to_string(x);
-            else if constexpr (std::is_same_v<T, std::int32_t>) return "int " + std::to_string(x);
-            else if constexpr (std::is_same_v<T, std::string>) return "text \"" + x + "\"";
-            else return "array of " + std::to_string(x.size());
+            if constexpr (std::is_same_v<T, double>)
+                return "number " + std::to_string(x);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return "int " + std::to_string(x);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return "text \"" + x + "\"";
+            else
+                return "array of " + std::to_string(x.size());
         },
         *v);
 }
@@ -108,7 +112,9 @@ bool isDatedAsideName(const std::string& name) {
     return true;
 }
 
-IntArray floors13() { return {0, 1, -1, 2147483647, -2147483647 - 1, 5, 6, 7, 8, 9, 10, 11, 12}; }
+IntArray floors13() {
+    return {0, 1, -1, 2147483647, -2147483647 - 1, 5, 6, 7, 8, 9, 10, 11, 12};
+}
 
 TEST(SqliteStore, ValuesKeepTheirTypeAcrossReopen) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -203,8 +209,7 @@ TEST(SqliteStore, WritesArraysAsCompactTextAndNaNAsMarker) {
     }
     RawDb raw(dir.file("pelmo.db"));
     EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) || ' ' || value FROM kv WHERE key='a'"), "ints text [1,-2,30]");
-    EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) || ' ' || value FROM kv WHERE key='t'"),
-              "table text [[0,0,1],[1,0,0]]");
+    EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) || ' ' || value FROM kv WHERE key='t'"), "table text [[0,0,1],[1,0,0]]");
     EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) || ' ' || value FROM kv WHERE key='n'"), "number text NaN");
     EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) FROM kv WHERE key='i'"), "int integer");
     EXPECT_EQ(raw.scalar("SELECT tag || ' ' || typeof(value) FROM kv WHERE key='d'"), "number real");
@@ -225,8 +230,7 @@ TEST(SqliteStore, OnlyFlushedChangesReachTheDisk) {
     EXPECT_FALSE(store->get("gone"));
     {
         RawDb raw(dir.file("pelmo.db"));
-        EXPECT_EQ(raw.scalar("SELECT group_concat(key || '=' || value, ',') FROM (SELECT * FROM kv ORDER BY key)"),
-                  "gone=2,kept=1");
+        EXPECT_EQ(raw.scalar("SELECT group_concat(key || '=' || value, ',') FROM (SELECT * FROM kv ORDER BY key)"), "gone=2,kept=1");
     }
     store.reset();  // closing does not flush
     store = SqliteStore::open(dir.path(), "pelmo");
@@ -368,8 +372,8 @@ TEST(SqliteStore, HandEditedRowsReadAsTheirTypeOrAsText) {
             << c.tag << " " << c.sqlValue << ": got " << describe(got) << ", wanted " << describe(c.expected);
         bool readable = !std::holds_alternative<std::string>(c.expected);
         bool told = err.find("key \"" + key + "\"") != std::string::npos;
-        EXPECT_EQ(told, !readable) << key << " (" << c.tag << " " << c.sqlValue
-                                   << ") needs a message exactly when it is unreadable:\n" << err;
+        EXPECT_EQ(told, !readable) << key << " (" << c.tag << " " << c.sqlValue << ") needs a message exactly when it is unreadable:\n"
+                                   << err;
     }
     EXPECT_TRUE(brokenFiles(dir.path()).empty());
 }
@@ -388,7 +392,7 @@ std::string makeRecordBytes(const TempDir& scratch) {
 struct BrokenCase {
     const char* name;
     std::string (*make)(const std::string& good);  // the bytes to put at pelmo.db
-    const char* reason;                             // part of the message
+    const char* reason;                            // part of the message
 };
 
 const BrokenCase BROKEN_CASES[] = {

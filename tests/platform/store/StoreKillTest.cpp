@@ -62,9 +62,12 @@ public:
                 std::string line = pending_.substr(0, end);
                 pending_.erase(0, end + 1);
                 int g = 0;
-                if (std::sscanf(line.c_str(), "flushed %d", &g) == 1) run.flushed = g;
-                else if (std::sscanf(line.c_str(), "ready %d", &g) == 1) run.ready = g;
-                else run.trouble = "unexpected line: " + line;
+                if (std::sscanf(line.c_str(), "flushed %d", &g) == 1)
+                    run.flushed = g;
+                else if (std::sscanf(line.c_str(), "ready %d", &g) == 1)
+                    run.ready = g;
+                else
+                    run.trouble = "unexpected line: " + line;
             }
             if (untilReady && run.ready) return true;
         }
@@ -157,16 +160,14 @@ TEST(SqliteStoreKill, RecordSurvivesKillsWithOneWholeFlush) {
             if (g == 0) {
                 ASSERT_FALSE(got) << test::killKeyName(i) << " written although no flush reached the disk";
             } else {
-                ASSERT_TRUE(got && *got == test::killKeyValue(i, g))
-                    << test::killKeyName(i) << " does not belong to generation " << g;
+                ASSERT_TRUE(got && *got == test::killKeyValue(i, g)) << test::killKeyName(i) << " does not belong to generation " << g;
             }
         }
         ASSERT_EQ(store->keys().size(), g == 0 ? 0u : static_cast<std::size_t>(test::KILL_KEY_COUNT));
         if (g == reported + 1) ++caughtInFlight;
         generation = g;
     }
-    std::printf("%d kills, %d flushes reported, %d kills after a commit and before its report\n", RUNS, flushes,
-                caughtInFlight);
+    std::printf("%d kills, %d flushes reported, %d kills after a commit and before its report\n", RUNS, flushes, caughtInFlight);
     // Without a single flush between ready and kill, nothing above was put to the test.
     EXPECT_GT(runsWithFlushes, 0);
 }

@@ -24,17 +24,14 @@ protected:
         log_ = dir_ / "opened.log";
         std::ofstream script(dir_ / "xdg-open");
         script << "#!/bin/sh\n"
-               << "{ echo \"argc $#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo '--end--'; } >> '" << log_.string()
-               << "'\n";
+               << "{ echo \"argc $#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo '--end--'; } >> '" << log_.string() << "'\n";
         script.close();
         fs::permissions(dir_ / "xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
         ::setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("PATH", oldPath_.c_str(), 1);
-    }
+    void TearDown() override { ::setenv("PATH", oldPath_.c_str(), 1); }
 
     // The log once `records` openings have finished writing to it. SDL returns before the opener
     // ran, so this polls, with a bound only to keep a broken test from hanging.
@@ -69,9 +66,9 @@ TEST_F(SystemBrowserTest, PassesTheAddressAsOneArgumentWithNoShell) {
 }
 
 TEST_F(SystemBrowserTest, RefusesAnythingButHttpAndHttpsBeforeTheOpener) {
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<script>x</script>", "", "about:blank",
-                            "-http://example.test", "http://example.test/\nfile:///etc/passwd", "http://example.test/\r",
-                            "xdg-open", "http:/example.test"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<script>x</script>", "", "about:blank", "-http://example.test",
+          "http://example.test/\nfile:///etc/passwd", "http://example.test/\r", "xdg-open", "http:/example.test"}) {
         EXPECT_FALSE(browser.open(url)) << url;
     }
     // The opener's log holds only the one address allowed, opened after all the refused ones.
