@@ -279,7 +279,7 @@ void Main::setLevels(bool sounding) {
 
 void Main::soundSet(std::int32_t chudan) {
     setLevels(soundNg == 0 && chudan == 0);
-    so.set("soundNg", soundNg);
+    write(save::Key::soundNg, soundNg);
     flushRecord();
 }
 
@@ -360,8 +360,7 @@ void Main::_check_start_loop() {
 
 void Main::_check_enter_loop() {
     if (chudanFlg == 0) return;
-    const std::int32_t last = readInt("lastAppData").value_or(nowSeconds());
-    if (static_cast<std::int64_t>(nowSeconds()) - last < WATCHDOG_AWAY_SECONDS) return;
+    if (secondsAway() < WATCHDOG_AWAY_SECONDS) return;
     if (timer) {
         platform.timers().stop(*timer);
         timer.reset();
@@ -416,8 +415,7 @@ void Main::_onActivate() {
         ad_active_all();
         return;
     }
-    const std::int64_t away = static_cast<std::int64_t>(nowSeconds()) - readInt("lastAppData").value_or(nowSeconds());
-    if (away >= RETURN_AD_SECONDS)
+    if (secondsAway() >= RETURN_AD_SECONDS)
         openReturnAd();
     else
         ad_active_all();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -14,39 +15,26 @@ namespace pelmo {
 
 namespace {
 
-// Key names, made once: the periodic save writes them every 25th frame.
-const std::string kInitFlg = "initFlg";
-const std::string kMoney = "money";
-const std::string kTapCount = "tapCount";
-const std::string kTotalMakeMoney = "totalMakeMoney";
-const std::string kMoneyMax = "moneyMax";
-const std::string kTapMakeMoney = "tapMakeMoney";
-const std::string kLastTime = "lastTime";
-const std::string kGameStartFlg = "gameStartFlg";
-const std::string kTutoFlg = "tutoFlg";
-const std::string kLastFeverTime = "lastFeverTime";
-const std::string kFeverInfoFlg = "feverInfoFlg";
-const std::string kFeverTimeNum = "feverTimeNum";
-const std::string kFeverTotalMoney = "feverTotalMoney";
-const std::string kFeverMoneyMax = "feverMoneyMax";
-const std::string kFloorOpenFlgArray = "floorOpenFlgArray";
-const std::string kSouchiNumArray = "souchiNumArray";
-const std::string kFloorItemBuyFlgArray = "floorItemBuyFlgArray";
-const std::string kFloorItemCheckFlgArray = "floorItemCheckFlgArray";
-const std::string kMainItemBuyFlgArray = "mainItemBuyFlgArray";
-const std::string kMainItemCheckFlgArray = "mainItemCheckFlgArray";
-const std::string kSoundNg = "soundNg";
-const std::string kLastAppData = "lastAppData";
+using save::Key;
+
+// The key's name as the store takes it (made once by the schema).
+const std::string& keyName(Key key) {
+    return save::name(key);
+}
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::size_t kFloors = GamePro::FLOOR_NUM_MAX;
 constexpr std::size_t kFloorItems = GamePro::FLOOR_ITEM_MAX;
 constexpr std::size_t kMainItems = GamePro::MAIN_ITEM_MAX;
+static_assert(save::entry(Key::souchiNumArray).length == kFloors && save::entry(Key::floorItemBuyFlgArray).width == kFloorItems &&
+                  save::entry(Key::mainItemBuyFlgArray).length == kMainItems,
+              "the save record's arrays have the shape of the game's tables");
 
-// Largest values the flag arrays may hold: buy and open flags are 0 or 1, check flags 0, 1 or 2.
-constexpr std::int32_t kFlagMax = 1;
-constexpr std::int32_t kCheckFlagMax = 2;
+// The largest value of an array's entries, as the schema gives it.
+std::int32_t entryMax(Key key) {
+    return static_cast<std::int32_t>(save::entry(key).max);
+}
 
 // A sum of pieces held at the largest finite number, so a total never becomes infinity (which the
 // record could not load back).
@@ -69,7 +57,6 @@ std::string rangeText(std::int32_t max) {
     return max == kInt32Max ? "below 0" : "outside 0 to " + std::to_string(max);
 }
 
-// Sets entries below 0 or above `max` to 0; true when any was.
 // The whole part as a 32-bit integer; what lies beyond (NaN too) takes the nearer end, NaN the top.
 std::int32_t wholeInt32(double value) {
     const double whole = std::trunc(value);
@@ -78,6 +65,19 @@ std::int32_t wholeInt32(double value) {
     return static_cast<std::int32_t>(whole);
 }
 
+// A text that is, from its first character to its last, a finite decimal number ("7", "-2", "1.5",
+// "1e3"); anything else, spaces included, is no number.
+std::optional<double> numberInText(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Sets entries below 0 or above `max` to 0; true when any was.
 bool clearOutOfRange(IntArray& values, std::int32_t max) {
     bool changed = false;
     for (std::int32_t& v : values) {
@@ -156,6 +156,8 @@ std::optional<double> MainState::readNumber(const std::string& key) const {
     if (!value) return std::nullopt;
     if (const std::int32_t* i = std::get_if<std::int32_t>(value)) return static_cast<double>(*i);
     if (const double* d = std::get_if<double>(value); d != nullptr && std::isfinite(*d)) return *d;
+    // A player's file may hold a count as text ("1", "500"); read whole, it is that number.
+    if (const std::string* text = std::get_if<std::string>(value)) return numberInText(*text);
     return std::nullopt;
 }
 
@@ -165,24 +167,32 @@ std::optional<std::int32_t> MainState::readInt(const std::string& key) const {
     return wholeInt32(*value);
 }
 
-double MainState::loadNumber(const std::string& key, double min, double fallback) const {
-    const std::optional<double> value = readNumber(key);
-    return value && *value >= min ? *value : fallback;
+double MainState::loadNumber(Key key) const {
+    const save::Entry& e = save::entry(key);
+    const std::optional<double> value = readNumber(keyName(key));
+    return value && *value >= e.min ? *value : e.fallback;
 }
 
-std::int32_t MainState::loadInt(const std::string& key, std::int32_t min, std::int32_t fallback) const {
-    const std::optional<std::int32_t> value = readInt(key);
-    return value && *value >= min ? *value : fallback;
+std::int32_t MainState::loadInt(Key key) const {
+    const save::Entry& e = save::entry(key);
+    const std::optional<std::int32_t> value = readInt(keyName(key));
+    return value && *value >= e.min ? *value : static_cast<std::int32_t>(e.fallback);
 }
 
 std::int32_t MainState::readSoundNg() const {
-    const std::optional<double> value = readNumber(kSoundNg);
-    return value && *value == 1 ? 1 : 0;
+    // Only exactly 1 switches the sound off; a fraction or another count leaves it on.
+    const save::Entry& e = save::entry(Key::soundNg);
+    const std::optional<double> value = readNumber(keyName(Key::soundNg));
+    return static_cast<std::int32_t>(value && *value == e.max ? e.max : e.fallback);
 }
 
 bool MainState::isCreated() const {
-    const std::optional<std::int32_t> value = readInt(kInitFlg);
-    return value && *value >= 1;
+    const std::optional<std::int32_t> value = readInt(keyName(Key::initFlg));
+    return value && *value >= save::entry(Key::initFlg).min;
+}
+
+void MainState::write(Key key, double value) {
+    so.set(keyName(key), save::numberAs(key, value));
 }
 
 bool MainState::loadSaveData() {
@@ -203,45 +213,49 @@ void MainState::createRecord() {
     lastFeverTime = startTime - FEVER_KANKAKU_TIME + 60000;
     // Progress restarts: a stale key left by an unfinished record would otherwise be read back on
     // the next start, once initFlg is set.
-    for (const std::string* key : {&kTotalMakeMoney, &kMoneyMax, &kTapMakeMoney, &kLastTime, &kGameStartFlg, &kTutoFlg, &kFeverTimeNum,
-                                   &kFeverTotalMoney, &kFeverMoneyMax})
-        so.remove(*key);
-    so.set(kMoney, money);
-    so.set(kTapCount, tapCount);
-    so.set(kLastFeverTime, lastFeverTime);
-    so.set(kFeverInfoFlg, feverInfoFlg);
+    for (Key key : {Key::totalMakeMoney, Key::moneyMax, Key::tapMakeMoney, Key::lastTime, Key::gameStartFlg, Key::tutoFlg,
+                    Key::feverTimeNum, Key::feverTotalMoney, Key::feverMoneyMax})
+        so.remove(keyName(key));
+    write(Key::money, money);
+    write(Key::tapCount, tapCount);
+    write(Key::lastFeverTime, lastFeverTime);
+    write(Key::feverInfoFlg, feverInfoFlg);
     arraysBound_ = true;
     writeArrays();
-    so.set(kInitFlg, 1);
+    write(Key::initFlg, 1);
     (void)so.flush();
 }
 
 void MainState::loadRecord() {
     // A count key loads when present and at least 1; a value above its largest meaningful one is
     // held there (a flag at 1, the tutorial at its last step).
-    auto loadCount = [this](const std::string& key, std::int32_t max) {
-        const std::int32_t value = loadInt(key, 1, 0);
-        if (value > max || (max == kInt32Max && readNumber(key).value_or(0) > kInt32Max)) {
-            repair(key + " is " + shortestNumber(*readNumber(key)) + ", above its largest value " + std::to_string(max) + "; using " +
+    auto loadCount = [this](Key key) {
+        const std::string& name = keyName(key);
+        const auto max = static_cast<std::int32_t>(save::entry(key).max);
+        const std::int32_t value = loadInt(key);
+        const double stored = readNumber(name).value_or(0);
+        if (value > max || stored > kInt32Max) {
+            repair(name + " is " + shortestNumber(stored) + ", above its largest value " + std::to_string(max) + "; using " +
                    std::to_string(max));
             return max;
         }
         return value;
     };
+    static_assert(save::entry(Key::tutoFlg).max == TUTO_END);
 
-    money = loadNumber(kMoney, 1, 0);
-    tapCount = loadCount(kTapCount, kInt32Max);
-    feverInfoFlg = loadCount(kFeverInfoFlg, 1);
-    lastFeverTime = loadNumber(kLastFeverTime, 1, 0);
-    totalMakeMoney = loadNumber(kTotalMakeMoney, 1, 0);
-    moneyMax = loadNumber(kMoneyMax, 1, 0);
-    tapMakeMoney = loadNumber(kTapMakeMoney, 1, 0);
-    feverTimeNum = loadCount(kFeverTimeNum, kInt32Max);
-    feverTotalMoney = loadNumber(kFeverTotalMoney, 1, 0);
-    feverMoneyMax = loadNumber(kFeverMoneyMax, 1, 0);
-    lastTime = loadNumber(kLastTime, 1, 0);
-    gameStartFlg = loadCount(kGameStartFlg, 1);
-    tutoFlg = loadCount(kTutoFlg, TUTO_END);
+    money = loadNumber(Key::money);
+    tapCount = loadCount(Key::tapCount);
+    feverInfoFlg = loadCount(Key::feverInfoFlg);
+    lastFeverTime = loadNumber(Key::lastFeverTime);
+    totalMakeMoney = loadNumber(Key::totalMakeMoney);
+    moneyMax = loadNumber(Key::moneyMax);
+    tapMakeMoney = loadNumber(Key::tapMakeMoney);
+    feverTimeNum = loadCount(Key::feverTimeNum);
+    feverTotalMoney = loadNumber(Key::feverTotalMoney);
+    feverMoneyMax = loadNumber(Key::feverMoneyMax);
+    lastTime = loadNumber(Key::lastTime);
+    gameStartFlg = loadCount(Key::gameStartFlg);
+    tutoFlg = loadCount(Key::tutoFlg);
 
     auto stored = [this](const std::string& key) { return isPresent(key) ? so.get(key) : std::nullopt; };
 
@@ -256,7 +270,9 @@ void MainState::loadRecord() {
     };
 
     // A per-floor list: widened with zeros or cut to 13 floors.
-    auto floorList = [&](const std::string& key, std::int32_t max) {
+    auto floorList = [&](Key k) {
+        const std::string& key = keyName(k);
+        const std::int32_t max = entryMax(k);
         IntArray out(kFloors, 0);
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
@@ -278,7 +294,9 @@ void MainState::loadRecord() {
 
     // A per-item table: 13 floors of 3 items; a table of 13 floors keeps its rows, a short row is
     // filled up so that every item can be looked up.
-    auto floorTable = [&](const std::string& key, std::int32_t max) {
+    auto floorTable = [&](Key k) {
+        const std::string& key = keyName(k);
+        const std::int32_t max = entryMax(k);
         IntTable out(kFloors, IntArray(kFloorItems, 0));
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
@@ -310,7 +328,9 @@ void MainState::loadRecord() {
     };
 
     // A main-item list is taken as stored; a short one is filled up to the 4 items.
-    auto mainList = [&](const std::string& key, std::int32_t max) {
+    auto mainList = [&](Key k) {
+        const std::string& key = keyName(k);
+        const std::int32_t max = entryMax(k);
         IntArray out(kMainItems, 0);
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
@@ -331,31 +351,32 @@ void MainState::loadRecord() {
         return out;
     };
 
-    *floorItemBuyFlgArray = floorTable(kFloorItemBuyFlgArray, kFlagMax);
-    *floorItemCheckFlgArray = floorTable(kFloorItemCheckFlgArray, kCheckFlagMax);
-    *floorOpenFlgArray = floorList(kFloorOpenFlgArray, kFlagMax);
-    *souchiNumArray = floorList(kSouchiNumArray, kInt32Max);
-    *mainItemBuyFlgArray = mainList(kMainItemBuyFlgArray, kFlagMax);
-    *mainItemCheckFlgArray = mainList(kMainItemCheckFlgArray, kCheckFlagMax);
+    *floorItemBuyFlgArray = floorTable(Key::floorItemBuyFlgArray);
+    *floorItemCheckFlgArray = floorTable(Key::floorItemCheckFlgArray);
+    *floorOpenFlgArray = floorList(Key::floorOpenFlgArray);
+    *souchiNumArray = floorList(Key::souchiNumArray);
+    *mainItemBuyFlgArray = mainList(Key::mainItemBuyFlgArray);
+    *mainItemCheckFlgArray = mainList(Key::mainItemCheckFlgArray);
 
     arraysBound_ = true;
 }
 
 template <typename T>
-void MainState::writeIfChanged(const std::string& key, const T& live) {
+void MainState::writeIfChanged(Key key, const T& live) {
     // Copying an array into the record allocates; most flushes find nothing changed.
-    const StoreValue* stored = so.peek(key);
+    const std::string& name = keyName(key);
+    const StoreValue* stored = so.peek(name);
     if (stored && std::holds_alternative<T>(*stored) && std::get<T>(*stored) == live) return;
-    so.set(key, live);
+    so.set(name, live);
 }
 
 void MainState::writeArrays() {
-    writeIfChanged(kFloorOpenFlgArray, *floorOpenFlgArray);
-    writeIfChanged(kSouchiNumArray, *souchiNumArray);
-    writeIfChanged(kFloorItemBuyFlgArray, *floorItemBuyFlgArray);
-    writeIfChanged(kFloorItemCheckFlgArray, *floorItemCheckFlgArray);
-    writeIfChanged(kMainItemBuyFlgArray, *mainItemBuyFlgArray);
-    writeIfChanged(kMainItemCheckFlgArray, *mainItemCheckFlgArray);
+    writeIfChanged(Key::floorOpenFlgArray, *floorOpenFlgArray);
+    writeIfChanged(Key::souchiNumArray, *souchiNumArray);
+    writeIfChanged(Key::floorItemBuyFlgArray, *floorItemBuyFlgArray);
+    writeIfChanged(Key::floorItemCheckFlgArray, *floorItemCheckFlgArray);
+    writeIfChanged(Key::mainItemBuyFlgArray, *mainItemBuyFlgArray);
+    writeIfChanged(Key::mainItemCheckFlgArray, *mainItemCheckFlgArray);
 }
 
 void MainState::flushRecord() {
@@ -364,13 +385,13 @@ void MainState::flushRecord() {
 }
 
 void MainState::saveData() {
-    so.set(kMoney, money);
-    so.set(kTotalMakeMoney, totalMakeMoney);
-    so.set(kMoneyMax, moneyMax);
-    so.set(kTapMakeMoney, tapMakeMoney);
-    so.set(kTapCount, tapCount);
+    write(Key::money, money);
+    write(Key::totalMakeMoney, totalMakeMoney);
+    write(Key::moneyMax, moneyMax);
+    write(Key::tapMakeMoney, tapMakeMoney);
+    write(Key::tapCount, tapCount);
     lastTime = nowTime;
-    so.set(kLastTime, lastTime);
+    write(Key::lastTime, lastTime);
     flushRecord();
 }
 
@@ -396,12 +417,12 @@ void MainState::saveMainItemCheckFlg() {
 
 void MainState::saveLastFeverTime() {
     lastFeverTime = nowTime;
-    so.set(kLastFeverTime, lastFeverTime);
+    write(Key::lastFeverTime, lastFeverTime);
     flushRecord();
 }
 
 void MainState::saveFeverInfoFlg() {
-    so.set(kFeverInfoFlg, feverInfoFlg);
+    write(Key::feverInfoFlg, feverInfoFlg);
     flushRecord();
 }
 
@@ -416,16 +437,32 @@ bool MainState::isUnlockMainItem(std::int32_t i) const {
 }
 
 void MainState::saveTutoFlg() {
-    so.set(kTutoFlg, tutoFlg);
+    write(Key::tutoFlg, tutoFlg);
     flushRecord();
 }
 
-std::int32_t MainState::nowSeconds() const {
-    return wholeInt32(clock.nowMs() / 1000);
+std::int64_t MainState::nowSeconds() const {
+    const double whole = std::trunc(clock.nowMs() / 1000);
+    // ±2^62 s is far beyond any clock; it only keeps the cast defined for a broken one.
+    constexpr double kLimit = 4611686018427387904.0;
+    if (!(whole > -kLimit)) return whole < 0 ? static_cast<std::int64_t>(-kLimit) : 0;
+    if (whole > kLimit) return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(whole);
+}
+
+std::int32_t MainState::lowSeconds(std::int64_t seconds) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }
 
 void MainState::writeLastAppData() {
-    so.set(kLastAppData, nowSeconds());
+    so.set(keyName(Key::lastAppData), lowSeconds(nowSeconds()));
+}
+
+std::int64_t MainState::secondsAway() const {
+    const std::optional<std::int32_t> last = readInt(keyName(Key::lastAppData));
+    if (!last) return 0;
+    // Both sides modulo 2^32: right across January 2038 and for any time away under 68 years.
+    return lowSeconds(nowSeconds() - *last);
 }
 
 // --- Economy -------------------------------------------------------------------------------------
@@ -476,7 +513,7 @@ void MainState::addTapMakeMoney(double amount) {
 
 void MainState::addFeverTimeNum() {
     if (feverTimeNum < kInt32Max) ++feverTimeNum;
-    so.set(kFeverTimeNum, feverTimeNum);
+    write(Key::feverTimeNum, feverTimeNum);
     flushRecord();
 }
 
@@ -484,8 +521,8 @@ void MainState::addfeverTotalMoney(double amount) {
     if (std::isnan(amount)) return;
     feverTotalMoney = saturatingAdd(feverTotalMoney, amount);
     if (feverMoneyMax < amount) feverMoneyMax = std::min(amount, DBL_MAX);
-    so.set(kFeverTotalMoney, feverTotalMoney);
-    so.set(kFeverMoneyMax, feverMoneyMax);
+    write(Key::feverTotalMoney, feverTotalMoney);
+    write(Key::feverMoneyMax, feverMoneyMax);
 }
 
 void MainState::culcTimeMoney() {
@@ -503,7 +540,7 @@ bool MainState::checkFeverTime() const {
 
 void MainState::startGame() {
     gameStartFlg = 1;
-    so.set(kGameStartFlg, gameStartFlg);
+    write(Key::gameStartFlg, gameStartFlg);
     flushRecord();
     saveData();
     culcFlg = 3;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/GamePro.h"
+#include "app/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -84,15 +85,19 @@ public:
 
     // A key is present when it holds a value other than the text "undefined".
     bool isPresent(const std::string& key) const;
-    // A present number or integer, finite; text, arrays, NaN and infinities answer nullopt.
+    // A present number or integer, finite, or a text that reads whole as one ("500", "1.5");
+    // other text, arrays, NaN and infinities answer nullopt.
     std::optional<double> readNumber(const std::string& key) const;
     // readNumber truncated toward zero and held within the 32-bit range.
     std::optional<std::int32_t> readInt(const std::string& key) const;
-    // The stored value when it reads as a number (an integer) of at least `min`, else `fallback`.
-    double loadNumber(const std::string& key, double min, double fallback) const;
-    std::int32_t loadInt(const std::string& key, std::int32_t min, std::int32_t fallback) const;
+    // The stored value when it reads as a number (an integer) of at least the key's smallest,
+    // else the key's fallback (both from the save schema).
+    double loadNumber(save::Key key) const;
+    std::int32_t loadInt(save::Key key) const;
     // 1 only when the stored soundNg is present and equal to 1; 0 otherwise.
     std::int32_t readSoundNg() const;
+    // Writes a scalar key in the type the schema gives it, without a flush.
+    void write(save::Key key, double value);
 
     // True when initFlg is present and, read as an integer, at least 1.
     bool isCreated() const;
@@ -113,10 +118,15 @@ public:
     // the disk refuses is ignored, its values go out with the next one.
     void flushRecord();
 
-    // Whole seconds since 1970, truncated, held within the 32-bit range.
-    std::int32_t nowSeconds() const;
-    // Writes lastAppData = nowSeconds(), without a flush.
+    // Whole seconds since 1970, truncated.
+    std::int64_t nowSeconds() const;
+    // The 32-bit integer lastAppData holds for a time in seconds: its low 32 bits, so that it goes on
+    // counting (through the negative numbers) after January 2038.
+    static std::int32_t lowSeconds(std::int64_t seconds);
+    // Writes lastAppData = lowSeconds(nowSeconds()), without a flush.
     void writeLastAppData();
+    // Seconds since the stored lastAppData (0 when there is none).
+    std::int64_t secondsAway() const;
 
     // --- Economy -----------------------------------------------------------------------------
 
@@ -150,7 +160,7 @@ public:
 
 private:
     template <typename T>
-    void writeIfChanged(const std::string& key, const T& live);
+    void writeIfChanged(save::Key key, const T& live);
     void writeArrays();
     void createRecord();
     void loadRecord();

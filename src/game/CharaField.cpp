@@ -138,7 +138,7 @@ void CharaField::setNumEffect(std::int32_t px, std::int32_t py, std::int32_t num
     }
 }
 
-void CharaField::setChocoSeaY(std::int32_t n) {
+void CharaField::setChocoSeaY(std::int64_t n) {
     double level = CHOCO_SEA_Y_MAX + n * CHOCO_SEA_Y_MOVE_TANNI;
     if (level < CHOCO_SEA_Y_MIN) level = CHOCO_SEA_Y_MIN;
     if (!sea_mc) return;

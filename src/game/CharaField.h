@@ -90,7 +90,7 @@ public:
     void setTsubuEffect(std::int32_t x, std::int32_t y);
     void setNumEffect(std::int32_t x, std::int32_t y, std::int32_t number);
     // n: devices summed over all floors.
-    void setChocoSeaY(std::int32_t n);
+    void setChocoSeaY(std::int64_t n);
     // Frame actions of the bar's animation.
     void addAutoTsubu();
     void playChocoKachiSound();

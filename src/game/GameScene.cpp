@@ -58,13 +58,13 @@ GameScene::GameScene(int no, Main& m)
     }
 
     // 2. The two saved values of the screen.
-    feverTsubuCntKiroku = m.loadInt(kFeverTsubuCntKirokuKey, 1, 0);
-    newsOpenFlg = m.loadInt(kNewsOpenFlgKey, 0, 1);
+    feverTsubuCntKiroku = m.loadInt(save::Key::feverTsubuCntKiroku);
+    newsOpenFlg = m.loadInt(save::Key::newsOpenFlg);
     // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
     // panel open while its headline never turned, so it is taken as open, and said so.
-    if (newsOpenFlg > 1) {
+    if (constexpr auto open = static_cast<std::int32_t>(save::entry(save::Key::newsOpenFlg).max); newsOpenFlg > open) {
         m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
-        newsOpenFlg = 1;
+        newsOpenFlg = open;
     }
 
     // 3. Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
@@ -254,6 +254,8 @@ void GameScene::hideOutOfView() {
 bool GameScene::lvUpFloor(std::int32_t floor) {
     if (floor < 0 || floor >= FLOOR_NUM_MAX) return false;
     Main& m = parentMC;
+    // A floor at the largest count the record holds takes no more devices, and no pieces for one.
+    if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
     const double price = GamePro::getSouchiPrice(floor, souchiNumArray[floor]);
     if (!m.checkBuy(price)) return false;
     if (souchiNumArray[floor] <= 0) openNewFloor(floor);
@@ -278,7 +280,7 @@ void GameScene::openNewFloor(std::int32_t floor) {
 
 void GameScene::addFloorLv(std::int32_t floor) {
     if (floor < 0 || floor >= FLOOR_NUM_MAX) return;
-    souchiNumArray[floor] += 1;
+    if (souchiNumArray[floor] < SOUCHI_NUM_MAX) souchiNumArray[floor] += 1;
     parentMC.savefloorLv();
     parentMC.culcFloorMps(floor);
     parentMC.culcMps();
@@ -308,7 +310,8 @@ bool GameScene::unlockFirst(IntArray& check, std::span<const std::int32_t> thres
 }
 
 void GameScene::setChocoSeaY() {
-    std::int32_t total = 0;
+    // Thirteen counts of up to 2^31 - 1 each overflow 32 bits.
+    std::int64_t total = 0;
     for (std::int32_t n : souchiNumArray) total += n;
     chara_field->setChocoSeaY(total);
 }

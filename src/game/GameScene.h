@@ -9,6 +9,7 @@
 #include "app/GamePro.h"
 #include "app/GameSound.h"
 #include "app/NumberFormat.h"
+#include "app/SaveSchema.h"
 #include "app/Screen.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -34,6 +35,8 @@ public:
     ~GameScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
+    // The most devices a floor holds: the largest count its record entry takes.
+    static constexpr std::int32_t SOUCHI_NUM_MAX = static_cast<std::int32_t>(save::entry(save::Key::souchiNumArray).max);
     static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
     static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
@@ -136,10 +139,6 @@ public:
     std::optional<std::string> fieldText(std::string_view name) const override;
 
 private:
-    // The record keys of the screen's two saved values.
-    static inline const std::string kFeverTsubuCntKirokuKey = "feverTsubuCntKiroku";
-    static inline const std::string kNewsOpenFlgKey = "newsOpenFlg";
-
     void listenControls() override;
     void checkShopMark();
     // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.

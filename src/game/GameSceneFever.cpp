@@ -142,7 +142,7 @@ void GameScene::addFeverResult() {
 
 void GameScene::saveFeverTsubuCnt() {
     feverTsubuCntKiroku = feverTsubuCnt;
-    so.set(kFeverTsubuCntKirokuKey, feverTsubuCntKiroku);
+    parentMC.write(save::Key::feverTsubuCntKiroku, feverTsubuCntKiroku);
     // Also writes out the fever totals addfeverTotalMoney has just put into the record.
     parentMC.flushRecord();
 }

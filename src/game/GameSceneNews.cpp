@@ -46,7 +46,7 @@ void GameScene::setRandomNews() {
 }
 
 void GameScene::saveNewsOpenFlg() {
-    so.set(kNewsOpenFlgKey, newsOpenFlg);
+    parentMC.write(save::Key::newsOpenFlg, newsOpenFlg);
     parentMC.flushRecord();
 }
 

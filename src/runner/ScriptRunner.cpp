@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 
 #include "app/GameClasses.h"
 #include "app/Main.h"
+#include "app/SaveSchema.h"
 #include "app/Screen.h"
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
@@ -57,52 +57,18 @@ ScriptRunner::~ScriptRunner() {
     }
 }
 
-std::optional<ScriptRunner::KeyType> ScriptRunner::recordKeyType(const std::string& key) {
-    static const std::map<std::string, KeyType> types = {
-        {"initFlg", KeyType::Integer},
-        {"money", KeyType::Number},
-        {"tapCount", KeyType::Integer},
-        {"totalMakeMoney", KeyType::Number},
-        {"moneyMax", KeyType::Number},
-        {"tapMakeMoney", KeyType::Number},
-        {"lastTime", KeyType::Number},
-        {"gameStartFlg", KeyType::Integer},
-        {"tutoFlg", KeyType::Integer},
-        {"lastFeverTime", KeyType::Number},
-        {"feverInfoFlg", KeyType::Integer},
-        {"feverTimeNum", KeyType::Integer},
-        {"feverTotalMoney", KeyType::Number},
-        {"feverMoneyMax", KeyType::Number},
-        {"floorOpenFlgArray", KeyType::IntArray},
-        {"souchiNumArray", KeyType::IntArray},
-        {"floorItemBuyFlgArray", KeyType::IntTable},
-        {"floorItemCheckFlgArray", KeyType::IntTable},
-        {"mainItemBuyFlgArray", KeyType::IntArray},
-        {"mainItemCheckFlgArray", KeyType::IntArray},
-        {"soundNg", KeyType::Integer},
-        {"lastAppData", KeyType::Integer},
-        {"install", KeyType::Integer},
-        {"reviewFlg", KeyType::Integer},
-        {"feverTsubuCntKiroku", KeyType::Integer},
-        {"newsOpenFlg", KeyType::Integer},
-        {"lastSnsTime", KeyType::Number},
-    };
-    auto it = types.find(key);
-    if (it == types.end()) return std::nullopt;
-    return it->second;
-}
-
 std::optional<StoreValue> ScriptRunner::storeValueFromJson(const std::string& key, const std::string& text) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     if (j.is_string()) return StoreValue(j.get<std::string>());
-    auto type = recordKeyType(key);
+    const save::Entry* entry = save::find(key);
     auto fitsInt = [](double d) { return d == std::trunc(d) && d >= -2147483648.0 && d <= 2147483647.0; };
     if (j.is_number()) {
         double d = j.get<double>();
         // An integer key takes a whole number as an integer; anything else stays a number, so a
         // bad stored value (a fraction, out of range) can be tried.
-        if ((type == KeyType::Integer || (!type && j.is_number_integer())) && fitsInt(d)) return StoreValue(static_cast<std::int32_t>(d));
+        if (entry) return save::numberAs(entry->key, d);
+        if (j.is_number_integer() && fitsInt(d)) return StoreValue(static_cast<std::int32_t>(d));
         return StoreValue(d);
     }
     if (j.is_array()) {
@@ -116,7 +82,7 @@ std::optional<StoreValue> ScriptRunner::storeValueFromJson(const std::string& ke
             for (const auto& x : e)
                 if (!(x.is_number() && fitsInt(x.get<double>()))) table = false;
         }
-        if (j.empty()) return type == KeyType::IntTable ? StoreValue(IntTable{}) : StoreValue(IntArray{});
+        if (j.empty()) return entry && entry->type == save::Stored::IntTable ? StoreValue(IntTable{}) : StoreValue(IntArray{});
         if (flat) return StoreValue(j.get<IntArray>());
         if (table) return StoreValue(j.get<IntTable>());
     }
@@ -315,11 +281,11 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
         // record KEY VALUE: VALUE is the rest of the line, as JSON.
         if (main_) return fail(lineNo, "'record' must come before start (or after exit)");
         if (w.size() < 3) return fail(lineNo, "usage: record KEY VALUE");
+        if (!save::find(w[1])) return fail(lineNo, "record " + w[1] + ": '" + w[1] + "' is no key of the save record");
         std::size_t at = line.find(w[1], line.find("record") + 6) + w[1].size();
         std::string json = line.substr(at);
         auto value = storeValueFromJson(w[1], json);
         if (!value) return fail(lineNo, "record " + w[1] + ": the value is not JSON:" + json);
-        if (!recordKeyType(w[1])) err_ << "line " << lineNo << ": note: '" << w[1] << "' is no key of the save record; stored as given\n";
         records_.emplace_back(w[1], *value);
         return true;
     }

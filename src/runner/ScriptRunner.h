@@ -31,10 +31,8 @@ public:
     Main* main() const { return main_; }
     HeadlessPlatform* platform() const { return platform_.get(); }
 
-    // The type the record gives a key, for `record KEY VALUE`; nullopt for a key it does not know.
-    enum class KeyType { Number, Integer, IntArray, IntTable };
-    static std::optional<KeyType> recordKeyType(const std::string& key);
-    // A JSON value as the stored value the runner writes: numbers by the key's type, strings as text.
+    // A JSON value as the stored value the runner writes: numbers by the key's type in the save
+    // schema, strings as text.
     static std::optional<StoreValue> storeValueFromJson(const std::string& key, const std::string& json);
 
 private:

@@ -294,6 +294,47 @@ TEST(MainLifecycle, AndroidEndsItselfAfter900SecondsAwayNot899) {
     }
 }
 
+// lastAppData holds 32 bits of seconds; the time away is still right once the clock has passed
+// January 2038, and across that moment.
+TEST(MainLifecycle, WatchdogAndReturnAdvertisingKeepWorkingAfter2038) {
+    auto playingAt = [](double startMs, std::string device, int w, int h) {
+        test::Progress p;
+        p.money = 1000;
+        p.more = {{"lastTime", startMs}, {"lastFeverTime", startMs}};
+        GameHarness::Options o = p.options();
+        o.clockMs = startMs;
+        o.device = std::move(device);
+        o.width = w;
+        o.height = h;
+        return o;
+    };
+    struct Case {
+        const char* what;
+        double startMs;
+    } cases[] = {{"going away just before the end of 32-bit seconds", 2'147'483'000'000},
+                 {"in 2040", 2'210'000'000'000},
+                 {"in 2110", 4'400'000'000'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (double awayS : {899.0, 900.0}) {
+            GameHarness h(playingAt(c.startMs, "android", 1080, 1920));
+            throughStart(h);
+            h.deactivate();
+            h.advanceClock(awayS * 1000);
+            h.frames(0);
+            EXPECT_EQ(h.platform().lifecycle().exitCode().has_value(), awayS >= 900) << awayS << " s away";
+        }
+        GameHarness h(playingAt(c.startMs, "desktop", 640, 960));
+        throughStart(h);
+        h.deactivate();
+        h.advanceClock(30'000);
+        h.main().adLog.clear();
+        h.activate();
+        ASSERT_FALSE(h.main().adLog.empty());
+        EXPECT_EQ(h.main().adLog.back(), "zengamen_start");
+    }
+}
+
 TEST(MainLifecycle, AndroidKeepsItsSilentLoopAndIosItsModes) {
     GameHarness android(playing("android", 1080, 1920));
     auto plays = android.platform().soundLog().plays();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/MainState.h"
+#include "app/SaveSchema.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NumberText.h"
 #include "platform/store/MemoryStore.h"
@@ -85,7 +86,9 @@ TEST_F(SaveRecord, WithoutInitFlgProgressRestarts) {
         {"absent", std::nullopt, false},
         {"zero", StoreValue(std::int32_t{0}), false},
         {"a fraction below 1", StoreValue(0.9), false},
-        {"text", StoreValue(std::string("1")), false},
+        {"text that reads as 1", StoreValue(std::string("1")), true},
+        {"text that is no number", StoreValue(std::string("yes")), false},
+        {"a number with text after it", StoreValue(std::string("1 ")), false},
         {"the text undefined", StoreValue(std::string("undefined")), false},
         {"not a number", StoreValue(kNaN), false},
         {"a list", StoreValue(IntArray{1}), false},
@@ -130,7 +133,13 @@ TEST_F(SaveRecord, ScalarsLoadOnlyWhenPresentAndAtLeastOne) {
         {"money", -30.0, 0},
         {"money", kNaN, 0},
         {"money", kInf, 0},
-        {"money", std::string("900"), 0},
+        {"money", std::string("900"), 900},
+        {"money", std::string("12.5"), 12.5},
+        {"money", std::string("0.5"), 0},
+        {"money", std::string("9 hundred"), 0},
+        {"money", std::string("0x10"), 0},
+        {"money", std::string("Infinity"), 0},
+        {"money", std::string(""), 0},
         {"money", std::string("undefined"), 0},
         {"money", IntArray{5}, 0},
         {"money", DBL_MAX, DBL_MAX},
@@ -146,7 +155,10 @@ TEST_F(SaveRecord, ScalarsLoadOnlyWhenPresentAndAtLeastOne) {
         {"tapCount", 3.7, 3},
         {"tapCount", std::int32_t{-4}, 0},
         {"tapCount", 1e12, kIntMax},
-        {"tapCount", std::string("12"), 0},
+        {"tapCount", std::string("12"), 12},
+        {"tapCount", std::string("+12"), 12},
+        {"tapCount", std::string("-12"), 0},
+        {"tapCount", std::string("1e12"), kIntMax},
         {"feverTimeNum", std::int32_t{6}, 6},
         {"tutoFlg", std::int32_t{0}, 0},
         {"tutoFlg", std::int32_t{5}, 5},
@@ -378,7 +390,9 @@ TEST_F(SaveRecord, ScreenKeysAndTheMuteSettingUseTheirOwnThresholds) {
         {"a fraction", StoreValue(1.5), 1, 1, 0},
         {"two", StoreValue(std::int32_t{2}), 2, 2, 0},
         {"negative", StoreValue(std::int32_t{-1}), 1, 0, 0},
-        {"text", StoreValue(std::string("1")), 1, 0, 0},
+        {"text that reads as 1", StoreValue(std::string("1")), 1, 1, 1},
+        {"text that reads as 0", StoreValue(std::string("0")), 0, 0, 0},
+        {"text that is no number", StoreValue(std::string("on")), 1, 0, 0},
         {"not a number", StoreValue(kNaN), 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -389,8 +403,8 @@ TEST_F(SaveRecord, ScreenKeysAndTheMuteSettingUseTheirOwnThresholds) {
             fresh.set("soundNg", *c.stored);
         }
         MainState state(fresh, clock);
-        EXPECT_EQ(state.loadInt("newsOpenFlg", 0, 1), c.newsOpenFlg) << c.what;
-        EXPECT_EQ(state.loadInt("feverTsubuCntKiroku", 1, 0), c.kiroku) << c.what;
+        EXPECT_EQ(state.loadInt(save::Key::newsOpenFlg), c.newsOpenFlg) << c.what;
+        EXPECT_EQ(state.loadInt(save::Key::feverTsubuCntKiroku), c.kiroku) << c.what;
         EXPECT_EQ(state.readSoundNg(), c.soundNg) << c.what;
     }
 }
@@ -401,8 +415,38 @@ TEST_F(SaveRecord, LastAppDataIsWholeSecondsWithoutAFlush) {
     m.writeLastAppData();
     EXPECT_EQ(store.get("lastAppData"), StoreValue(std::int32_t{1700000012}));
     EXPECT_FALSE(store.flushedValue("lastAppData").has_value());
-    clock.setWall(1e16);  // far beyond 2038: held at the largest integer instead of wrapping
-    EXPECT_EQ(m.nowSeconds(), kIntMax);
+    clock.setWall(1e16);  // far beyond 2038: the seconds go on, the record keeps their low 32 bits
+    EXPECT_EQ(m.nowSeconds(), 10'000'000'000'000);
+    m.writeLastAppData();
+    EXPECT_EQ(store.get("lastAppData"), StoreValue(std::int32_t{1316134912}));
+}
+
+TEST_F(SaveRecord, TimeAwayIsRightAcrossJanuary2038) {
+    MainState& m = open();
+    struct Case {
+        const char* what;
+        double leftAtSeconds;
+        double awayMs;
+        std::int32_t stored;  // lastAppData as the record holds it
+    } cases[] = {
+        {"in 2023", 1700000000, 900'000, 1700000000},
+        {"just before the 32-bit end", 2147483000, 900'000, 2147483000},
+        {"leaving before it, back after it", 2147483600, 900'000, 2147483600},
+        {"leaving after it", 2147483700, 901'500, -2147483596},
+        {"in 2100, a day away", 4102444800, 86'400'000, -192522496},
+    };
+    for (const Case& c : cases) {
+        clock.setWall(c.leftAtSeconds * 1000 + 250);
+        m.writeLastAppData();
+        EXPECT_EQ(store.get("lastAppData"), StoreValue(c.stored)) << c.what;
+        EXPECT_EQ(m.secondsAway(), 0) << c.what;
+        clock.advance(c.awayMs);
+        EXPECT_EQ(m.secondsAway(),
+                  static_cast<std::int64_t>((c.leftAtSeconds * 1000 + 250 + c.awayMs) / 1000) - static_cast<std::int64_t>(c.leftAtSeconds))
+            << c.what;
+    }
+    store.remove("lastAppData");
+    EXPECT_EQ(m.secondsAway(), 0);  // never left: no time away
 }
 
 TEST_F(SaveRecord, FieldTextPrintsFieldsByName) {

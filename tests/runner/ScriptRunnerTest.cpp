@@ -158,6 +158,7 @@ TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
         {"start\nwait nan\n", "line 2: 'nan' is not a number of milliseconds"},
         {"start\nstart\n", "line 2: the game is running"},
         {"device android 0x960\n", "line 1: the size 0x960 must be from 1 to 20000"},
+        {"clock 1\nrecord monye 5\n", "line 2: record monye: 'monye' is no key of the save record"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.script);

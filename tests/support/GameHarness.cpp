@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
+#include "app/SaveSchema.h"
 #include "app/Screen.h"
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
@@ -28,21 +29,24 @@ TempFolder::~TempFolder() {
 }
 
 GameHarness::Options Progress::options() const {
+    using save::Key;
     GameHarness::Options o;
-    o.record = {{"initFlg", std::int32_t(1)},
-                {"gameStartFlg", std::int32_t(1)},
-                {"tutoFlg", std::int32_t(7)},
-                {"money", money},
-                {"tapCount", tapCount},
-                {"lastTime", o.clockMs},
-                {"lastFeverTime", o.clockMs - feverAgoMs},
-                {"feverInfoFlg", feverInfoFlg},
-                {"souchiNumArray", souchi},
-                {"floorOpenFlgArray", open},
-                {"floorItemBuyFlgArray", floorBought},
-                {"floorItemCheckFlgArray", floorCheck},
-                {"mainItemBuyFlgArray", mainBought},
-                {"mainItemCheckFlgArray", mainCheck}};
+    auto put = [&o](Key key, StoreValue value) { o.record.emplace_back(save::name(key), std::move(value)); };
+    auto number = [&put](Key key, double value) { put(key, save::numberAs(key, value)); };
+    number(Key::initFlg, 1);
+    number(Key::gameStartFlg, 1);
+    number(Key::tutoFlg, save::entry(Key::tutoFlg).max);
+    number(Key::money, money);
+    number(Key::tapCount, tapCount);
+    number(Key::lastTime, o.clockMs);
+    number(Key::lastFeverTime, o.clockMs - feverAgoMs);
+    number(Key::feverInfoFlg, feverInfoFlg);
+    put(Key::souchiNumArray, souchi);
+    put(Key::floorOpenFlgArray, open);
+    put(Key::floorItemBuyFlgArray, floorBought);
+    put(Key::floorItemCheckFlgArray, floorCheck);
+    put(Key::mainItemBuyFlgArray, mainBought);
+    put(Key::mainItemCheckFlgArray, mainCheck);
     for (const auto& kv : more) {
         std::erase_if(o.record, [&](const auto& e) { return e.first == kv.first; });
         o.record.push_back(kv);
@@ -65,6 +69,9 @@ Progress Progress::everyFloorOpen(std::int32_t devices) {
 GameHarness::GameHarness() : GameHarness(Options{}) {}
 
 GameHarness::GameHarness(Options options) : options_(std::move(options)) {
+    // A misspelt key would go unread and the test would pass without testing what it names.
+    for (const auto& [key, value] : options_.record)
+        if (!save::find(key)) throw std::invalid_argument("the test record's key '" + key + "' is no key of the save record");
     if (!options_.record.empty()) {
         auto store = SqliteStore::open(save_.path(), "pelmo");
         for (auto& [key, value] : options_.record) store->set(key, value);
