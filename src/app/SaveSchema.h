@@ -71,7 +71,8 @@ struct Entry {
     std::string_view name;
     Stored type;
     // A scalar loads when, read as a number (an integer key's truncated), it is at least `min`;
-    // above `max` it is held at `max`. An array's entries outside min..max start at 0.
+    // its loader holds a value above `max` there, and says so. An array's entries outside
+    // min..max start at 0.
     double min;
     double max;
     // What an absent, non-numeric or too small scalar loads as (for lastAppData: the present time).
