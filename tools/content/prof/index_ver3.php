@@ -2,22 +2,32 @@
 <html lang="ko">
 <head>
 <meta charset="utf-8">
-<title>펠모 스튜디오의 다른 게임</title>
+<meta name="viewport" content="width={{width}}, initial-scale=1">
+<title>토르베인의 다른 게임</title>
 <style>
-  body { margin: 0; font-family: sans-serif; background: #fdf3e4; color: #3b2314; }
-  h1 { font-size: 22px; margin: 12px; }
-  li { margin: 6px 0; }
-  a { color: #b0461b; }
+  html, body { margin: 0; padding: 0; }
+  body { width: {{width}}px; min-height: {{height}}px; background: #f5e6c8; color: #3b2314;
+         font-family: "NanumSquareRound", "나눔스퀘어라운드", "NanumGothic", sans-serif; word-break: keep-all; }
+  .page { width: {{inner}}px; padding: 10px; }
+  h1 { margin: 4px 6px 2px 6px; font-size: 24px; line-height: 1.3; }
+  .sub { margin: 0 6px 8px 6px; font-size: 16px; color: #5a3420; }
+  .grid { border-collapse: collapse; table-layout: fixed; }
+  .grid td { vertical-align: top; padding: 6px; text-align: center; }
+  a.game { display: block; background: #fff3de; border: 3px solid #3b2314; border-radius: 18px; padding: 10px 6px;
+           text-decoration: none; color: #3b2314; }
+  a.game img { display: block; margin: 0 auto 6px auto; }
+  a.game .name { display: block; font-size: 19px; font-weight: bold; line-height: 1.3; }
+  a.game .pitch { display: block; font-size: 15px; line-height: 1.4; color: #5a3420; }
+  .foot { margin: 10px 6px 0 6px; font-size: 14px; color: #5a3420; }
+  .foot a { color: #7b4a2d; }
 </style>
 </head>
 <body>
-<h1>펠모 스튜디오의 다른 게임</h1>
-<p>초콜릿 공장이 마음에 드셨다면 이 게임들도 좋아하실 거예요.</p>
-<ul>
-  <li><a href="/api_v1/review.php">펠모리아 평가하기</a> — 별 다섯 개면 공장장이 춤을 춰요</li>
-  <li><a href="/kakao/">캔디 항구</a> — 사탕을 실어 나르는 작은 배 이야기</li>
-  <li><a href="/api_v1/fb.php">쿠키 숲</a> — 숲속 오븐에서 쿠키를 구워요</li>
-</ul>
-<p>언제나 플레이해 주셔서 고맙습니다.</p>
+<div class="page">
+<h1>토르베인의 다른 게임</h1>
+<p class="sub">{{sub}}</p>
+{{grid_html}}
+<p class="foot">모든 게임은 무료예요. <a href="/app_p/privacy.html">개인정보 처리방침</a></p>
+</div>
 </body>
 </html>
