@@ -106,6 +106,13 @@ def grid_html(games, width, height):
     return '<table class="grid" style="width:%dpx">%s</table>' % (columns * cell, "".join(rows))
 
 
+def banner_html(game, linked=False):
+    if not game.get("banner"):
+        return ""
+    picture = '<img class="banner" src="%s" width="600" height="260" alt="">' % html.escape(game["banner"])
+    return '<a href="/store/%s.html">%s</a>' % (html.escape(game["id"]), picture) if linked else picture
+
+
 def stars_text(rating):
     full = int(round(rating))
     return "★" * full + "☆" * (5 - full)
@@ -152,6 +159,8 @@ class Site:
             return self.floor_picture(int(m.group(1)))
         if path == "prof/index_ver3.php":
             return self.other_games(params)
+        if path in ("kakao", "kakao/index.html"):
+            return self.kakao_share(params)
         if path == "api_v1/fb.php":
             return self.fb_share(params)
         if path == "api_v1/review.php":
@@ -209,15 +218,30 @@ class Site:
             "sub": "%s 다음엔 이런 게임은 어때요?" % caller["name"] if caller else "달콤한 작은 게임들을 만나 보세요.",
             "grid_html": grid_html(others, width, height)})
 
+    def _shared_game(self, games, params):
+        """The game named by the query key app_id; an unknown or missing one shares the first game."""
+        return self._game(games, "app_id", whole_number(params, "app_id", -1, -1, 1 << 30)) or games[0]
+
+    def _share_values(self, game, message):
+        return {
+            "id": game["id"], "name": game["name"], "icon": game["icon"], "pitch": game["pitch"],
+            "banner_html": banner_html(game, linked=True),
+            "message_html": "<br>".join(html.escape(line) for line in message.splitlines())}
+
+    def kakao_share(self, params):
+        games = self._games()
+        if games is None:
+            return None
+        game = self._shared_game(games, params)
+        return self._page("kakao/index.html", self._share_values(game, game["share"]))
+
     def fb_share(self, params):
         games = self._games()
         if games is None:
             return None
-        game = self._game(games, "app_id", whole_number(params, "app_id", 3, 0, 1 << 30)) or games[0]
+        game = self._shared_game(games, params)
         message = params.get("in_msg", [""])[0].strip() or game["share"]
-        return self._page("api_v1/fb.php", {
-            "id": game["id"], "name": game["name"], "icon": game["icon"], "banner": game.get("banner", game["icon"]),
-            "message_html": "<br>".join(html.escape(line) for line in message.splitlines())})
+        return self._page("api_v1/fb.php", self._share_values(game, message))
 
     def review(self, params):
         games = self._games()
@@ -254,8 +278,7 @@ class Site:
             "rating": "%.1f" % game["rating"], "stars": stars_text(game["rating"]),
             "about_html": "".join("<p>%s</p>" % html.escape(p) for p in game["about"]),
             "features_html": "".join("<li>%s</li>" % html.escape(f) for f in game["features"]),
-            "banner_html": ('<img class="banner" src="%s" width="600" height="260" alt="">' % html.escape(game["banner"])
-                            if game.get("banner") else ""),
+            "banner_html": banner_html(game),
             "floors_html": floors_html})
 
     def short_link(self, game_id):

@@ -242,12 +242,20 @@ class ContentServerTest(unittest.TestCase):
                 page = parse(self.server.request(headers["Location"])[2])
                 self.assertIn(game["name"], page.title)
 
-    def test_the_shared_message_is_shown_as_text(self):
+    def test_the_share_pages_show_the_message_as_text_for_the_game_named(self):
         message = urllib.parse.quote("<b>펠모</b> & 친구\n둘째 줄")
         body = self.server.request("/api_v1//fb.php?app_id=3&fb_ins=1&in_msg=" + message)[2].decode("utf-8")
         self.assertIn("&lt;b&gt;펠모&lt;/b&gt; &amp; 친구<br>둘째 줄", body)
         self.assertNotIn("<b>펠모", body)
-        self.assertIn("같이 해요", self.server.request("/api_v1//fb.php?app_id=3&fb_ins=1&in_msg=")[2].decode("utf-8"))
+        # No message: the game's own line. The share pages show the game that app_id names.
+        pelmo = self.games[0]
+        self.assertIn(pelmo["share"], self.server.request("/api_v1//fb.php?app_id=3&fb_ins=1&in_msg=")[2].decode("utf-8"))
+        for path in ["/kakao/?app_id=%d", "/api_v1//fb.php?app_id=%d&fb_ins=1&in_msg="]:
+            for app_id, game in [(g["app_id"], g) for g in self.games] + [(999, pelmo)]:
+                with self.subTest(path=path % app_id):
+                    page = parse(self.server.request(path % app_id)[2])
+                    self.assertIn(game["name"], page.title)
+                    self.assertIn("/kx-%s" % game["id"], page.links)
 
     def test_the_install_report_and_the_old_privacy_address(self):
         status, headers, body = self.server.request("/install/pelmo_install.php?ram=4711&os=2")

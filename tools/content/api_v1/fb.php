@@ -16,7 +16,7 @@
 <div class="post">
 <p class="who"><img src="{{icon}}" width="40" height="40" alt="">{{name}}</p>
 <p class="msg">{{message_html}}</p>
-<a href="/store/{{id}}.html"><img class="banner" src="{{banner}}" width="600" height="260" alt=""></a>
+{{banner_html}}
 <p><a href="/kx-{{id}}">{{name}} 가게 페이지</a></p>
 </div>
 <p class="note">이 미리보기는 이 컴퓨터의 콘텐츠 서버가 보여 드려요. 실제로 어디에도 올리지 않아요.</p>
