@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {
@@ -24,6 +25,7 @@ public:
     void _close();
     void _remove() { _close(); }
     void _close_btn();
+    void printableFields(FieldList& fields) const { fields.add("stat", stat); }
 
 private:
     ListenerId closeListener_ = 0;

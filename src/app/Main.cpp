@@ -9,7 +9,6 @@
 #include "app/HouchiPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
-#include "platform/core/NumberText.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/display/Bitmap.h"
 #include "platform/library/Library.h"
@@ -438,67 +437,58 @@ void Main::openReturnAd() {
 
 // --- Scripted runner ----------------------------------------------------------------------------
 
-std::optional<std::string> Main::fieldText(std::string_view field) const {
-    struct Field {
-        std::string_view name;
-        std::string (*text)(const Main&);
-    };
-    static const Field fields[] = {
-        {"domain", [](const Main& m) { return m.domain; }},
-        {"appID", [](const Main& m) { return std::to_string(m.appID); }},
-        {"appName", [](const Main& m) { return m.appName; }},
-        {"appFullName", [](const Main& m) { return m.appFullName; }},
-        {"vNo", [](const Main& m) { return m.vNo; }},
-        {"stageWidth", [](const Main& m) { return std::to_string(m.stageWidth); }},
-        {"stageHeight", [](const Main& m) { return std::to_string(m.stageHeight); }},
-        {"displayWidth", [](const Main& m) { return std::to_string(m.displayWidth); }},
-        {"displaynHeight", [](const Main& m) { return std::to_string(m.displaynHeight); }},
-        {"stdX", [](const Main& m) { return std::to_string(m.stdX); }},
-        {"stdY", [](const Main& m) { return std::to_string(m.stdY); }},
-        {"fps", [](const Main& m) { return std::to_string(m.fps); }},
-        {"fpsCnt", [](const Main& m) { return std::to_string(m.fpsCnt); }},
-        {"fpsCheckTime", [](const Main& m) { return shortestNumber(m.fpsCheckTime); }},
-        {"fpsOkFlg", [](const Main& m) { return std::to_string(m.fpsOkFlg); }},
-        {"infoDialogFlg", [](const Main& m) { return std::to_string(m.infoDialogFlg); }},
-        {"blackMCAddFlg", [](const Main& m) { return std::to_string(m.blackMCAddFlg); }},
-        {"tw_ins", [](const Main& m) { return std::to_string(m.tw_ins); }},
-        {"fb_ins", [](const Main& m) { return std::to_string(m.fb_ins); }},
-        {"line_ins", [](const Main& m) { return std::to_string(m.line_ins); }},
-        {"chudanFlg", [](const Main& m) { return std::to_string(m.chudanFlg); }},
-        {"houchiFrame", [](const Main& m) { return std::to_string(m.houchiFrame); }},
-        {"HOUCHI_FRAME_MAX", [](const Main&) { return std::to_string(HOUCHI_FRAME_MAX); }},
-        {"houchiPopFlg", [](const Main& m) { return std::to_string(m.houchiPopFlg); }},
-        {"mainSoundFlg", [](const Main& m) { return std::to_string(m.mainSoundFlg); }},
-        {"soundNg", [](const Main& m) { return std::to_string(m.soundNg); }},
-        {"MAIN_VOLUME_STD", [](const Main&) { return shortestNumber(MAIN_VOLUME_STD); }},
-        {"soundTransform250", [](const Main& m) { return shortestNumber(m.soundTransform250.volume); }},
-        {"soundTransform200", [](const Main& m) { return shortestNumber(m.soundTransform200.volume); }},
-        {"soundTransform150", [](const Main& m) { return shortestNumber(m.soundTransform150.volume); }},
-        {"soundTransform100", [](const Main& m) { return shortestNumber(m.soundTransform100.volume); }},
-        {"soundTransform70", [](const Main& m) { return shortestNumber(m.soundTransform70.volume); }},
-        {"soundTransform50", [](const Main& m) { return shortestNumber(m.soundTransform50.volume); }},
-        {"soundTransform30", [](const Main& m) { return shortestNumber(m.soundTransform30.volume); }},
-        {"soundTransform0", [](const Main& m) { return shortestNumber(m.soundTransform0.volume); }},
-        {"clickSoundTransform", [](const Main& m) { return shortestNumber(m.clickSoundTransform.volume); }},
-        {"mainTransform", [](const Main& m) { return shortestNumber(m.mainTransform.volume); }},
-        {"mainChannel", [](const Main& m) { return std::string(m.mainChannel && m.mainChannel->playing() ? "playing" : "none"); }},
-        {"dummyChannel", [](const Main& m) { return std::string(m.dummyChannel && m.dummyChannel->playing() ? "playing" : "none"); }},
-        {"timer", [](const Main& m) { return std::string(!m.timer          ? "none"
-                                                         : m.timerTicking_ ? "running, watching"
-                                                                           : "running"); }},
-        {"adLog",
-         [](const Main& m) {
-             std::string s;
-             for (const std::string& e : m.adLog) s += (s.empty() ? "" : " ") + e;
-             return s;
-         }},
-        {"gameScene", [](const Main& m) { return std::string(m.gameScene ? "GameScene" : "null"); }},
-        {"shopScene", [](const Main& m) { return std::string(m.shopScene ? "ShopScene" : "null"); }},
-        {"dataScene", [](const Main& m) { return std::string(m.dataScene ? "DataScene" : "null"); }},
-    };
-    for (const Field& f : fields)
-        if (f.name == field) return f.text(*this);
-    return MainState::fieldText(field);
+void Main::printableFields(FieldList& fields) const {
+    // Held objects print as their class, or null; a channel and the timer as what they are doing.
+    auto playing = [](const std::shared_ptr<SoundChannel>& c) { return c && c->playing() ? "playing" : "none"; };
+    fields.add("domain", domain);
+    fields.add("appID", appID);
+    fields.add("appName", appName);
+    fields.add("appFullName", appFullName);
+    fields.add("vNo", vNo);
+    fields.add("stageWidth", stageWidth);
+    fields.add("stageHeight", stageHeight);
+    fields.add("displayWidth", displayWidth);
+    fields.add("displaynHeight", displaynHeight);
+    fields.add("stdX", stdX);
+    fields.add("stdY", stdY);
+    fields.add("fps", fps);
+    fields.add("fpsCnt", fpsCnt);
+    fields.add("fpsCheckTime", fpsCheckTime);
+    fields.add("fpsOkFlg", fpsOkFlg);
+    fields.add("infoDialogFlg", infoDialogFlg);
+    fields.add("blackMCAddFlg", blackMCAddFlg);
+    fields.add("tw_ins", tw_ins);
+    fields.add("fb_ins", fb_ins);
+    fields.add("line_ins", line_ins);
+    fields.add("chudanFlg", chudanFlg);
+    fields.add("houchiFrame", houchiFrame);
+    fields.add("HOUCHI_FRAME_MAX", HOUCHI_FRAME_MAX);
+    fields.add("houchiPopFlg", houchiPopFlg);
+    fields.add("mainSoundFlg", mainSoundFlg);
+    fields.add("soundNg", soundNg);
+    fields.add("MAIN_VOLUME_STD", MAIN_VOLUME_STD);
+    fields.add("soundTransform250", soundTransform250.volume);
+    fields.add("soundTransform200", soundTransform200.volume);
+    fields.add("soundTransform150", soundTransform150.volume);
+    fields.add("soundTransform100", soundTransform100.volume);
+    fields.add("soundTransform70", soundTransform70.volume);
+    fields.add("soundTransform50", soundTransform50.volume);
+    fields.add("soundTransform30", soundTransform30.volume);
+    fields.add("soundTransform0", soundTransform0.volume);
+    fields.add("clickSoundTransform", clickSoundTransform.volume);
+    fields.add("mainTransform", mainTransform.volume);
+    fields.add("mainChannel", [this, &playing] { return playing(mainChannel); });
+    fields.add("dummyChannel", [this, &playing] { return playing(dummyChannel); });
+    fields.add("timer", [this] { return !timer ? "none" : timerTicking_ ? "running, watching" : "running"; });
+    fields.add("adLog", [this] {
+        std::string s;
+        for (const std::string& e : adLog) s += (s.empty() ? "" : " ") + e;
+        return s;
+    });
+    fields.add("gameScene", gameScene ? "GameScene" : "null");
+    fields.add("shopScene", shopScene ? "ShopScene" : "null");
+    fields.add("dataScene", dataScene ? "DataScene" : "null");
+    MainState::printableFields(fields);
 }
 
 }  // namespace pelmo

@@ -136,7 +136,7 @@ public:
     // Display fitting for a screen of x × y pixels (the arithmetic of step 5 of the start-up).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
 
-    std::optional<std::string> fieldText(std::string_view name) const override;
+    void printableFields(FieldList& fields) const override;
 
 private:
     bool manufacturerHas(const char* part) const;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/core/Clock.h"
+#include "platform/core/FieldList.h"
 #include "platform/core/NumberText.h"
 #include "platform/store/ValueCodec.h"
 
@@ -93,38 +94,6 @@ bool clearOutOfRange(IntTable& rows, std::int32_t max) {
     bool changed = false;
     for (IntArray& row : rows) changed = clearOutOfRange(row, max) || changed;
     return changed;
-}
-
-// The record's own compact JSON, as the store writes it.
-std::string jsonList(const IntArray& values) {
-    std::string out;
-    encodeIntArray(values, out);
-    return out;
-}
-
-std::string jsonTable(const IntTable& rows) {
-    std::string out;
-    encodeIntTable(rows, out);
-    return out;
-}
-
-template <typename Numbers>
-std::string jsonNumbers(const Numbers& values) {
-    std::string out = "[";
-    bool first = true;
-    for (auto v : values) {
-        if (!first) out += ',';
-        first = false;
-        out += shortestNumber(static_cast<double>(v));
-    }
-    return out + "]";
-}
-
-std::string num(double v) {
-    return shortestNumber(v);
-}
-std::string integer(std::int32_t v) {
-    return std::to_string(v);
 }
 
 }  // namespace
@@ -562,50 +531,41 @@ void MainState::countMoneySave() {
 
 // --- Scripted runner -----------------------------------------------------------------------------
 
-std::optional<std::string> MainState::fieldText(std::string_view name) const {
-    struct Field {
-        std::string_view name;
-        std::string (*text)(const MainState&);
-    };
-    static const Field fields[] = {
-        {"money", [](const MainState& m) { return num(m.money); }},
-        {"totalMakeMoney", [](const MainState& m) { return num(m.totalMakeMoney); }},
-        {"moneyMax", [](const MainState& m) { return num(m.moneyMax); }},
-        {"tapMakeMoney", [](const MainState& m) { return num(m.tapMakeMoney); }},
-        {"tapCount", [](const MainState& m) { return integer(m.tapCount); }},
-        {"feverTimeNum", [](const MainState& m) { return integer(m.feverTimeNum); }},
-        {"feverTotalMoney", [](const MainState& m) { return num(m.feverTotalMoney); }},
-        {"feverMoneyMax", [](const MainState& m) { return num(m.feverMoneyMax); }},
-        {"mps", [](const MainState& m) { return num(m.mps); }},
-        {"floorMpsArray", [](const MainState& m) { return jsonNumbers(*m.floorMpsArray); }},
-        {"souchiNumArray", [](const MainState& m) { return jsonList(*m.souchiNumArray); }},
-        {"floorOpenFlgArray", [](const MainState& m) { return jsonList(*m.floorOpenFlgArray); }},
-        {"floorItemBuyFlgArray", [](const MainState& m) { return jsonTable(*m.floorItemBuyFlgArray); }},
-        {"floorItemCheckFlgArray", [](const MainState& m) { return jsonTable(*m.floorItemCheckFlgArray); }},
-        {"mainItemBuyFlgArray", [](const MainState& m) { return jsonList(*m.mainItemBuyFlgArray); }},
-        {"mainItemCheckFlgArray", [](const MainState& m) { return jsonList(*m.mainItemCheckFlgArray); }},
-        {"nowTime", [](const MainState& m) { return num(m.nowTime); }},
-        {"lastTime", [](const MainState& m) { return num(m.lastTime); }},
-        {"lastFeverTime", [](const MainState& m) { return num(m.lastFeverTime); }},
-        {"feverInfoFlg", [](const MainState& m) { return integer(m.feverInfoFlg); }},
-        {"snsFeverFlg", [](const MainState& m) { return integer(m.snsFeverFlg); }},
-        {"gameStartFlg", [](const MainState& m) { return integer(m.gameStartFlg); }},
-        {"tutoFlg", [](const MainState& m) { return integer(m.tutoFlg); }},
-        {"moneySaveCnt", [](const MainState& m) { return integer(m.moneySaveCnt); }},
-        {"culcFlg", [](const MainState& m) { return integer(m.culcFlg); }},
-        {"FRAME_RATE", [](const MainState&) { return integer(FRAME_RATE); }},
-        {"MAIN_MPS", [](const MainState&) { return num(MAIN_MPS); }},
-        {"MONEY_SAVE_CNT_MAX", [](const MainState&) { return integer(MONEY_SAVE_CNT_MAX); }},
-        {"FEVER_KANKAKU_TIME", [](const MainState&) { return integer(FEVER_KANKAKU_TIME); }},
-        {"MAIN_ITEM_MAX", [](const MainState&) { return integer(MAIN_ITEM_MAX); }},
-        {"FLOOR_NUM_MAX", [](const MainState&) { return integer(FLOOR_NUM_MAX); }},
-        {"FLOOR_ITEM_MAX", [](const MainState&) { return integer(FLOOR_ITEM_MAX); }},
-        {"FLOOR_ITEM_MAGNI", [](const MainState&) { return jsonNumbers(FLOOR_ITEM_MAGNI); }},
-        {"SOUCHI_MPS_ARRAY", [](const MainState&) { return jsonNumbers(SOUCHI_MPS_ARRAY); }},
-    };
-    for (const Field& field : fields)
-        if (field.name == name) return field.text(*this);
-    return std::nullopt;
+void MainState::printableFields(FieldList& fields) const {
+    fields.add("money", money);
+    fields.add("totalMakeMoney", totalMakeMoney);
+    fields.add("moneyMax", moneyMax);
+    fields.add("tapMakeMoney", tapMakeMoney);
+    fields.add("tapCount", tapCount);
+    fields.add("feverTimeNum", feverTimeNum);
+    fields.add("feverTotalMoney", feverTotalMoney);
+    fields.add("feverMoneyMax", feverMoneyMax);
+    fields.add("mps", mps);
+    fields.add("floorMpsArray", *floorMpsArray);
+    fields.add("souchiNumArray", *souchiNumArray);
+    fields.add("floorOpenFlgArray", *floorOpenFlgArray);
+    fields.add("floorItemBuyFlgArray", *floorItemBuyFlgArray);
+    fields.add("floorItemCheckFlgArray", *floorItemCheckFlgArray);
+    fields.add("mainItemBuyFlgArray", *mainItemBuyFlgArray);
+    fields.add("mainItemCheckFlgArray", *mainItemCheckFlgArray);
+    fields.add("nowTime", nowTime);
+    fields.add("lastTime", lastTime);
+    fields.add("lastFeverTime", lastFeverTime);
+    fields.add("feverInfoFlg", feverInfoFlg);
+    fields.add("snsFeverFlg", snsFeverFlg);
+    fields.add("gameStartFlg", gameStartFlg);
+    fields.add("tutoFlg", tutoFlg);
+    fields.add("moneySaveCnt", moneySaveCnt);
+    fields.add("culcFlg", culcFlg);
+    fields.add("FRAME_RATE", FRAME_RATE);
+    fields.add("MAIN_MPS", MAIN_MPS);
+    fields.add("MONEY_SAVE_CNT_MAX", MONEY_SAVE_CNT_MAX);
+    fields.add("FEVER_KANKAKU_TIME", FEVER_KANKAKU_TIME);
+    fields.add("MAIN_ITEM_MAX", MAIN_ITEM_MAX);
+    fields.add("FLOOR_NUM_MAX", FLOOR_NUM_MAX);
+    fields.add("FLOOR_ITEM_MAX", FLOOR_ITEM_MAX);
+    fields.add("FLOOR_ITEM_MAGNI", FLOOR_ITEM_MAGNI);
+    fields.add("SOUCHI_MPS_ARRAY", SOUCHI_MPS_ARRAY);
 }
 
 }  // namespace pelmo

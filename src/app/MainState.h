@@ -9,6 +9,7 @@
 
 #include "app/GamePro.h"
 #include "app/SaveSchema.h"
+#include "platform/core/FieldList.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -154,9 +155,11 @@ public:
 
     // --- Scripted runner ---------------------------------------------------------------------
 
-    // A field or constant by its name as text: numbers in shortest form, integers as integers,
-    // arrays as compact JSON. Unknown names answer nullopt; Main extends it with its own fields.
-    virtual std::optional<std::string> fieldText(std::string_view name) const;
+    // The fields and constants the scripted runner prints, by name; Main lists its own before these.
+    virtual void printableFields(FieldList& fields) const;
+    // One of them as text: numbers in shortest form, integers as integers, arrays as compact JSON;
+    // nullopt for a name that none lists.
+    std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 private:
     template <typename T>

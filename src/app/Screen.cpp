@@ -192,16 +192,26 @@ void Screen::closeHouchiPop() {
     parentMC.soundOnNoSave();
 }
 
-std::optional<std::string> Screen::fieldText(std::string_view field) const {
-    if (field == "sceneNo") return std::to_string(sceneNo);
-    auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
-    if (field == "gameFlg") return i(gameFlg);
-    if (field == "floorTapFlg") return i(floorTapFlg);
-    if (field == "floorTapY") return i(floorTapY);
-    if (field == "MAX_Y") return i(MAX_Y);
-    if (field == "MIN_Y") return i(MIN_Y);
-    if (field == "houchi_pop.stat") return houchi_pop ? std::optional(std::to_string(houchi_pop->stat)) : std::nullopt;
-    return std::nullopt;
+void Screen::printableFields(FieldList& fields) const {
+    fields.add("sceneNo", sceneNo)
+        .add("parentMC", "Main")
+        .add("gameFlg", gameFlg)
+        .add("floorTapFlg", floorTapFlg)
+        .add("floorTapY", floorTapY)
+        .add("MAX_Y", MAX_Y)
+        .add("MIN_Y", MIN_Y)
+        .add("yScroll", yScroll ? "YScroll" : "null")
+        .add("floorOpenFlgArray", floorOpenFlgArray)
+        .add("souchiNumArray", souchiNumArray)
+        .add("floorMpsArray", floorMpsArray)
+        .add("mainItemBuyFlgArray", mainItemBuyFlgArray)
+        .add("displayWidth", displayWidth)
+        .add("displaynHeight", displaynHeight)
+        .add("stageWidth", stageWidth)
+        .add("stageHeight", stageHeight)
+        .add("stdX", stdX)
+        .add("stdY", stdY)
+        .nest("houchi_pop", houchi_pop);
 }
 
 // FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.

@@ -10,6 +10,7 @@
 #include "app/GameSound.h"
 #include "app/NumberFormat.h"
 #include "common/ListenerGroup.h"
+#include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -98,8 +99,9 @@ public:
     static void showPop(DisplayObject& pop);
     static void parkPop(DisplayObject& pop);
 
-    // A field of the screen by its name, for the scripted runner; nullopt when it has none.
-    virtual std::optional<std::string> fieldText(std::string_view name) const;
+    // The fields the scripted runner prints, by name; a screen lists its own before these.
+    virtual void printableFields(FieldList& fields) const;
+    std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 protected:
     // Finds the shared placed children once the screen is filled from the library; the info bar's

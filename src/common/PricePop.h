@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {
@@ -48,6 +49,8 @@ public:
     void setAd() {}
     void startAd() {}
     void stopAd() {}
+    // What the scripted runner prints of an open or closed popup ("item_pop.stat").
+    void printableFields(FieldList& fields) const { fields.add("stat", stat); }
 
 protected:
     // Finds buy_btn, close_btn and price_text, records the price text's home and prepares both

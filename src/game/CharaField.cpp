@@ -177,4 +177,15 @@ void CharaField::_tap_up() {
     tapFlg = 0;
 }
 
+void CharaField::printableFields(FieldList& fields) const {
+    fields.add("tapFlg", tapFlg)
+        .add("feverDispStat", feverDispStat)
+        .add("feverDispCnt", feverDispCnt)
+        .add("feverTsubuPosY", feverTsubuPosY)
+        .add("feverTapFlg", feverTapFlg)
+        .add("feverTapPreX", feverTapPreX)
+        .add("feverTapPreY", feverTapPreY)
+        .add("feverTsubuIndexArray", feverTsubuIndexArray);
+}
+
 }  // namespace pelmo

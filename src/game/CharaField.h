@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ListenerGroup.h"
+#include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {
@@ -133,6 +134,9 @@ public:
     void _fever_btn();
     void _fever_tapDown(PointerEvent& e);
     void _fever_tapUp(PointerEvent& e);
+
+    // The fields the scripted runner prints, as "chara_field.NAME" of the game screen.
+    void printableFields(FieldList& fields) const;
 
 private:
     void attachTapScripts();

@@ -16,10 +16,8 @@
 #include "game/TutoPop.h"
 #include "game/YScroll.h"
 #include "platform/Platform.h"
-#include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
-#include "platform/store/ValueCodec.h"
 
 namespace pelmo {
 
@@ -353,42 +351,24 @@ void GameScene::closeTutoPop() {
     nextTuto();
 }
 
-std::optional<std::string> GameScene::fieldText(std::string_view field) const {
-    auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
-    if (field == "feverStat") return i(feverStat);
-    if (field == "tapMoney") return i(tapMoney);
-    if (field == "shopInfoFlg") return i(shopInfoFlg);
-    if (field == "tutoDispCnt") return i(tutoDispCnt);
-    if (field == "feverTsubuCntKiroku") return i(feverTsubuCntKiroku);
-    if (field == "newsOpenFlg") return i(newsOpenFlg);
-    if (field == "newsStartFlg") return i(newsStartFlg);
-    if (field == "newsReloadCnt") return i(newsReloadCnt);
-    if (field == "feverTimeCnt") return i(feverTimeCnt);
-    if (field == "feverTsubuCnt") return i(feverTsubuCnt);
-    if (field == "feverDispCnt") return i(feverDispCnt);
-    if (field == "feverBonusMoney") return shortestNumber(feverBonusMoney);
-    if (field == "feverTotalMoney") return shortestNumber(feverTotalMoney);
-    // The tap field's own fields, as "chara_field.NAME".
-    constexpr std::string_view fieldPrefix = "chara_field.";
-    if (chara_field && field.starts_with(fieldPrefix)) {
-        const CharaField& c = *chara_field;
-        const std::string_view name = field.substr(fieldPrefix.size());
-        if (name == "tapFlg") return i(c.tapFlg);
-        if (name == "feverDispStat") return i(c.feverDispStat);
-        if (name == "feverDispCnt") return i(c.feverDispCnt);
-        if (name == "feverTsubuPosY") return shortestNumber(c.feverTsubuPosY);
-        if (name == "feverTapFlg") return i(c.feverTapFlg);
-        if (name == "feverTapPreX") return i(c.feverTapPreX);
-        if (name == "feverTapPreY") return i(c.feverTapPreY);
-        if (name == "feverTsubuIndexArray") {
-            IntTable rows;
-            for (const auto& row : c.feverTsubuIndexArray) rows.emplace_back(row.begin(), row.end());
-            std::string text;
-            encodeIntTable(rows, text);
-            return text;
-        }
-    }
-    return Screen::fieldText(field);
+void GameScene::printableFields(FieldList& fields) const {
+    fields.add("feverStat", feverStat)
+        .add("tapMoney", tapMoney)
+        .add("shopInfoFlg", shopInfoFlg)
+        .add("tutoDispCnt", tutoDispCnt)
+        .add("feverTsubuCntKiroku", feverTsubuCntKiroku)
+        .add("newsOpenFlg", newsOpenFlg)
+        .add("newsStartFlg", newsStartFlg)
+        .add("newsReloadCnt", newsReloadCnt)
+        .add("feverTimeCnt", feverTimeCnt)
+        .add("feverTsubuCnt", feverTsubuCnt)
+        .add("feverDispCnt", feverDispCnt)
+        .add("feverBonusMoney", feverBonusMoney)
+        .add("feverTotalMoney", feverTotalMoney)
+        .add("floorArray", [&] { return FieldList::countOf(floorArray, "Floor"); })
+        .add("floorBtnArray", [&] { return FieldList::countOf(floorBtnArray, "FloorBtn"); })
+        .nest("chara_field", chara_field);
+    Screen::printableFields(fields);
 }
 
 }  // namespace pelmo

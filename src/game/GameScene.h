@@ -136,7 +136,7 @@ public:
     void hideNewsForFever();
     void showNewsAfterFever();
 
-    std::optional<std::string> fieldText(std::string_view name) const override;
+    void printableFields(FieldList& fields) const override;
 
 private:
     void listenControls() override;

@@ -232,136 +232,198 @@ void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok
     ok = fail(lineNo, "unknown print: '" + head + "'");
 }
 
+// When a command may run: set-up before the first start (`record` also after an exit), the start
+// itself, and the rest once the game has been started.
+enum class ScriptRunner::Phase { Setup, Record, Start, Started, Acting };
+
+struct ScriptRunner::Command {
+    std::string_view name;
+    Phase phase;
+    bool (ScriptRunner::*run)(const Line& line);
+};
+
+bool ScriptRunner::needs(const Line& line, std::size_t n, std::string_view form) {
+    return line.words.size() == n + 1 ? true : fail(line.no, "usage: " + std::string(form));
+}
+
 bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
+    static constexpr Command COMMANDS[] = {
+        {"device", Phase::Setup, &ScriptRunner::deviceCommand},
+        {"clock", Phase::Setup, &ScriptRunner::clockCommand},
+        {"save", Phase::Setup, &ScriptRunner::saveCommand},
+        {"server", Phase::Setup, &ScriptRunner::serverCommand},
+        {"record", Phase::Record, &ScriptRunner::recordCommand},
+        {"start", Phase::Start, &ScriptRunner::startCommand},
+        {"print", Phase::Started, &ScriptRunner::printCommand},
+        {"screenshot", Phase::Started, &ScriptRunner::screenshotCommand},
+        {"frames", Phase::Acting, &ScriptRunner::framesCommand},
+        {"wait", Phase::Acting, &ScriptRunner::waitCommand},
+        {"press", Phase::Acting, &ScriptRunner::pointerCommand},
+        {"move", Phase::Acting, &ScriptRunner::pointerCommand},
+        {"release", Phase::Acting, &ScriptRunner::pointerCommand},
+        {"tap", Phase::Acting, &ScriptRunner::pointerCommand},
+        {"deactivate", Phase::Acting, &ScriptRunner::lifecycleCommand},
+        {"activate", Phase::Acting, &ScriptRunner::lifecycleCommand},
+        {"exit", Phase::Acting, &ScriptRunner::lifecycleCommand},
+    };
+
     // '#' starts a comment, except inside a JSON string of a `record` value.
-    std::string line;
+    std::string text;
     for (bool quoted = false; char ch : raw) {
         if (ch == '"') quoted = !quoted;
         if (ch == '#' && !quoted) break;
-        line += ch;
+        text += ch;
     }
-    std::vector<std::string> w = splitWords(line);
-    if (w.empty()) return true;
-    const std::string& cmd = w[0];
-    auto needs = [&](std::size_t n, const char* form) { return w.size() == n + 1 ? true : fail(lineNo, std::string("usage: ") + form); };
+    const std::vector<std::string> words = splitWords(text);
+    if (words.empty()) return true;
+    const Line line{words, text, lineNo};
+    const std::string& cmd = words[0];
 
-    // Set-up, before start.
-    if (cmd == "device" || cmd == "clock" || cmd == "save" || cmd == "server" || cmd == "record") {
-        if (started_ && cmd != "record") return fail(lineNo, "'" + cmd + "' must come before start");
-        if (cmd == "device") {
-            if (!needs(2, "device desktop|android|ios WxH")) return false;
-            int width = 0, height = 0;
-            char x = 0;
-            std::istringstream size(w[2]);
-            if (!(size >> width >> x >> height) || (x != 'x' && x != 'X') || !size.eof())
-                return fail(lineNo, "'" + w[2] + "' is not a size like 1080x1920");
-            if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
-                return fail(lineNo, "the size " + w[2] + " must be from 1 to 20000 pixels each way");
-            if (!DeviceInfo::fromProfile(w[1], width, height, device_))
-                return fail(lineNo, "unknown device '" + w[1] + "' (desktop, android or ios)");
-            return true;
-        }
-        if (cmd == "clock") {
-            if (!needs(1, "clock MS")) return false;
-            auto ms = number(w[1]);
-            if (!ms) return fail(lineNo, "'" + w[1] + "' is not a number of milliseconds");
-            clockMs_ = *ms;
-            return true;
-        }
-        if (cmd == "save") {
-            if (!needs(1, "save DIR")) return false;
-            saveDir_ = w[1];
-            return true;
-        }
-        if (cmd == "server") {
-            if (!needs(1, "server HOST[:PORT]")) return false;
-            server_ = w[1];
-            return true;
-        }
-        // record KEY VALUE: VALUE is the rest of the line, as JSON.
-        if (main_) return fail(lineNo, "'record' must come before start (or after exit)");
-        if (w.size() < 3) return fail(lineNo, "usage: record KEY VALUE");
-        if (!save::find(w[1])) return fail(lineNo, "record " + w[1] + ": '" + w[1] + "' is no key of the save record");
-        std::size_t at = line.find(w[1], line.find("record") + 6) + w[1].size();
-        std::string json = line.substr(at);
-        auto value = storeValueFromJson(w[1], json);
-        if (!value) return fail(lineNo, "record " + w[1] + ": the value is not JSON:" + json);
-        records_.emplace_back(w[1], *value);
-        return true;
-    }
-    if (cmd == "start") {
-        if (!needs(0, "start")) return false;
-        if (main_) return fail(lineNo, "the game is running: 'exit' it before starting it again");
-        return start(lineNo);
-    }
-    if (!started_) return fail(lineNo, "'" + cmd + "' needs the game started first (start)");
-
-    bool ok = true;
-    if (cmd == "print") {
-        if (w.size() < 2) return fail(lineNo, "usage: print WHAT [PATH|FIELD]");
-        print(w, lineNo, ok);
-        return ok;
-    }
-    if (cmd == "screenshot") {
-        if (!needs(1, "screenshot FILE")) return false;
-        auto png = platform_->screenshotPng();
-        if (!png) return fail(lineNo, "screenshot: " + png.error());
-        std::ofstream f(w[1], std::ios::binary);
-        f.write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
-        if (!f) return fail(lineNo, "screenshot: cannot write " + w[1]);
-        return true;
-    }
-    // Everything below acts on a running game; after the game ended it does nothing.
-    const bool ended = !main_;
-    if (cmd == "frames" || cmd == "wait") {
-        if (!needs(1, cmd == "frames" ? "frames N" : "wait MS")) return false;
-        auto n = number(w[1]);
-        if (cmd == "frames" && (!n || *n < 0 || *n != std::floor(*n) || *n > 100'000'000))
-            return fail(lineNo, "'" + w[1] + "' is not a count of frames (a whole number from 0 to 100000000)");
-        if (cmd == "wait" && (!n || !std::isfinite(*n) || *n < 0 || *n > MAX_WAIT_MS))
-            return fail(lineNo, "'" + w[1] + "' is not a number of milliseconds (0 to 31536000000, a year)");
-        if (cmd == "frames" && !ended) platform_->frames(static_cast<int>(*n));
-        if (cmd == "wait") {
-            if (!ended)
-                platform_->wait(*n);
-            else
-                closedFor_ += *n;  // the time passes while the game is closed, for the next start
-        }
-    } else if (cmd == "press" || cmd == "move" || cmd == "release" || cmd == "tap") {
-        Point p;
-        if (w.size() == 3 && number(w[1]) && number(w[2])) {
-            p = {*number(w[1]), *number(w[2])};
-        } else if ((w.size() == 2 || w.size() == 4) && ended) {
-            // Nothing to point at once the game has ended; the command does nothing, as the others.
-        } else if (w.size() == 2 || w.size() == 4) {
-            DisplayObject* o = resolve(w[1]);
-            if (!o) return fail(lineNo, "no display object at '" + w[1] + "'");
-            p = o->boundsIn(nullptr).centre();
-            if (w.size() == 4) {
-                auto dx = number(w[2]), dy = number(w[3]);
-                if (!dx || !dy) return fail(lineNo, "usage: " + cmd + " PATH [DX DY]");
-                p.x += *dx;
-                p.y += *dy;
-            }
-        } else {
-            return fail(lineNo, "usage: " + cmd + " X Y, or " + cmd + " PATH [DX DY]");
-        }
-        if (!ended) {
-            if (cmd == "press" || cmd == "tap") platform_->press(p);
-            if (cmd == "move") platform_->move(p);
-            if (cmd == "release" || cmd == "tap") platform_->release(p);
-        }
-    } else if (cmd == "deactivate" || cmd == "activate" || cmd == "exit") {
-        if (!needs(0, cmd.c_str())) return false;
-        if (!ended)
-            platform_->emit(cmd == "deactivate" ? LifecycleEvent::Deactivate
-                            : cmd == "activate" ? LifecycleEvent::Activate
-                                                : LifecycleEvent::Exiting);
-    } else {
-        return fail(lineNo, "unknown command '" + cmd + "'");
-    }
+    const Command* command = nullptr;
+    for (const Command& c : COMMANDS)
+        if (c.name == cmd) command = &c;
+    const Phase phase = command ? command->phase : Phase::Acting;
+    if (phase == Phase::Setup && started_) return fail(lineNo, "'" + cmd + "' must come before start");
+    if (phase == Phase::Record && main_) return fail(lineNo, "'record' must come before start (or after exit)");
+    if (phase >= Phase::Started && !started_) return fail(lineNo, "'" + cmd + "' needs the game started first (start)");
+    if (!command) return fail(lineNo, "unknown command '" + cmd + "'");
+    if (!(this->*command->run)(line)) return false;
     // The process would end here: the game stops, what was flushed stays.
-    if (main_ && platform_->lifecycle().exitCode()) stopGame();
+    if (phase == Phase::Acting && main_ && platform_->lifecycle().exitCode()) stopGame();
+    return true;
+}
+
+bool ScriptRunner::deviceCommand(const Line& line) {
+    if (!needs(line, 2, "device desktop|android|ios WxH")) return false;
+    const auto& w = line.words;
+    int width = 0, height = 0;
+    char x = 0;
+    std::istringstream size(w[2]);
+    if (!(size >> width >> x >> height) || (x != 'x' && x != 'X') || !size.eof())
+        return fail(line.no, "'" + w[2] + "' is not a size like 1080x1920");
+    if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
+        return fail(line.no, "the size " + w[2] + " must be from 1 to 20000 pixels each way");
+    if (!DeviceInfo::fromProfile(w[1], width, height, device_))
+        return fail(line.no, "unknown device '" + w[1] + "' (desktop, android or ios)");
+    return true;
+}
+
+bool ScriptRunner::clockCommand(const Line& line) {
+    if (!needs(line, 1, "clock MS")) return false;
+    auto ms = number(line.words[1]);
+    if (!ms) return fail(line.no, "'" + line.words[1] + "' is not a number of milliseconds");
+    clockMs_ = *ms;
+    return true;
+}
+
+bool ScriptRunner::saveCommand(const Line& line) {
+    if (!needs(line, 1, "save DIR")) return false;
+    saveDir_ = line.words[1];
+    return true;
+}
+
+bool ScriptRunner::serverCommand(const Line& line) {
+    if (!needs(line, 1, "server HOST[:PORT]")) return false;
+    server_ = line.words[1];
+    return true;
+}
+
+// record KEY VALUE: VALUE is the rest of the line, as JSON.
+bool ScriptRunner::recordCommand(const Line& line) {
+    const auto& w = line.words;
+    if (w.size() < 3) return fail(line.no, "usage: record KEY VALUE");
+    if (!save::find(w[1])) return fail(line.no, "record " + w[1] + ": '" + w[1] + "' is no key of the save record");
+    std::size_t at = line.text.find(w[1], line.text.find("record") + 6) + w[1].size();
+    std::string json = line.text.substr(at);
+    auto value = storeValueFromJson(w[1], json);
+    if (!value) return fail(line.no, "record " + w[1] + ": the value is not JSON:" + json);
+    records_.emplace_back(w[1], *value);
+    return true;
+}
+
+bool ScriptRunner::startCommand(const Line& line) {
+    if (!needs(line, 0, "start")) return false;
+    if (main_) return fail(line.no, "the game is running: 'exit' it before starting it again");
+    return start(line.no);
+}
+
+bool ScriptRunner::printCommand(const Line& line) {
+    if (line.words.size() < 2) return fail(line.no, "usage: print WHAT [PATH|FIELD]");
+    bool ok = true;
+    print(line.words, line.no, ok);
+    return ok;
+}
+
+bool ScriptRunner::screenshotCommand(const Line& line) {
+    if (!needs(line, 1, "screenshot FILE")) return false;
+    const std::string& file = line.words[1];
+    auto png = platform_->screenshotPng();
+    if (!png) return fail(line.no, "screenshot: " + png.error());
+    std::ofstream f(file, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
+    if (!f) return fail(line.no, "screenshot: cannot write " + file);
+    return true;
+}
+
+// The acting commands below do nothing once the game has ended (until the next start).
+
+bool ScriptRunner::framesCommand(const Line& line) {
+    if (!needs(line, 1, "frames N")) return false;
+    auto n = number(line.words[1]);
+    if (!n || *n < 0 || *n != std::floor(*n) || *n > MAX_FRAMES)
+        return fail(line.no, "'" + line.words[1] + "' is not a count of frames (a whole number from 0 to 100000000)");
+    if (main_) platform_->frames(static_cast<int>(*n));
+    return true;
+}
+
+bool ScriptRunner::waitCommand(const Line& line) {
+    if (!needs(line, 1, "wait MS")) return false;
+    auto n = number(line.words[1]);
+    if (!n || !std::isfinite(*n) || *n < 0 || *n > MAX_WAIT_MS)
+        return fail(line.no, "'" + line.words[1] + "' is not a number of milliseconds (0 to 31536000000, a year)");
+    if (main_)
+        platform_->wait(*n);
+    else
+        closedFor_ += *n;  // the time passes while the game is closed, for the next start
+    return true;
+}
+
+bool ScriptRunner::pointerCommand(const Line& line) {
+    const auto& w = line.words;
+    const std::string& cmd = w[0];
+    const bool ended = !main_;
+    Point p;
+    if (w.size() == 3 && number(w[1]) && number(w[2])) {
+        p = {*number(w[1]), *number(w[2])};
+    } else if ((w.size() == 2 || w.size() == 4) && ended) {
+        // Nothing to point at once the game has ended; the command does nothing, as the others.
+    } else if (w.size() == 2 || w.size() == 4) {
+        DisplayObject* o = resolve(w[1]);
+        if (!o) return fail(line.no, "no display object at '" + w[1] + "'");
+        p = o->boundsIn(nullptr).centre();
+        if (w.size() == 4) {
+            auto dx = number(w[2]), dy = number(w[3]);
+            if (!dx || !dy) return fail(line.no, "usage: " + cmd + " PATH [DX DY]");
+            p.x += *dx;
+            p.y += *dy;
+        }
+    } else {
+        return fail(line.no, "usage: " + cmd + " X Y, or " + cmd + " PATH [DX DY]");
+    }
+    if (ended) return true;
+    if (cmd == "press" || cmd == "tap") platform_->press(p);
+    if (cmd == "move") platform_->move(p);
+    if (cmd == "release" || cmd == "tap") platform_->release(p);
+    return true;
+}
+
+bool ScriptRunner::lifecycleCommand(const Line& line) {
+    const std::string& cmd = line.words[0];
+    if (!needs(line, 0, cmd)) return false;
+    if (main_)
+        platform_->emit(cmd == "deactivate" ? LifecycleEvent::Deactivate
+                        : cmd == "activate" ? LifecycleEvent::Activate
+                                            : LifecycleEvent::Exiting);
     return true;
 }
 

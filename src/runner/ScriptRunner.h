@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,30 @@ public:
     static std::optional<StoreValue> storeValueFromJson(const std::string& key, const std::string& json);
 
 private:
+    // One line of the script: its words (comment dropped), its text, its number.
+    struct Line {
+        const std::vector<std::string>& words;
+        const std::string& text;
+        int no;
+    };
+    enum class Phase;
+    struct Command;
+
     bool fail(int lineNo, const std::string& why);
+    // True when the line has exactly n words after the command; else fails with the usage `form`.
+    bool needs(const Line& line, std::size_t n, std::string_view form);
+    bool deviceCommand(const Line& line);
+    bool clockCommand(const Line& line);
+    bool saveCommand(const Line& line);
+    bool serverCommand(const Line& line);
+    bool recordCommand(const Line& line);
+    bool startCommand(const Line& line);
+    bool printCommand(const Line& line);
+    bool screenshotCommand(const Line& line);
+    bool framesCommand(const Line& line);
+    bool waitCommand(const Line& line);
+    bool pointerCommand(const Line& line);
+    bool lifecycleCommand(const Line& line);
     bool start(int lineNo);
     void stopGame();
     DisplayObject* resolve(const std::string& path) const;
@@ -58,6 +82,7 @@ private:
     std::optional<double> lastWallMs_;  // the wall clock when the last game ended
     double closedFor_ = 0;              // ms waited since then
     static constexpr double MAX_WAIT_MS = 31'536'000'000;
+    static constexpr double MAX_FRAMES = 100'000'000;
 };
 
 }  // namespace pelmo

@@ -334,12 +334,13 @@ void ShopScene::_data_btn() {
     // The data screen comes with its own code; until then the button only clicks.
 }
 
-std::optional<std::string> ShopScene::fieldText(std::string_view field) const {
-    auto i = [](std::int32_t v) { return std::optional<std::string>(std::to_string(v)); };
-    if (field == "feverStat") return i(feverStat);
-    if (field == "item_pop.stat") return i(item_pop->stat);
-    if (field == "mainItem_pop.stat") return i(mainItem_pop->stat);
-    return Screen::fieldText(field);
+void ShopScene::printableFields(FieldList& fields) const {
+    fields.add("feverStat", feverStat)
+        .add("floorItemBuyFlgArray", floorItemBuyFlgArray)
+        .add("floorArray", [&] { return FieldList::countOf(floorArray, "ShopFloor"); })
+        .nest("item_pop", item_pop)
+        .nest("mainItem_pop", mainItem_pop);
+    Screen::printableFields(fields);
 }
 
 }  // namespace pelmo

@@ -86,7 +86,7 @@ public:
     // The icon of floor item (floor, item) or of main item `item` (floor -1).
     Clip& itemIcon(std::int32_t floorNo, std::int32_t itemNo) const;
 
-    std::optional<std::string> fieldText(std::string_view name) const override;
+    void printableFields(FieldList& fields) const override;
 
 private:
     void showNewItems();

@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/Main.h"
+#include "platform/core/FieldList.h"
 #include "runner/ScriptRunner.h"
 #include "support/TempDir.h"
 
@@ -165,6 +169,182 @@ TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " said: " << r.err;
     }
+}
+
+// Every field and placed child of Main and the screens that the game's data tables name: each must
+// print something, so a field left out of a class's printable list shows here.
+TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
+    const std::vector<std::string> mainFields = {
+        // Application frame.
+        "domain", "appID", "appName", "appFullName", "vNo", "stageWidth", "stageHeight", "displayWidth", "displaynHeight", "stdX", "stdY",
+        // The save record's values that Main holds.
+        "money", "tapCount", "totalMakeMoney", "moneyMax", "tapMakeMoney", "lastTime", "gameStartFlg", "tutoFlg", "lastFeverTime",
+        "feverInfoFlg", "feverTimeNum", "feverTotalMoney", "feverMoneyMax", "floorOpenFlgArray", "souchiNumArray", "floorItemBuyFlgArray",
+        "floorItemCheckFlgArray", "mainItemBuyFlgArray", "mainItemCheckFlgArray", "soundNg",
+        // Production economy.
+        "mps", "floorMpsArray", "nowTime", "snsFeverFlg", "moneySaveCnt", "FRAME_RATE", "MAIN_MPS", "MONEY_SAVE_CNT_MAX",
+        "FEVER_KANKAKU_TIME", "SOUCHI_MPS_ARRAY",
+        // Lifecycle and idle.
+        "chudanFlg", "fps", "timer", "culcFlg", "houchiFrame", "HOUCHI_FRAME_MAX", "houchiPopFlg",
+        // Sound.
+        "soundTransform250", "soundTransform200", "soundTransform150", "soundTransform100", "soundTransform70", "soundTransform50",
+        "soundTransform30", "soundTransform0", "clickSoundTransform", "mainTransform", "MAIN_VOLUME_STD", "mainSoundFlg", "mainChannel",
+        "dummyChannel"};
+    const std::vector<std::string> gameFields = {"floorTapFlg",
+                                                 "floorTapY",
+                                                 "feverStat",
+                                                 "feverTsubuCntKiroku",
+                                                 "newsOpenFlg",
+                                                 "houchi_pop.stat",
+                                                 "chara_field.feverDispStat",
+                                                 "chara_field.feverDispCnt",
+                                                 "chara_field.feverTsubuPosY"};
+    const std::vector<std::string> gameChildren = {"info_bar",
+                                                   "chara_field",
+                                                   "menu_bar",
+                                                   "menu_bar/game_btn",
+                                                   "menu_bar/shop_btn",
+                                                   "menu_bar/data_btn",
+                                                   "menu_bar/game_btn/info_mark",
+                                                   "menu_bar/shop_btn/info_mark",
+                                                   "news_btn",
+                                                   "floor_pop",
+                                                   "result_pop",
+                                                   "tuto_pop",
+                                                   "op_pop",
+                                                   "houchi_pop",
+                                                   "houchi_pop/close_btn",
+                                                   "houchi_pop/ad_dummy",
+                                                   "houchi_pop/waku6",
+                                                   "tuto_mc1",
+                                                   "tuto_mc2",
+                                                   "start_logo",
+                                                   "end_logo",
+                                                   "culc_mc",
+                                                   "loading",
+                                                   "kakushi_left",
+                                                   "kakushi_right",
+                                                   "chara_field/tap_mc",
+                                                   "chara_field/tap_mc/_in",
+                                                   "chara_field/sea_mc",
+                                                   "chara_field/feverYokoku_board",
+                                                   "chara_field/feverYokoku_board/_in/time_text",
+                                                   "chara_field/fever_btn",
+                                                   "chara_field/limit_board",
+                                                   "chara_field/limit_board/_in/time_text",
+                                                   "chara_field/setsumei_mc",
+                                                   "chara_field/count_text",
+                                                   "chara_field/feverMoney_eff",
+                                                   "chara_field/feverMoney_eff/_in/money_text"};
+    const std::vector<std::string> shopFields = {"parentMC",
+                                                 "floorArray",
+                                                 "floorOpenFlgArray",
+                                                 "souchiNumArray",
+                                                 "floorMpsArray",
+                                                 "floorItemBuyFlgArray",
+                                                 "mainItemBuyFlgArray",
+                                                 "gameFlg",
+                                                 "feverStat",
+                                                 "floorTapFlg",
+                                                 "floorTapY",
+                                                 "MAX_Y",
+                                                 "MIN_Y",
+                                                 "yScroll",
+                                                 "houchi_pop.stat"};
+    const std::vector<std::string> shopChildren = {"chara_field",
+                                                   "info_bar",
+                                                   "info_bar/_in/money_text",
+                                                   "info_bar/_in/mps_text",
+                                                   "info_bar/_in/sound_btn",
+                                                   "info_bar/_in/jisha_icon",
+                                                   "menu_bar",
+                                                   "menu_bar/game_btn/info_mark",
+                                                   "menu_bar/shop_btn/info_mark",
+                                                   "menu_bar/data_btn/info_mark",
+                                                   "item_pop",
+                                                   "mainItem_pop",
+                                                   "houchi_pop",
+                                                   "kakushi_left",
+                                                   "kakushi_right",
+                                                   "culc_mc",
+                                                   "loading"};
+
+    std::string script = "clock 1800000000000\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 12\n";
+    std::vector<std::string> asked;
+    auto ask = [&](const std::string& what) {
+        script += "print " + what + "\n";
+        asked.push_back(what);
+    };
+    for (const std::string& f : mainFields) ask("main " + f);
+    for (const std::string& f : gameFields) ask("scene " + f);
+    for (const std::string& c : gameChildren) ask("visible @scene/" + c);
+    script += "tap @scene/menu_bar/shop_btn\nframes 12\n";
+    ask("main shopScene");
+    for (const std::string& f : shopFields) ask("scene " + f);
+    for (const std::string& c : shopChildren) ask("visible @scene/" + c);
+
+    Outcome r = run(script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (const std::string& what : asked) {
+        ASSERT_TRUE(std::getline(lines, line)) << "no answer for " << what;
+        const std::string head = what + " = ";
+        ASSERT_EQ(line.substr(0, head.size()), head) << line;
+        EXPECT_NE(line.substr(head.size()), "<missing>") << what;
+    }
+    EXPECT_NE(r.out.find("main shopScene = ShopScene\n"), std::string::npos) << "the shop did not open";
+}
+
+// The field list behind `print main` and `print scene`: each kind of value's text, the first field
+// of a name winning, and dotted names reaching held objects (a null one answers nothing).
+TEST(FieldList, TextsOfValuesAndDottedNames) {
+    struct Inner {
+        std::int32_t stat = 4;
+        void printableFields(FieldList& f) const { f.add("stat", stat); }
+    };
+    struct Outer {
+        Inner inner;
+        const Inner* none = nullptr;
+        enum class Mode : std::int32_t { Off, On } mode = Mode::On;
+        void printableFields(FieldList& f) const {
+            f.add("number", 17.25)
+                .add("whole", 1e21)
+                .add("count", std::int32_t{-3})
+                .add("mode", mode)
+                .add("text", "ab c")
+                .add("list", IntArray{1, 2})
+                .add("table", IntTable{{0, 1}, {}})
+                .add("rates", std::vector<double>{0.1, 2})
+                .add("lazy", [] { return std::string("made"); })
+                .add("count", 99)
+                .nest("inner", &inner)
+                .nest("none", none);
+        }
+    };
+    const Outer o;
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"number", "17.25"},
+        {"whole", "1e+21"},
+        {"count", "-3"},
+        {"mode", "1"},
+        {"text", "ab c"},
+        {"list", "[1,2]"},
+        {"table", "[[0,1],[]]"},
+        {"rates", "[0.1,2]"},
+        {"lazy", "made"},
+        {"inner.stat", "4"},
+        {"inner", std::nullopt},
+        {"inner.", std::nullopt},
+        {"none.stat", std::nullopt},
+        {"innerstat", std::nullopt},
+        {"nothing", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fieldText(o, c.name), c.text) << c.name;
 }
 
 TEST(ScriptRunner, ScreenshotWritesAPng) {
