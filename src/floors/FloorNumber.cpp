@@ -1,16 +1,15 @@
 #include "floors/FloorNumber.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "app/GamePro.h"
+#include "platform/core/Check.h"
 
 namespace pelmo {
 
 void FloorNumber::require(const char* owner, std::int32_t no) {
-    if (GamePro::isFloor(no)) return;
-    std::fprintf(stderr, "%s: floor number %d is outside 0 to %d\n", owner, no, GamePro::FLOOR_NUM_MAX - 1);
-    std::abort();
+    PELMO_CHECK(GamePro::isFloor(no), std::string(owner) + ": floor number " + std::to_string(no) + " is outside 0 to " +
+                                          std::to_string(GamePro::FLOOR_NUM_MAX - 1));
 }
 
 std::string FloorNumber::label(std::int32_t no) {

@@ -1,11 +1,11 @@
 #include "floors/SouchiBM.h"
 
-#include <cassert>
+#include "platform/core/Check.h"
 
 namespace pelmo {
 
 SouchiBM::SouchiBM(Pictures pictures, bool smoothing) : Bitmap(pictures[0], smoothing), bitmapArray(std::move(pictures)) {
-    for ([[maybe_unused]] const auto& p : bitmapArray) assert(p && "SouchiBM needs all three phase pictures");
+    for (const auto& p : bitmapArray) PELMO_CHECK(p, "SouchiBM needs all three phase pictures");
     visible = false;
 }
 

@@ -1,11 +1,11 @@
 #include "game/YScroll.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "platform/core/Check.h"
 
 namespace pelmo {
 
@@ -24,12 +24,6 @@ constexpr double RETURN_SNAP = 5;
 // isScrolling compares the squared speed, so either direction counts.
 constexpr double SCROLLING_SPEED_SQ = 4;
 
-// Building a scroller over a bad list is a programming error of its owner: stop and say what was wrong.
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "YScroll: %s\n", what.c_str());
-    std::abort();
-}
-
 std::string describe(const DisplayObject& o, std::size_t index) {
     return "object " + std::to_string(index) + " ('" + o.name + "')";
 }
@@ -37,10 +31,10 @@ std::string describe(const DisplayObject& o, std::size_t index) {
 // A standard position is kept as a whole number; a fraction is cut towards zero.
 std::int32_t truncatedY(const DisplayObject& o, std::size_t index) {
     const double y = o.y;
-    if (!std::isfinite(y)) fail(describe(o, index) + ": vertical position is not a finite number");
+    PELMO_CHECK(std::isfinite(y), "YScroll: " + describe(o, index) + ": vertical position is not a finite number");
     const double t = std::trunc(y);
-    if (t < std::numeric_limits<std::int32_t>::min() || t > std::numeric_limits<std::int32_t>::max())
-        fail(describe(o, index) + ": vertical position " + std::to_string(y) + " lies outside the 32-bit integer range");
+    PELMO_CHECK(t >= std::numeric_limits<std::int32_t>::min() && t <= std::numeric_limits<std::int32_t>::max(),
+                "YScroll: " + describe(o, index) + ": vertical position " + std::to_string(y) + " lies outside the 32-bit integer range");
     return static_cast<std::int32_t>(t);
 }
 
@@ -48,13 +42,13 @@ std::int32_t truncatedY(const DisplayObject& o, std::size_t index) {
 
 YScroll::YScroll(std::vector<DisplayObject*> objects, DisplayObject& parent, std::int32_t maxY, std::int32_t minY)
     : objList(std::move(objects)), parentMC(&parent), MAX_Y(maxY), MIN_Y(minY), parentLife_(parent.lifeToken()) {
-    if (objList.empty()) fail("needs at least one object to move (the first is the anchor)");
-    if (MIN_Y > MAX_Y)
-        fail("MIN_Y (" + std::to_string(MIN_Y) + ") is greater than MAX_Y (" + std::to_string(MAX_Y) +
-             "); the list's end must not lie below its start");
+    // Building a scroller over a bad list is a programming error of its owner.
+    PELMO_CHECK(!objList.empty(), "YScroll: needs at least one object to move (the first is the anchor)");
+    PELMO_CHECK(MIN_Y <= MAX_Y, "YScroll: MIN_Y (" + std::to_string(MIN_Y) + ") is greater than MAX_Y (" + std::to_string(MAX_Y) +
+                                    "); the list's end must not lie below its start");
     objStdYArray.reserve(objList.size());
     for (std::size_t i = 0; i < objList.size(); ++i) {
-        if (!objList[i]) fail("object " + std::to_string(i) + " of the list is null");
+        PELMO_CHECK(objList[i], "YScroll: object " + std::to_string(i) + " of the list is null");
         objStdYArray.push_back(truncatedY(*objList[i], i));
     }
 }

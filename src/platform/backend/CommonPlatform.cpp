@@ -22,7 +22,7 @@ Result<Bytes> CommonPlatform::picturePng(const Picture& picture) {
 
 Result<bool> CommonPlatform::loadAssets(const std::string& assetDir, const ClassRegistry& classes) {
     auto library = Library::load(assetDir, classes);
-    if (!library) return Result<bool>::failure(library.error());
+    PELMO_RETURN_IF_FAILED(library);
     library_ = std::move(library.value());
     auto descriptor = AppDescriptor::load(assetDir + "/application.xml");
     if (descriptor)

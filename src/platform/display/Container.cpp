@@ -1,9 +1,8 @@
 #include "platform/display/Container.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "platform/core/Check.h"
 #include "platform/display/DrawList.h"
 #include "platform/display/Stage.h"
 
@@ -14,10 +13,7 @@ DisplayObject& Container::addChild(std::unique_ptr<DisplayObject> child) {
 }
 
 DisplayObject& Container::addChildAt(std::unique_ptr<DisplayObject> child, int index) {
-    if (!child) {
-        std::fprintf(stderr, "Container '%s': addChild of a null object\n", name.c_str());
-        std::abort();
-    }
+    PELMO_CHECK(child, "Container '" + name + "': addChild of a null object");
     DisplayObject& ref = *child;
     child->parent_ = this;
     index = std::clamp(index, 0, numChildren());
@@ -94,9 +90,8 @@ DisplayObject* Container::findPath(std::string_view path) const {
     return found;
 }
 
-void Container::requireFailed(std::string_view path, const char* type) const {
-    std::fprintf(stderr, "'%s' has no child '%.*s' of type %s\n", name.c_str(), static_cast<int>(path.size()), path.data(), type);
-    std::abort();
+void Container::requireFailed(std::string_view path, const std::type_info& type) const {
+    checkFailed(__FILE__, __LINE__, "'" + name + "' has no child '" + std::string(path) + "' of type " + typeName(type));
 }
 
 Rect Container::localBounds() const {

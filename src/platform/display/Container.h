@@ -44,7 +44,7 @@ public:
     template <typename T>
     T& require(std::string_view path) const {
         T* p = find<T>(path);
-        if (!p) requireFailed(path, typeid(T).name());
+        if (!p) requireFailed(path, typeid(T));
         return *p;
     }
 
@@ -57,7 +57,7 @@ public:
     const std::vector<std::unique_ptr<DisplayObject>>& children() const { return children_; }
 
 private:
-    [[noreturn]] void requireFailed(std::string_view path, const char* type) const;
+    [[noreturn]] void requireFailed(std::string_view path, const std::type_info& type) const;
     // Tells the stage this container is on that something left the tree.
     void noteRemoval();
     std::vector<std::unique_ptr<DisplayObject>> children_;

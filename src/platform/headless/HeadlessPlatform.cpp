@@ -22,7 +22,7 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->saveDir_ = options.saveDir;
     p->networkWaitMs_ = options.networkWaitMs;
 
-    if (auto loaded = p->loadAssets(options.assetDir, classes); !loaded) return R::failure(loaded.error());
+    PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
 
     p->sound_ = std::make_unique<RecordingSoundSystem>();
     p->addLibrarySounds(*p->sound_);
@@ -91,16 +91,16 @@ Rect HeadlessPlatform::shownArea() const {
 Result<Bytes> HeadlessPlatform::screenshotPng() {
     if (!painter_) {
         auto offscreen = OffscreenRenderer::open(640, 960);
-        if (!offscreen) return Result<Bytes>::failure(offscreen.error());
+        PELMO_RETURN_IF_FAILED(offscreen);
         offscreen_ = std::move(offscreen.value());
         auto painter = Painter::create(offscreen_->renderer());
-        if (!painter) return Result<Bytes>::failure(painter.error());
+        PELMO_RETURN_IF_FAILED(painter);
         painter_ = std::move(painter.value());
     }
     Rect area = shownArea();
     stage_.buildDrawList(drawList_, area);
     auto stats = painter_->draw(drawList_, area, static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)));
-    if (!stats) return Result<Bytes>::failure(stats.error());
+    PELMO_RETURN_IF_FAILED(stats);
     stats_ = stats.value();
     return painter_->screenshotPng();
 }

@@ -1,20 +1,15 @@
 #include "platform/library/ClassRegistry.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "platform/core/Check.h"
 #include "platform/library/Library.h"
 
 namespace pelmo {
 
 void ClassRegistry::add(const std::string& className, ClassFactory factory) {
-    if (className.empty() || !factory || factories_.count(className)) {
-        std::fprintf(stderr, "ClassRegistry: class \"%s\" %s\n", className.c_str(),
-                     className.empty() ? "needs a name"
-                     : !factory        ? "needs a factory"
-                                       : "is registered twice");
-        std::abort();
-    }
+    PELMO_CHECK(!className.empty() && factory && !factories_.count(className), "ClassRegistry: class \"" + className + "\" " +
+                                                                                   (className.empty() ? "needs a name"
+                                                                                    : !factory        ? "needs a factory"
+                                                                                                      : "is registered twice"));
     factories_.emplace(className, std::move(factory));
 }
 

@@ -1,10 +1,9 @@
 #include "platform/library/Library.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/Check.h"
 #include "platform/display/TextField.h"
 #include "platform/library/JsonFile.h"
 #include "platform/library/LibraryChecker.h"
@@ -70,30 +69,28 @@ Result<std::unique_ptr<Library>> Library::loadWith(const std::string& assetDir, 
     return R(std::move(lib));
 }
 
-void Library::missing(const char* what, const std::string& linkage) const {
+std::string Library::missing(const char* what, const std::string& linkage) const {
     std::string also;
     if (auto it = data_.where.find(linkage); it != data_.where.end())
         also = " (it is defined at " + it->second.file + ": " + it->second.path + ", as something else)";
-    std::fprintf(stderr, "Library: the code asks for %s \"%s\", which the library in %s lacks%s\n", what, linkage.c_str(),
-                 assetDir_.c_str(), also.c_str());
-    std::abort();
+    return "Library: the code asks for " + std::string(what) + " \"" + linkage + "\", which the library in " + assetDir_ + " lacks" + also;
 }
 
 const ClipDef& Library::clipOrDie(const std::string& linkage) const {
     auto it = data_.clips.find(linkage);
-    if (it == data_.clips.end()) missing("the clip", linkage);
+    PELMO_CHECK(it != data_.clips.end(), missing("the clip", linkage));
     return it->second;
 }
 
 std::shared_ptr<const Picture> Library::picture(const std::string& linkage) const {
     auto it = pictures_.find(linkage);
-    if (it == pictures_.end()) missing("the picture", linkage);
+    PELMO_CHECK(it != pictures_.end(), missing("the picture", linkage));
     return it->second;
 }
 
 const SoundRecipe& Library::sound(const std::string& linkage) const {
     auto it = data_.sounds.find(linkage);
-    if (it == data_.sounds.end()) missing("the sound", linkage);
+    PELMO_CHECK(it != data_.sounds.end(), missing("the sound", linkage));
     return it->second;
 }
 
@@ -105,7 +102,7 @@ std::vector<std::string> Library::clipNames() const {
 
 std::unique_ptr<DisplayObject> Library::create(const std::string& linkage) {
     if (auto it = pictures_.find(linkage); it != pictures_.end()) return std::make_unique<Bitmap>(it->second);
-    if (!data_.clips.count(linkage)) missing("the picture or clip", linkage);
+    PELMO_CHECK(data_.clips.count(linkage), missing("the picture or clip", linkage));
     return createClip(linkage);
 }
 
@@ -126,10 +123,7 @@ std::unique_ptr<Clip> Library::instantiate(const std::string& className, const s
     // Called only with a registry, which load checked holds every class the data names.
     const ClassFactory& factory = *classes_->find(className);
     std::unique_ptr<Clip> obj = factory(*this, linkage);
-    if (!obj) {
-        std::fprintf(stderr, "Library: the factory of class \"%s\" returned nothing for \"%s\"\n", className.c_str(), linkage.c_str());
-        std::abort();
-    }
+    PELMO_CHECK(obj, "Library: the factory of class \"" + className + "\" returned nothing for \"" + linkage + "\"");
     return obj;
 }
 

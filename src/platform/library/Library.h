@@ -55,7 +55,8 @@ private:
     void fill(Clip& target, const ClipDef& def);
     std::unique_ptr<DisplayObject> buildChild(const ChildDef& c);
     static void place(DisplayObject& obj, const ChildDef& c);
-    [[noreturn]] void missing(const char* what, const std::string& linkage) const;
+    // What a lookup of a linkage name the library lacks says before it stops the program.
+    std::string missing(const char* what, const std::string& linkage) const;
 
     LibraryData data_;
     std::map<std::string, std::shared_ptr<const Picture>> pictures_;

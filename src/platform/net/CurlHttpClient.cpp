@@ -1,10 +1,10 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <string>
 
+#include "platform/core/Check.h"
 #include "platform/core/TaskQueue.h"
 #include "platform/net/HttpAddress.h"
 
@@ -20,10 +20,7 @@ void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (rc != CURLE_OK) {
-            std::fprintf(stderr, "pelmo: curl_global_init failed: %s\n", curl_easy_strerror(rc));
-            std::abort();
-        }
+        PELMO_CHECK(rc == CURLE_OK, std::string("pelmo: curl_global_init failed: ") + curl_easy_strerror(rc));
     });
 }
 
@@ -66,10 +63,7 @@ bool CurlHttpClient::Pending::take(Id id, Callbacks& out) {
 CurlHttpClient::CurlHttpClient(TaskQueue& queue) : queue_(queue), pending_(std::make_shared<Pending>()) {
     initCurlOnce();
     multi_ = curl_multi_init();
-    if (!multi_) {
-        std::fprintf(stderr, "pelmo: curl_multi_init failed\n");
-        std::abort();
-    }
+    PELMO_CHECK(multi_, "pelmo: curl_multi_init failed");
     worker_ = std::thread([this] { run(); });
 }
 

@@ -65,14 +65,14 @@ Result<ConfigPtr> loadConfig() {
 
 Result<FontFace> FontLocator::findFace(const std::string& family, bool bold) {
     auto config = loadConfig();
-    if (!config) return Result<FontFace>::failure(config.error());
+    PELMO_RETURN_IF_FAILED(config);
     return matchFace(config.value().get(), family, bold);
 }
 
 Result<FontSet> FontLocator::find(const std::vector<std::string>& families) {
     using R = Result<FontSet>;
     auto config = loadConfig();
-    if (!config) return R::failure(config.error());
+    PELMO_RETURN_IF_FAILED(config);
     std::string tried;
     for (const std::string& family : families) {
         auto regular = matchFace(config.value().get(), family, false);

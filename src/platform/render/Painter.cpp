@@ -25,7 +25,7 @@ bool sameOwner(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) {
 
 Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer) {
     auto text = TextRenderer::create();
-    if (!text) return Result<std::unique_ptr<Painter>>::failure(text.error());
+    PELMO_RETURN_IF_FAILED(text);
     return create(renderer, std::move(text.value()));
 }
 
@@ -128,7 +128,7 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > MAX_TARGET_SIDE || targetHeight > MAX_TARGET_SIDE)
         return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + " is outside 1.." +
                           std::to_string(MAX_TARGET_SIDE));
-    if (auto made = ensureTarget(targetWidth, targetHeight); !made) return R::failure(made.error());
+    PELMO_RETURN_IF_FAILED(ensureTarget(targetWidth, targetHeight));
 
     ++frame_;
     FrameStats stats;
@@ -238,7 +238,7 @@ Result<RgbaImage> Painter::readPixels() {
 
 Result<Bytes> Painter::screenshotPng() {
     auto pixels = readPixels();
-    if (!pixels) return Result<Bytes>::failure(pixels.error());
+    PELMO_RETURN_IF_FAILED(pixels);
     return PngEncoder::encode(pixels.value());
 }
 

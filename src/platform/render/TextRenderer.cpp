@@ -48,7 +48,7 @@ void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
 
 Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
     const auto& fonts = FontLocator::hangul();
-    if (!fonts) return Result<std::unique_ptr<TextRenderer>>::failure(fonts.error());
+    PELMO_RETURN_IF_FAILED(fonts);
     return create(fonts.value());
 }
 
@@ -112,7 +112,7 @@ Result<bool> TextRenderer::wrapParagraph(TTF_Font* font, std::string_view text, 
 Result<RgbaImage> TextRenderer::render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight) {
     RgbaImage out;
     auto drawn = renderInto(out, text, style, scale, boxWidth, boxHeight);
-    if (!drawn) return Result<RgbaImage>::failure(drawn.error());
+    PELMO_RETURN_IF_FAILED(drawn);
     return out;
 }
 
@@ -125,7 +125,7 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
     if (text.find('\0') != std::string_view::npos) return R::failure("text contains a NUL character");
     const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     auto fontResult = font(style.bold, px);
-    if (!fontResult) return R::failure(fontResult.error());
+    PELMO_RETURN_IF_FAILED(fontResult);
     TTF_Font* f = fontResult.value();
 
     lines_.clear();
@@ -136,7 +136,7 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         if (style.wrap) {
             if (end == begin) lines_.push_back({begin, end});
             auto wrapped = wrapParagraph(f, text, begin, end, boxWidth);
-            if (!wrapped) return R::failure(wrapped.error());
+            PELMO_RETURN_IF_FAILED(wrapped);
         } else {
             lines_.push_back({begin, end});
         }

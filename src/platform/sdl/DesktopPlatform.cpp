@@ -18,7 +18,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
 
-    if (auto loaded = p->loadAssets(options.assetDir, classes); !loaded) return R::failure(loaded.error());
+    PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
@@ -39,7 +39,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     if (!p->renderer_) return R::failure(std::string("no renderer: ") + SDL_GetError());
     pinLoadedLibraries();
     auto painter = Painter::create(p->renderer_);
-    if (!painter) return R::failure(painter.error());
+    PELMO_RETURN_IF_FAILED(painter);
     p->painter_ = std::move(painter.value());
 
     p->sound_ = std::make_unique<MixerSoundSystem>();
