@@ -115,7 +115,7 @@ struct Game {
             return;
         }
         for (int i = 0; i < WARM_FRAMES; ++i) frame();
-        if (scene->gameFlg != 1 || h.main().culcFlg != 3)
+        if (scene->gameFlg != 1 || h.main().culcFlg != Main::CulcStat::Done)
             error = "the game is not running (gameFlg/culcFlg)";
         else if (!scene->chara_field->tap_in || !scene->chara_field->tap_in->isPlaying())
             error = "the tap field's bar is not playing";
@@ -289,10 +289,10 @@ void BM_FeverFrame(benchmark::State& state) {
     CharaField& field = *s.chara_field;
     g.h.main().lastFeverTime = g.h.main().nowTime - Main::FEVER_KANKAKU_TIME;
     g.frame();
-    if (s.feverStat != 1) return state.SkipWithError("the fever did not fall due");
+    if (s.feverStat != FeverStat::Due) return state.SkipWithError("the fever did not fall due");
     s.startFeverTime();
-    for (int i = 0; i < 60 && field.feverDispStat != 4; ++i) g.frame();
-    if (field.feverDispStat != 4) return state.SkipWithError("the grains did not come down");
+    for (int i = 0; i < 60 && field.feverDispStat != CharaField::FeverDispStat::Play; ++i) g.frame();
+    if (field.feverDispStat != CharaField::FeverDispStat::Play) return state.SkipWithError("the grains did not come down");
     // Rows 0 and 1 on the stage, the list standing at its top during the fever.
     const double rows[] = {field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY}).y,
                            field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_HEIGHT}).y};
@@ -304,7 +304,7 @@ void BM_FeverFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.feverTimeCnt = 100;
-        if (s.feverStat != 2 || field.feverDispStat != 4) {
+        if (s.feverStat != FeverStat::Playing || field.feverDispStat != CharaField::FeverDispStat::Play) {
             state.SkipWithError("the fever left its play state");
             break;
         }

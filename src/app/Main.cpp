@@ -292,7 +292,7 @@ void Main::soundOnNoSave() {
 
 void Main::setMainSound(std::int32_t flag) {
     if (flag == mainSoundFlg) return;
-    if (flag != 99) mainSoundFlg = flag;
+    if (flag != MAIN_SOUND_RESTART) mainSoundFlg = flag;
     if (mainChannel) {
         mainChannel->stop();
         mainChannel.reset();
@@ -404,13 +404,13 @@ void Main::_onActivate() {
     }
     houchiPopFlg = 0;
     soundSet();
-    setMainSound(99);
+    setMainSound(MAIN_SOUND_RESTART);
     listenStageMouse();
     moneySaveCnt = 0;
     if (!playLoopId_) playLoopId_ = platform.stage().addFrameHandler([this] { play_loop(); });
-    culcFlg = 1;
+    culcFlg = CulcStat::Pending;
     // Advertising on return: a fever time running keeps the ads as they were.
-    if (gameScene && gameScene->feverStat >= 2) {
+    if (gameScene && gameScene->feverStat >= FeverStat::Playing) {
         ad_active_all();
         return;
     }

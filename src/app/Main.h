@@ -94,6 +94,8 @@ public:
         soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
     static constexpr double MAIN_VOLUME_STD = 0.7;
     static constexpr std::int32_t MAIN_LOOPS = 30000;
+    // setMainSound's flag that starts the current track again instead of choosing another.
+    static constexpr std::int32_t MAIN_SOUND_RESTART = 99;
     std::shared_ptr<SoundChannel> mainChannel;
     std::int32_t mainSoundFlg = 0;
     std::int32_t soundNg = 0;

@@ -512,7 +512,7 @@ void MainState::startGame() {
     write(Key::gameStartFlg, gameStartFlg);
     flushRecord();
     saveData();
-    culcFlg = 3;
+    culcFlg = CulcStat::Done;
 }
 
 void MainState::stampNowTime() {
@@ -520,7 +520,7 @@ void MainState::stampNowTime() {
 }
 
 void MainState::countMoneySave() {
-    if (culcFlg != 3) return;
+    if (culcFlg != CulcStat::Done) return;
     if (moneySaveCnt < MONEY_SAVE_CNT_MAX) {
         ++moneySaveCnt;
     } else {

@@ -9,6 +9,7 @@
 
 #include "app/GamePro.h"
 #include "app/SaveSchema.h"
+#include "app/TutoStep.h"
 #include "platform/core/FieldList.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -32,8 +33,8 @@ public:
     static constexpr double MAIN_MPS = 0.6;  // pieces per second made even with no device
     static constexpr std::int32_t MONEY_SAVE_CNT_MAX = 24;
     static constexpr std::int32_t FEVER_KANKAKU_TIME = 2400000;  // ms between regular fever times
-    static constexpr std::int32_t TUTO_END = 7;                  // tutorial step that means finished
-    static constexpr double TIME_MONEY_MAX_MS = 1800000;         // offline earnings stop after 30 minutes
+    static constexpr std::int32_t TUTO_END = TutoStep::Finished;
+    static constexpr double TIME_MONEY_MAX_MS = 1800000;  // offline earnings stop after 30 minutes
     static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
     static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
@@ -76,7 +77,10 @@ public:
     std::int32_t gameStartFlg = 0;
     std::int32_t tutoFlg = 0;
     std::int32_t moneySaveCnt = 0;
-    std::int32_t culcFlg = 1;  // offline earnings: 1 pending, 2 being computed, 3 done
+    // The offline earnings of a start or a return: waiting for a screen's frame, being computed
+    // under the cover, paid. None is the state before the first start's gate.
+    enum class CulcStat : std::int32_t { None = 0, Pending = 1, Computing = 2, Done = 3 };
+    CulcStat culcFlg = CulcStat::Pending;
 
     // What loading found wrong in the record and mended (one line each); also printed to stderr.
     std::vector<std::string> repairs;
@@ -149,7 +153,7 @@ public:
     void startGame();
 
     // Frame-loop pieces: stamp nowTime with the clock; count towards the periodic save, which
-    // falls on every 25th frame once the offline earnings are paid (culcFlg 3).
+    // falls on every 25th frame once the offline earnings are paid (culcFlg Done).
     void stampNowTime();
     void countMoneySave();
 

@@ -84,7 +84,7 @@ bool Screen::inView(double y, double height) const {
 void Screen::startShared() {
     started_ = true;
     loading->visible = false;
-    if (parentMC.culcFlg == 0 || parentMC.culcFlg == 3) culc_mc->visible = false;
+    if (parentMC.culcFlg == Main::CulcStat::None || parentMC.culcFlg == Main::CulcStat::Done) culc_mc->visible = false;
     yScroll->_start();
     if (!listening()) listenControls();
     sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
@@ -122,7 +122,7 @@ void Screen::press(double stageY) {
 bool Screen::acceptRelease(double stageY) {
     if (floorTapFlg == 0) return false;
     const double dy = floorTapY - stageY;
-    if (dy * dy > 100) {
+    if (dy * dy > TAP_DISTANCE_MAX * TAP_DISTANCE_MAX) {
         floorTapFlg = 0;
         return false;
     }
@@ -243,15 +243,15 @@ void Screen::writeAmount(TextField& field, double amount, int decimals, std::str
 
 bool Screen::culcStep() {
     Main& m = parentMC;
-    if (m.culcFlg == 1) {
+    if (m.culcFlg == Main::CulcStat::Pending) {
         if (culc_mc) culc_mc->visible = true;
-        m.culcFlg = 2;
+        m.culcFlg = Main::CulcStat::Computing;
         m.ad_chudan_all();
         return false;
     }
-    if (m.culcFlg == 2) {
+    if (m.culcFlg == Main::CulcStat::Computing) {
         m.culcTimeMoney();
-        m.culcFlg = 3;
+        m.culcFlg = Main::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
         m.ad_active_all();
         return false;

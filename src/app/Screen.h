@@ -32,6 +32,8 @@ public:
 
     // Where a closed popup waits: far right of the stage, out of sight and out of the pointer's way.
     static constexpr double POP_PARK_X = 5000;
+    // A release this many pixels or less above or below its press is a tap of a list button.
+    static constexpr double TAP_DISTANCE_MAX = 10;
 
     const int sceneNo;
     Main& parentMC;

@@ -69,7 +69,9 @@ public:
     static constexpr std::int32_t FEVER_TSUBU_STDY = 243;
     static constexpr std::int32_t FEVER_TSUBU_STDY2 = -27;
     static constexpr std::int32_t FEVER_DISP_CNT_MAX = 24;
-    std::int32_t feverDispStat = 0;
+    // The grains' side of the fever, each state one step of feverDispStep.
+    enum class FeverDispStat : std::int32_t { None = 0, Due = 1, Opening = 2, Descent = 3, Play = 4, Ascent = 5 };
+    FeverDispStat feverDispStat = FeverDispStat::None;
     std::int32_t feverDispCnt = 0;
     std::array<FeverTsubu*, FEVER_TSUBU_MAX> feverTsubuArray{};
     std::array<std::array<std::int32_t, FEVER_TSUBU_GYOU_MAX>, FEVER_TSUBU_RETSU_MAX> feverTsubuIndexArray;
@@ -100,7 +102,7 @@ public:
     void _tap_down(PointerEvent& e);
     void _tap_up();
 
-    // Fever time (CharaFieldFever.cpp). feverDispStat: 0 none, 1 due, 2 opening, 3 descent, 4 play, 5 ascent.
+    // Fever time (CharaFieldFever.cpp).
     static constexpr std::int32_t FEVER_OPEN_CNT_MAX = FEVER_DISP_CNT_MAX + 5;
     static constexpr double FEVER_MOVE_STEP = 18;
     void setFeverTime();

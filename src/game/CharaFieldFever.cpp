@@ -76,14 +76,14 @@ bool CharaField::sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, st
 // --- The state of the fever ---------------------------------------------------------------------
 
 void CharaField::setFeverTime() {
-    feverDispStat = 1;
+    feverDispStat = FeverDispStat::Due;
     playFrom(*fever_btn, 2);
     playFrom(*feverYokoku_board, 2);
     limit_board->require<Clip>("_in").gotoAndStop(1);
 }
 
 void CharaField::startFeverTime() {
-    feverDispStat = 2;
+    feverDispStat = FeverDispStat::Opening;
     feverDispCnt = 0;
     tap_mc->gotoAndPlay(2);
     playOn(*fever_btn);
@@ -94,7 +94,7 @@ void CharaField::startFeverTime() {
 }
 
 void CharaField::endFeverTime() {
-    feverDispStat = 5;
+    feverDispStat = FeverDispStat::Ascent;
     feverDispCnt = 0;
     playOn(*feverYokoku_board);
     playOn(*limit_board);
@@ -238,51 +238,52 @@ void CharaField::feverSweep(std::int32_t cx, std::int32_t cy) {
 
 void CharaField::feverDispStep() {
     switch (feverDispStat) {
-        case 2:
+        case FeverDispStat::Opening:
             if (feverDispCnt < FEVER_OPEN_CNT_MAX) {
                 ++feverDispCnt;
                 break;
             }
-            feverDispStat = 3;
+            feverDispStat = FeverDispStat::Descent;
             feverDispCnt = 0;
             tap_in->gotoAndStop(1);
             break;
-        case 3:
+        case FeverDispStat::Descent:
             if (feverTsubuPosY < FEVER_TSUBU_STDY) {
                 feverTsubuPosY += FEVER_MOVE_STEP;
                 for (FeverTsubu* g : feverTsubuArray)
                     if (g && g->_isActive()) g->y += FEVER_MOVE_STEP;
                 break;
             }
-            feverDispStat = 4;
+            feverDispStat = FeverDispStat::Play;
             break;
-        case 4:
+        case FeverDispStat::Play:
             if (feverTapFlg == 1 && parentMC) {
                 const Point c = globalToLocal(parentMC->parentMC.platform.stage().pointerPosition());
                 feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
             }
             feverRowCheck();
             break;
-        case 5:
+        case FeverDispStat::Ascent:
             if (feverTsubuPosY > FEVER_TSUBU_STDY2) {
                 feverTsubuPosY -= FEVER_MOVE_STEP;
                 for (FeverTsubu* g : feverTsubuArray)
                     if (g && g->stat == 1) g->y -= FEVER_MOVE_STEP;
                 break;
             }
-            feverDispStat = 0;
+            feverDispStat = FeverDispStat::None;
             feverDispCnt = 0;
             delAllFeverTsubu();
             delFeverTsubuNum();
             break;
-        default: break;
+        case FeverDispStat::None:
+        case FeverDispStat::Due: break;
     }
 }
 
 // --- Pointer ------------------------------------------------------------------------------------
 
 void CharaField::_fever_btn() {
-    if (feverDispStat != 1 || !parentMC) return;
+    if (feverDispStat != FeverDispStat::Due || !parentMC) return;
     parentMC->startFeverTime();
 }
 

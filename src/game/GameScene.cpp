@@ -139,8 +139,8 @@ GameScene::~GameScene() {
 
 void GameScene::_start() {
     startShared();
-    if (parentMC.tutoFlg >= 3) chara_field->playTapMC();
-    if (parentMC.tutoFlg < 7) {
+    if (parentMC.tutoFlg >= TutoStep::TapChocolate) chara_field->playTapMC();
+    if (parentMC.tutoFlg < TutoStep::Finished) {
         dispTuto();
     } else {
         // The tutorial is over: its pieces leave the screen for this visit.
@@ -175,17 +175,17 @@ void GameScene::listenControls() {
 
 void GameScene::menuPress(DisplayObject& b) {
     Main& m = parentMC;
-    const bool feverOn = feverStat >= 2 && feverStat <= 5;
+    const bool feverOn = feverStat >= FeverStat::Playing && feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
         yScroll->setStdPosition();
     } else if (&b == shop_btn || &b == data_btn) {
-        if (feverOn || m.tutoFlg == 5) return;
+        if (feverOn || m.tutoFlg == TutoStep::Pause) return;
         click();
         // The data screen comes with its own code; until then its button only clicks.
         if (&b == shop_btn) m.toShop();
     } else if (&b == info_bar->jisha_icon) {
-        if (feverStat >= 2) return;
+        if (feverStat >= FeverStat::Playing) return;
         _osusume_btn();
     } else if (&b == info_bar->sound_btn) {
         _sound();
@@ -198,7 +198,7 @@ void GameScene::floorBtnDown(std::int32_t, PointerEvent& e) {
 
 void GameScene::floorBtnUp(std::int32_t floor, PointerEvent& e) {
     if (!acceptRelease(e.stage.y)) return;
-    if (feverStat >= 2) return;
+    if (feverStat >= FeverStat::Playing) return;
     openFloorPop(floor);
     click();
 }
@@ -262,7 +262,7 @@ bool GameScene::lvUpFloor(std::int32_t floor) {
     m.saveData();
     if (unlockFirst((*m.floorItemCheckFlgArray)[floor], GamePro::FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
     setChocoSeaY();
-    if (m.tutoFlg == 4) nextTuto();
+    if (m.tutoFlg == TutoStep::BuyDevice) nextTuto();
     return true;
 }
 
@@ -292,7 +292,7 @@ void GameScene::mainTap() {
     m.addTapMakeMoney(tapMoney);
     m.addTapCount();
     if (unlockFirst(*m.mainItemCheckFlgArray, GamePro::MAIN_ITEM_UNLOCK_NUM, m.tapCount)) m.saveMainItemCheckFlg();
-    if (m.tutoFlg == 3 && m.money >= 15) nextTuto();
+    if (m.tutoFlg == TutoStep::TapChocolate && m.money >= TUTO_TAP_PIECES) nextTuto();
 }
 
 // At most one item unlocks per purchase or tap: the lowest-numbered one still locked whose

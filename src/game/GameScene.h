@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "app/FeverStat.h"
 #include "app/GamePro.h"
 #include "app/GameSound.h"
 #include "app/NumberFormat.h"
@@ -42,6 +43,7 @@ public:
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
     static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
     static constexpr std::int32_t TUTO_DISP_CNT_MAX = 72;
+    static constexpr double TUTO_TAP_PIECES = 15;  // the tap step ends with this many held: the price of the first device
 
     // Placed children (the menu bar, the covers and the idle popup are Screen's).
     InfoBar* info_bar = nullptr;
@@ -63,10 +65,10 @@ public:
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
     std::int32_t tutoDispCnt = 0;
 
-    // Fever time (GameSceneFever.cpp): feverStat 0 waiting, 1 due, 2 running, 3 after, 4 result, 5 closing.
+    // Fever time (GameSceneFever.cpp).
     static constexpr std::int32_t FEVER_TIME_CNT_MAX = 480;
     static constexpr std::int32_t FEVER_DISP_CNT_MAX = 48;
-    std::int32_t feverStat = 0;
+    FeverStat feverStat = FeverStat::Waiting;
     std::int32_t feverTsubuCntKiroku = 0;
     std::int32_t feverTimeCnt = 0;
     std::int32_t feverTsubuCnt = 0;

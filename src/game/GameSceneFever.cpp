@@ -67,10 +67,10 @@ void GameScene::setFeverTime() {
 }
 
 void GameScene::startFeverTime() {
-    if (feverStat != 1) return;
+    if (feverStat != FeverStat::Due) return;
     Main& m = parentMC;
     m.addFeverTimeNum();
-    feverStat = 2;
+    feverStat = FeverStat::Playing;
     chara_field->startFeverTime();
     if (m.snsFeverFlg == 0) {
         m.saveLastFeverTime();
@@ -119,7 +119,7 @@ void GameScene::closeResultPop() {
     parkPop(*result_pop);
     result_pop->_close();
     parentMC.setMainSound(1);
-    feverStat = 5;
+    feverStat = FeverStat::Closing;
     if (feverTotalMoney >= 1) {
         Clip& eff = *chara_field->feverMoney_eff;
         std::string total = NumberFormat::pieces(feverTotalMoney);
@@ -150,19 +150,19 @@ void GameScene::saveFeverTsubuCnt() {
 void GameScene::feverStep() {
     Main& m = parentMC;
     switch (feverStat) {
-        case 0:
+        case FeverStat::Waiting:
             dispFeverYokokuTime();
             if (m.checkFeverTime() || m.snsFeverFlg == 1) {
                 noticeFever();
                 setFeverTime();
-                feverStat = 1;
+                feverStat = FeverStat::Due;
             }
             break;
-        case 1: gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE; break;
-        case 2:
+        case FeverStat::Due: gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE; break;
+        case FeverStat::Playing:
             if (feverTimeCnt >= FEVER_TIME_CNT_MAX) {
                 endFeverTime();
-                feverStat = 3;
+                feverStat = FeverStat::After;
                 feverTimeCnt = 0;
                 feverDispCnt = 0;
                 break;
@@ -174,7 +174,7 @@ void GameScene::feverStep() {
                 if (r <= LAST_CLICK_SECONDS) clickSound.play(0, 0, &soundTransform100);
             }
             break;
-        case 3:
+        case FeverStat::After:
             if (feverDispCnt < FEVER_DISP_CNT_MAX) {
                 if (feverDispCnt == 0) result_pop->setAd();
                 ++feverDispCnt;
@@ -182,17 +182,16 @@ void GameScene::feverStep() {
             }
             chara_field->dispFeverLimit(FEVER_TIME_CNT_MAX);
             openResultPop();
-            feverStat = 4;
+            feverStat = FeverStat::ResultOpen;
             feverDispCnt = 0;
             m.setMainSound(0);
             finSound.play(0, 0, &soundTransform100);
             break;
-        case 4: result_pop->play_loop(); break;
-        case 5:
-            feverStat = 0;
+        case FeverStat::ResultOpen: result_pop->play_loop(); break;
+        case FeverStat::Closing:
+            feverStat = FeverStat::Waiting;
             showNewsAfterFever();
             break;
-        default: break;
     }
 }
 

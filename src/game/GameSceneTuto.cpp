@@ -31,16 +31,16 @@ void restPointer(Clip* pointer) {
 
 void GameScene::dispTuto() {
     switch (parentMC.tutoFlg) {
-        case 0: openTutoPop(0); break;
-        case 1: openOpPop(); break;
-        case 2: openTutoPop(2); break;
-        case 3:
+        case TutoStep::FirstPop: openTutoPop(TutoStep::FirstPop); break;
+        case TutoStep::OpeningStory: openOpPop(); break;
+        case TutoStep::SecondPop: openTutoPop(TutoStep::SecondPop); break;
+        case TutoStep::TapChocolate:
             showPointer(tuto_mc1);
             chara_field->playTapMC();
             break;
-        case 4: showPointer(tuto_mc2); break;
-        case 6: openTutoPop(6); break;
-        default: break;  // 5 is a pause counted by tutoTimer; 7 is the end
+        case TutoStep::BuyDevice: showPointer(tuto_mc2); break;
+        case TutoStep::LastPop: openTutoPop(TutoStep::LastPop); break;
+        default: break;  // the pause is counted by tutoTimer; after the last step nothing shows
     }
 }
 
@@ -48,7 +48,7 @@ void GameScene::nextTuto() {
     Main& m = parentMC;
     m.tutoFlg += 1;
     m.saveTutoFlg();
-    if (m.tutoFlg == 3) {
+    if (m.tutoFlg == TutoStep::TapChocolate) {
         gameFlg = 1;
         m.startGame();
     }
@@ -58,7 +58,7 @@ void GameScene::nextTuto() {
 }
 
 void GameScene::tutoTimer() {
-    if (parentMC.tutoFlg != 5) return;
+    if (parentMC.tutoFlg != TutoStep::Pause) return;
     if (tutoDispCnt < TUTO_DISP_CNT_MAX) {
         ++tutoDispCnt;
         return;

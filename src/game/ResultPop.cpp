@@ -74,7 +74,7 @@ void ResultPop::_open(std::int32_t count, double rate, double bonus, double tota
     if (!twId_) twId_ = tw_btn->on(PointerType::Press, [this](PointerEvent&) { _tw_btn(); });
     if (!lineId_) lineId_ = line_btn->on(PointerType::Press, [this](PointerEvent&) { _line_btn(); });
 
-    dispFlg = 0;
+    dispFlg = Reveal::CountWait;
     dispCnt = 0;
     startAd();
 }
@@ -109,12 +109,12 @@ void ResultPop::play_loop() {
     if (stat != 1 || !parentMC) return;
     GameScene& s = *parentMC;
     switch (dispFlg) {
-        case 0:
+        case Reveal::CountWait:
             if (dispCnt < WAIT_FRAMES) {
                 ++dispCnt;
                 break;
             }
-            dispFlg = 1;
+            dispFlg = Reveal::FormulaWait;
             dispCnt = 0;
             cnt_text->visible = true;
             s.countSound.play(0, 0, &s.soundTransform50);
@@ -124,12 +124,12 @@ void ResultPop::play_loop() {
                 s.updateSound.play(0, 0, &s.soundTransform100);
             }
             break;
-        case 1:
+        case Reveal::FormulaWait:
             if (dispCnt < WAIT_FRAMES) {
                 ++dispCnt;
                 break;
             }
-            dispFlg = 2;
+            dispFlg = Reveal::BonusDigits;
             dispCnt = 0;
             culc_text->visible = true;
             shiki_text->visible = true;
@@ -138,28 +138,28 @@ void ResultPop::play_loop() {
             numDispCnt = 0;
             s.countSound.play(0, 0, &s.soundTransform50);
             break;
-        case 2:
+        case Reveal::BonusDigits:
             if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.countSound, s.soundTransform50)) {
                 bonusShown_.insert(0, "= ");
                 bonusMoney_text->setText(bonusShown_);
-                dispFlg = 3;
+                dispFlg = Reveal::TotalStart;
             }
             break;
-        case 3:
-            dispFlg = 4;
+        case Reveal::TotalStart:
+            dispFlg = Reveal::TotalDigits;
             numLength = static_cast<std::int32_t>(feverTotalMoneyStr.size());
             numDispCntMax = TOTAL_CHAR_FRAMES;
             numDispCnt = 0;
             break;
-        case 4:
+        case Reveal::TotalDigits:
             if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.coinSound, s.soundTransform70)) {
                 close_btn->visible = true;
                 tw_btn->visible = true;
                 line_btn->visible = true;
-                dispFlg = 5;
+                dispFlg = Reveal::Done;
             }
             break;
-        default: break;
+        case Reveal::Done: break;
     }
 }
 

@@ -33,8 +33,10 @@ public:
     std::string feverBonusMoneyStr;
     std::string feverTotalMoneyStr;
 
-    // Reveal state: dispFlg steps 0 to 5.
-    std::int32_t dispFlg = 0;
+    // The reveal, one line or digit at a time: a wait, the count shown; a wait, the formula shown;
+    // the bonus digit by digit; one frame; the total digit by digit; then the buttons, done.
+    enum class Reveal : std::int32_t { CountWait = 0, FormulaWait = 1, BonusDigits = 2, TotalStart = 3, TotalDigits = 4, Done = 5 };
+    Reveal dispFlg = Reveal::CountWait;
     std::int32_t dispCnt = 0;
     std::int32_t numDispCnt = 0;
     std::int32_t numDispCntMax = 0;

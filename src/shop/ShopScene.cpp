@@ -154,11 +154,11 @@ void ShopScene::play_loop() {
     mainItem_pop->play_loop();
     // 3.3 A due fever time is only announced here; it runs on the game screen.
     Main& m = parentMC;
-    if (feverStat == 0 && m.checkFeverTime()) {
+    if (feverStat == FeverStat::Waiting && m.checkFeverTime()) {
         noticeFever();
-        feverStat = 1;
+        feverStat = FeverStat::Due;
     }
-    if (feverStat == 1) gameInfoMark_->visible = true;
+    if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
     // 3.4 - 3.6
     frameEnds();
 }

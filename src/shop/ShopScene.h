@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FeverStat.h"
 #include "app/GamePro.h"
 #include "app/GameSound.h"
 #include "app/NumberFormat.h"
@@ -53,7 +54,7 @@ public:
 
     // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
     std::array<ShopFloor*, FLOOR_NUM_MAX> floorArray{};
-    std::int32_t feverStat = 0;  // 0 fever not due, 1 due and noticed
+    FeverStat feverStat = FeverStat::Waiting;  // Due once a due fever is noticed; it runs on the game screen
 
     // Shared with Main, besides what every screen shares.
     IntTable& floorItemBuyFlgArray;

@@ -191,7 +191,7 @@ TEST_F(Economy, StartGameSavesAndSkipsOfflineEarnings) {
     main.money = 12;
     main.startGame();
     EXPECT_EQ(main.gameStartFlg, 1);
-    EXPECT_EQ(main.culcFlg, 3);
+    EXPECT_EQ(main.culcFlg, MainState::CulcStat::Done);
     EXPECT_EQ(store.flushedValue("gameStartFlg"), StoreValue(std::int32_t{1}));
     EXPECT_EQ(store.flushedValue("money"), StoreValue(12.0));
     EXPECT_EQ(store.flushedValue("lastTime"), StoreValue(kStart + 3 * kMinute));
@@ -199,10 +199,10 @@ TEST_F(Economy, StartGameSavesAndSkipsOfflineEarnings) {
 
 TEST_F(Economy, PeriodicSaveFallsOnEvery25thFrameOnceEarningsArePaid) {
     const int before = store.flushCount();
-    main.culcFlg = 2;
+    main.culcFlg = MainState::CulcStat::Computing;
     for (int i = 0; i < 50; ++i) main.countMoneySave();
     EXPECT_EQ(store.flushCount(), before);
-    main.culcFlg = 3;
+    main.culcFlg = MainState::CulcStat::Done;
     for (int i = 0; i < 24; ++i) main.countMoneySave();
     EXPECT_EQ(store.flushCount(), before);
     main.countMoneySave();

@@ -30,7 +30,7 @@ GameHarness::Options playing(std::string device = "desktop", int w = 640, int h 
 void throughStart(GameHarness& h) {
     h.frames(12);
     ASSERT_EQ(h.main().fpsOkFlg, 1);
-    ASSERT_EQ(h.main().culcFlg, 3);
+    ASSERT_EQ(h.main().culcFlg, Main::CulcStat::Done);
 }
 
 TEST(MainStart, FittingOfTheDisplay) {
@@ -139,13 +139,13 @@ TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
     h.activate();
     EXPECT_EQ(m.chudanFlg, 0);
     EXPECT_EQ(h.platform().stage().frameRate(), 24);
-    EXPECT_EQ(m.culcFlg, 1);
+    EXPECT_EQ(m.culcFlg, Main::CulcStat::Pending);
     h.frames(1);
-    EXPECT_EQ(m.culcFlg, 2);
+    EXPECT_EQ(m.culcFlg, Main::CulcStat::Computing);
     EXPECT_TRUE(h.find("@scene/culc_mc")->visible);
     EXPECT_NEAR(m.money, money + 10.6 / 24, 1e-9);  // only the frame's own income so far
     h.frames(1);
-    EXPECT_EQ(m.culcFlg, 3);
+    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);
     EXPECT_FALSE(h.find("@scene/culc_mc")->visible);
     const double away = h.platform().clock().nowMs() - lastSave;
     EXPECT_NEAR(m.money, money + 2 * 10.6 / 24 + 10.6 * away / 1000 / 2, 1e-6);
@@ -155,9 +155,12 @@ TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
 TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
     struct Case {
         double awayMs;
-        int feverStat;
+        FeverStat feverStat;
         const char* last;
-    } cases[] = {{29'000, 0, "ad_active_all"}, {30'000, 0, "zengamen_start"}, {600'000, 2, "ad_active_all"}, {600'000, 5, "ad_active_all"}};
+    } cases[] = {{29'000, FeverStat::Waiting, "ad_active_all"},
+                 {30'000, FeverStat::Waiting, "zengamen_start"},
+                 {600'000, FeverStat::Playing, "ad_active_all"},
+                 {600'000, FeverStat::Closing, "ad_active_all"}};
     for (const Case& c : cases) {
         GameHarness h(playing());
         throughStart(h);

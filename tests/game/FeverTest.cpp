@@ -124,7 +124,7 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
     g.frame();
     TextField& t = g.field().feverYokoku_board->require<TextField>("_in/time_text");
     EXPECT_EQ(t.text(), "39:59");
-    EXPECT_EQ(g.s->feverStat, 0);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
     // The text follows each new second, and one written over is put back at the next frame.
     g.h.advanceClock(1000);
     g.frame();
@@ -140,12 +140,12 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
 TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
     FeverGame g(Main::FEVER_KANKAKU_TIME - 60000);
     g.frames(5);
-    EXPECT_EQ(g.s->feverStat, 0);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
     g.h.advanceClock(60000);
     g.h.soundNames();
     g.frame();
-    EXPECT_EQ(g.s->feverStat, 1);
-    EXPECT_EQ(g.field().feverDispStat, 1);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
+    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Due);
     EXPECT_TRUE(g.field().fever_btn->visible);
     EXPECT_EQ(g.field().feverYokoku_board->require<TextField>("_in/time_text").text(), "00:00");
     EXPECT_NE(g.h.soundNames().find("InfoSound@1"), std::string::npos);
@@ -169,20 +169,20 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     h.frames(12);
     GameScene* s = h.main().gameScene;
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->feverStat, 0);
+    ASSERT_EQ(s->feverStat, FeverStat::Waiting);
     h.soundNames();
     int infoSounds = 0, frames = 0;
     double before = 0;
-    while (s->feverStat == 0 && frames < 24 * 70) {
+    while (s->feverStat == FeverStat::Waiting && frames < 24 * 70) {
         before = h.main().nowTime;
         h.frames(1);
         ++frames;
     }
-    ASSERT_EQ(s->feverStat, 1);
+    ASSERT_EQ(s->feverStat, FeverStat::Due);
     EXPECT_LT(before, created + 60000);
     EXPECT_GE(h.main().nowTime, created + 60000);
     EXPECT_TRUE(s->chara_field->fever_btn->visible);
-    EXPECT_EQ(s->chara_field->feverDispStat, 1);
+    EXPECT_EQ(s->chara_field->feverDispStat, CharaField::FeverDispStat::Due);
     h.frames(24);
     for (std::size_t at = 0; (at = h.soundNames().find("InfoSound@1", at)) != std::string::npos; ++at) ++infoSounds;
     EXPECT_EQ(infoSounds, 1);
@@ -192,14 +192,14 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     h.frames(13);
     ASSERT_NE(h.main().gameScene, nullptr);
     EXPECT_EQ(h.main().feverInfoFlg, 1);
-    EXPECT_EQ(h.main().gameScene->feverStat, 1);
+    EXPECT_EQ(h.main().gameScene->feverStat, FeverStat::Due);
     EXPECT_EQ(h.soundNames().find("InfoSound"), std::string::npos);
 }
 
 TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
-    ASSERT_EQ(g.s->feverStat, 1);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
     Clip& mark = g.s->game_btn->require<Clip>("info_mark");
     struct Case {
         double above;
@@ -214,7 +214,7 @@ TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
     g.field().y = g.s->MAX_Y;
     mark.visible = true;
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, 2);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
     EXPECT_FALSE(mark.visible);
 }
 
@@ -223,26 +223,26 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     Main& m = g.h.main();
     m.mps = 1000;
     g.frame();
-    ASSERT_EQ(g.s->feverStat, 1);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
     const double startTime = m.nowTime;
     const std::int32_t feverNum = m.feverTimeNum;
 
     // The switch.
     g.h.tap(*g.field().fever_btn);
-    EXPECT_EQ(g.s->feverStat, 2);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Playing);
     EXPECT_EQ(m.feverTimeNum, feverNum + 1);
     EXPECT_DOUBLE_EQ(m.lastFeverTime, startTime);
     EXPECT_EQ(m.feverInfoFlg, 0);
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
     EXPECT_EQ(g.s->yScroll->lockFlg, 1);
-    EXPECT_EQ(g.field().feverDispStat, 2);
+    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Opening);
     for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 1);
     int frames = 0;
-    while (g.field().feverDispStat != 4 && frames < 100) {
+    while (g.field().feverDispStat != CharaField::FeverDispStat::Play && frames < 100) {
         g.frame();
         ++frames;
     }
-    ASSERT_EQ(g.field().feverDispStat, 4);
+    ASSERT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Play);
     EXPECT_EQ(frames, 30 + 15 + 1);
     EXPECT_DOUBLE_EQ(g.field().feverTsubuPosY, CharaField::FEVER_TSUBU_STDY);
 
@@ -268,9 +268,9 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
         EXPECT_EQ(g.field().feverTsubuArray[top]->stat, 1);
     }
 
-    while (g.s->feverStat == 2) g.frame();
+    while (g.s->feverStat == FeverStat::Playing) g.frame();
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "0");
-    EXPECT_EQ(g.s->feverStat, 3);
+    EXPECT_EQ(g.s->feverStat, FeverStat::After);
     EXPECT_EQ(g.s->yScroll->lockFlg, 0);
     EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
     EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, 60);
@@ -288,11 +288,11 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
     g.frames(GameScene::FEVER_DISP_CNT_MAX - 1);
-    EXPECT_EQ(g.s->feverStat, 3);
+    EXPECT_EQ(g.s->feverStat, FeverStat::After);
     EXPECT_EQ(m.adLog, std::vector<std::string>{setAd});
     g.h.soundNames();
     g.frame();
-    ASSERT_EQ(g.s->feverStat, 4);
+    ASSERT_EQ(g.s->feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(pop.stat, 1);
     EXPECT_EQ(pop.x, 0);
     EXPECT_EQ(pop.y, 0);
@@ -301,25 +301,25 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(m.adLog, (std::vector<std::string>{setAd, "ad_rectan._start"}));
     EXPECT_EQ(m.mainSoundFlg, 0);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
-    EXPECT_EQ(g.field().feverDispStat, 0);  // the grains have gone back up
+    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::None);  // the grains have gone back up
     EXPECT_FALSE(g.field().count_text->visible);
 
     // Presses on the close and share buttons before the reveal ends do nothing.
     g.h.tap(*pop.close_btn);
     g.h.tap(*pop.tw_btn);
     g.h.tap(*pop.line_btn);
-    EXPECT_EQ(g.s->feverStat, 4);
+    EXPECT_EQ(g.s->feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(m.adLog.size(), 2u);
     int reveal = 0;
-    while (pop.dispFlg != 5 && reveal < 200) {
+    while (pop.dispFlg != ResultPop::Reveal::Done && reveal < 200) {
         g.frame();
         ++reveal;
     }
-    ASSERT_EQ(pop.dispFlg, 5);
+    ASSERT_EQ(pop.dispFlg, ResultPop::Reveal::Done);
     const double money = m.money, total = m.totalMakeMoney, feverTotal = m.feverTotalMoney;
     g.h.soundNames();
     g.h.tap(*pop.close_btn);
-    EXPECT_EQ(g.s->feverStat, 5);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Closing);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_EQ(pop.x, 5000);
     EXPECT_EQ(m.adLog.back(), "ad_rectan._stop");
@@ -332,7 +332,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(g.field().feverMoney_eff->require<TextField>("_in/money_text").text(), "+60");
     EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), 20);
     g.frame();
-    EXPECT_EQ(g.s->feverStat, 0);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
 
     // What the close wrote has reached the disk: a killed app finds it on its next start.
     const double feverTotalAfter = m.feverTotalMoney;
@@ -351,23 +351,23 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The next fever falls due 40 minutes after this one started.
     g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - again.nowTime - 1000);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, 0);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
     g.h.advanceClock(1000);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, 1);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
 }
 
 TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, 2);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
     Clip& in = g.field().limit_board->require<Clip>("_in");
     std::vector<std::string> shown{in.require<TextField>("time_text").text()};
     std::vector<std::string> clicked;
     g.h.soundNames();
     int frames = 0;
-    while (g.s->feverStat == 2 && frames < 600) {
+    while (g.s->feverStat == FeverStat::Playing && frames < 600) {
         g.frame();
         ++frames;
         const std::string& t = in.require<TextField>("time_text").text();
@@ -388,7 +388,7 @@ TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
 
 // Runs a started fever to its result popup without touching the field.
 void runToResult(FeverGame& g) {
-    for (int i = 0; i < 700 && g.s->feverStat != 4; ++i) g.frame();
+    for (int i = 0; i < 700 && g.s->feverStat != FeverStat::ResultOpen; ++i) g.frame();
 }
 
 TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
@@ -397,13 +397,13 @@ TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
     const double last = m.lastFeverTime;
     m.snsFeverFlg = 1;
     g.frame();
-    ASSERT_EQ(g.s->feverStat, 1);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, 2);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
     EXPECT_EQ(m.snsFeverFlg, 0);
     EXPECT_DOUBLE_EQ(m.lastFeverTime, last);
     runToResult(g);
-    ASSERT_EQ(g.s->feverStat, 4);
+    ASSERT_EQ(g.s->feverStat, FeverStat::ResultOpen);
     // No catch: zeros, nothing credited, stored count unchanged.
     EXPECT_EQ(g.s->feverTotalMoney, 0);
     const double money = m.money;
@@ -413,7 +413,7 @@ TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
     EXPECT_EQ(g.s->feverTsubuCntKiroku, kiroku);
     EXPECT_FALSE(g.field().feverMoney_eff->visible);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, 1);
+    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
 }
 
 TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
@@ -446,7 +446,7 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
         EXPECT_DOUBLE_EQ(m.money - money, c.credited ? c.n : 0);
         EXPECT_EQ(g.s->feverTotalMoney, 0);
         g.frame();
-        g.s->feverStat = 0;
+        g.s->feverStat = FeverStat::Waiting;
         g.field().feverMoney_eff->gotoAndStop(1);
     }
 }
@@ -455,17 +455,17 @@ TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, 2);
+    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
     g.h.main().houchiFrame = Main::HOUCHI_FRAME_MAX - 1;
     g.frames(3);
     ASSERT_EQ(g.h.main().houchiPopFlg, 1);
     runToResult(g);
-    EXPECT_EQ(g.s->feverStat, 4);
+    EXPECT_EQ(g.s->feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(g.s->result_pop->stat, 1);
     // Beneath the idle popup the reveal runs on to its buttons.
     g.frames(200);
     EXPECT_EQ(g.h.main().houchiPopFlg, 1);
-    EXPECT_EQ(g.s->result_pop->dispFlg, 5);
+    EXPECT_EQ(g.s->result_pop->dispFlg, ResultPop::Reveal::Done);
     EXPECT_TRUE(g.s->result_pop->close_btn->visible);
 }
 
@@ -564,7 +564,7 @@ TEST(ResultPop, BonusIsRevealedFromItsLastCharacterThenTheTotal) {
     std::vector<int> at;
     std::vector<std::string> total;
     int frame = 0, countShown = 0, culcShown = 0, buttons = 0;
-    while (pop.dispFlg != 5 && frame < 300) {
+    while (pop.dispFlg != ResultPop::Reveal::Done && frame < 300) {
         pop.play_loop();
         ++frame;
         if (!countShown && pop.cnt_text->visible) countShown = frame;

@@ -118,17 +118,21 @@ TEST_F(News, PanelShowsOnlyAboveAThousandPiecesMadeAndOutsideFever) {
     // The screen's own frames produce a little all the time, so the sums are set just before each step.
     struct Case {
         double made;
-        std::int32_t feverStat;
+        FeverStat feverStat;
         bool shown;
-    } cases[] = {{0, 0, false}, {1000, 0, false}, {5000, 2, false}, {5000, 4, false}, {1000.5, 0, true}};
+    } cases[] = {{0, FeverStat::Waiting, false},
+                 {1000, FeverStat::Waiting, false},
+                 {5000, FeverStat::Playing, false},
+                 {5000, FeverStat::ResultOpen, false},
+                 {1000.5, FeverStat::Waiting, true}};
     for (const Case& c : cases) {
         h->main().totalMakeMoney = c.made;
         s->feverStat = c.feverStat;
         s->newsStep();
-        EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << c.feverStat;
+        EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << static_cast<int>(c.feverStat);
         EXPECT_EQ(s->newsStartFlg, c.shown ? 1 : 0);
     }
-    s->feverStat = 0;
+    s->feverStat = FeverStat::Waiting;
 
     s->hideNewsForFever();
     EXPECT_FALSE(s->news_btn->visible);
@@ -242,7 +246,7 @@ TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
     for (int i = 0; i < 6; ++i) frame();
     ASSERT_TRUE(restsOn(7));
 
-    s->feverStat = 2;
+    s->feverStat = FeverStat::Playing;
     press();
     EXPECT_EQ(s->newsOpenFlg, 1);
     EXPECT_TRUE(restsOn(7));

@@ -518,7 +518,7 @@ TEST(ShopScreen, FeverDueLightsTheGameButtonAndSoundsOnce) {
         h.soundNames();
         h.advanceClock(10000);
         h.frames(3);
-        EXPECT_EQ(s.feverStat, 1);
+        EXPECT_EQ(s.feverStat, FeverStat::Due);
         EXPECT_TRUE(mark.visible);
         EXPECT_EQ(h.soundNames(), c.sounds);
         EXPECT_EQ(h.main().feverInfoFlg, 1);
@@ -532,14 +532,14 @@ TEST(ShopScreen, OfflineEarningsArePaidOnTheFirstTwoFramesAfterAReturn) {
     h.deactivate();
     h.advanceClock(60000);
     h.activate();
-    EXPECT_EQ(h.main().culcFlg, 1);
+    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Pending);
     const double before = h.main().money;
     h.frames(1);
     EXPECT_TRUE(s.culc_mc->visible);
-    EXPECT_EQ(h.main().culcFlg, 2);
+    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Computing);
     h.frames(1);
     EXPECT_FALSE(s.culc_mc->visible);
-    EXPECT_EQ(h.main().culcFlg, 3);
+    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Done);
     EXPECT_GT(h.main().money, before);
 }
 

@@ -348,7 +348,7 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     EXPECT_EQ(s.gameFlg, 1);
     EXPECT_EQ(m.gameStartFlg, 1);
     EXPECT_EQ(std::get<std::int32_t>(*m.so.get("gameStartFlg")), 1);
-    EXPECT_EQ(m.culcFlg, 3);  // no offline earnings for this start
+    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);  // no offline earnings for this start
     EXPECT_TRUE(s.tuto_mc1->visible);
     EXPECT_FALSE(s.tuto_mc2->visible);
     for (int i = 0; i < 60; ++i) {

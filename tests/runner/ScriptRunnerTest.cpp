@@ -260,7 +260,6 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
                                                    "menu_bar",
                                                    "menu_bar/game_btn/info_mark",
                                                    "menu_bar/shop_btn/info_mark",
-                                                   "menu_bar/data_btn/info_mark",
                                                    "item_pop",
                                                    "mainItem_pop",
                                                    "houchi_pop",
