@@ -48,48 +48,48 @@ Main::Main(Platform& p, Settings s)
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
-    // 2. The stage's frame rate.
+    // The stage's frame rate.
     fps = static_cast<std::int32_t>(stage.frameRate());
-    // 3. Uniform scaling, centring and touch as pointer events are the backends' (StageFit).
-    // 4. Lifecycle events.
+    // Uniform scaling, centring and touch as pointer events are the backends' (StageFit).
+    // Lifecycle events.
     Lifecycle& life = platform.lifecycle();
     activateId_ = life.on(LifecycleEvent::Activate, [this] { _onActivate(); });
     deactivateId_ = life.on(LifecycleEvent::Deactivate, [this] { _onDeactivateHandler(); });
     exitingId_ = life.on(LifecycleEvent::Exiting, [this] { _exitHandler(); });
-    // 5. Display fitting.
+    // Display fitting.
     const DeviceInfo& device = platform.device();
     fitDisplay(device.screenWidth, device.screenHeight, displayWidth, displaynHeight);
-    // 6. Keep-awake on iOS.
+    // Keep-awake on iOS.
     if (manufacturerHas("iOS")) platform.setKeepAwake(true);
-    // 7. Windows always shows 640 × 960.
+    // Windows always shows 640 × 960.
     if (osHas("Windows")) {
         displaynHeight = 960;
         displayWidth = 640;
     }
-    // 8. The shown height never exceeds 1160.
+    // The shown height never exceeds 1160.
     if (displaynHeight > DISPLAY_HEIGHT_MAX) displaynHeight = DISPLAY_HEIGHT_MAX;
-    // 9. The silent loop that keeps an Android build's audio alive.
+    // The silent loop that keeps an Android build's audio alive.
     if (manufacturerHas("Android")) dummyChannel = dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &soundTransform0);
-    // 10. The shown area's corner in stage units.
+    // The shown area's corner in stage units.
     stdX = (stageWidth - displayWidth) / 2;
     stdY = (stageHeight - displaynHeight) / 2;
-    // 11. Share flags.
+    // Share flags.
     tw_ins = fb_ins = line_ins = 1;
-    // 12, 13. The ad bridge, the promotion panel, the full-screen web ad and the two slots come with
+    // The ad bridge, the promotion panel, the full-screen web ad and the two slots come with
     // the advertising code; until then the game runs without ads, as it does when the bridge fails.
-    // 14. The mute setting.
+    // The mute setting.
     soundNg = readSoundNg();
     soundSet();
-    // 15. Ambient audio on iOS.
+    // Ambient audio on iOS.
     if (manufacturerHas("iOS")) platform.setAmbientAudio(true);
-    // 16, 17. The arrays start at zero (MainState); load the record or create it.
+    // The arrays start at zero (MainState); load the record or create it.
     loadSaveData();
-    // 18. Pointer activity anywhere re-arms the idle counter.
+    // Pointer activity anywhere re-arms the idle counter.
     listenStageMouse();
-    // 19. The rates.
+    // The rates.
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
     culcMps();
-    // 20, 21.
+    // The frame loop, then the first screen.
     playLoopId_ = stage.addFrameHandler([this] { play_loop(); });
     toGame();
 }
@@ -148,7 +148,8 @@ DisplayObject* Main::resolvePath(std::string_view path) {
 
 // --- Screens ------------------------------------------------------------------------------------
 
-// The three switches differ only in the screen they build: steps 1 and 2, the screen, 4 and 5.
+// The switches differ only in the screen they build: before it the frame rate and the old screen
+// go, after it the frame-rate gate and the black bands.
 void Main::beginSwitch() {
     platform.stage().setFrameRate(24);
     fps = 24;

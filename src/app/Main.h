@@ -135,7 +135,7 @@ public:
     // The advertising calls made so far, oldest first, until the ad bridge exists.
     std::vector<std::string> adLog;
 
-    // Display fitting for a screen of x × y pixels (the arithmetic of step 5 of the start-up).
+    // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
 
     void printableFields(FieldList& fields) const override;

@@ -23,7 +23,7 @@ namespace pelmo {
 
 GameScene::GameScene(int no, Main& m)
     : Screen(no, m),
-      // 1. The references shared with Main (the rest are Screen's).
+      // The references shared with Main (the rest are Screen's).
       so(m.so),
       MAIN_ITEM_MAX(Main::MAIN_ITEM_MAX) {
     name = "scene";
@@ -55,7 +55,7 @@ GameScene::GameScene(int no, Main& m)
         pointer->mouseChildren = false;
     }
 
-    // 2. The two saved values of the screen.
+    // The two saved values of the screen.
     feverTsubuCntKiroku = m.loadInt(save::Key::feverTsubuCntKiroku);
     newsOpenFlg = m.loadInt(save::Key::newsOpenFlg);
     // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
@@ -65,16 +65,16 @@ GameScene::GameScene(int no, Main& m)
         newsOpenFlg = open;
     }
 
-    // 3. Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
+    // Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
     for (DisplayObject* top :
          std::initializer_list<DisplayObject*>{info_bar, news_btn, chara_field, tuto_mc1, tuto_mc2, start_logo, end_logo})
         top->y += stdY;
     menu_bar->y -= stdY;
 
-    // 4. The bounds of the list, as positions of the tap field.
+    // The bounds of the list, as positions of the tap field.
     setScrollBounds(chara_field->y);
 
-    // 5. Floors from 12 up to 0, so floor 0 lies above the others; then their buttons.
+    // Floors from 12 up to 0, so floor 0 lies above the others; then their buttons.
     for (std::int32_t i = FLOOR_NUM_MAX - 1; i >= 0; --i) {
         auto floor = std::make_unique<Floor>(*this, i);
         floor->x = 0;
@@ -88,13 +88,13 @@ GameScene::GameScene(int no, Main& m)
         floorBtnArray[i] = &add(std::move(btn));
     }
 
-    // 6. Layers, the last topmost.
+    // Layers, the last topmost.
     for (DisplayObject* o : std::initializer_list<DisplayObject*>{chara_field, tuto_mc1, tuto_mc2, menu_bar, floor_pop, info_bar, news_btn,
                                                                   start_logo, end_logo, result_pop, tuto_pop, op_pop, houchi_pop,
                                                                   kakushi_right, kakushi_left, culc_mc, loading})
         raise(*o);
 
-    // 7. The scroller over the list: the tap field is the anchor.
+    // The scroller over the list: the tap field is the anchor.
     std::vector<DisplayObject*> list{chara_field};
     for (Floor* f : floorArray) list.push_back(f);
     for (FloorBtn* b : floorBtnArray) list.push_back(b);
@@ -102,12 +102,12 @@ GameScene::GameScene(int no, Main& m)
     list.push_back(tuto_mc2);
     yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
 
-    // 8. Pieces per tap: the value of the highest bought main item replaces the others.
+    // Pieces per tap: the value of the highest bought main item replaces the others.
     tapMoney = 1;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
         if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(GamePro::MAIN_ITEM_MAGNI[i]);
 
-    // 9. The popups' parent; the tap field starts.
+    // The popups' parent; the tap field starts.
     tuto_pop->_set(*this);
     op_pop->_set(*this, 0);
     floor_pop->_set(*this);
@@ -117,7 +117,7 @@ GameScene::GameScene(int no, Main& m)
     parkPop(*result_pop);
     chara_field->_start(*this);
 
-    // 10 - 12.
+    // The sea at the factory's level, the open floors with their devices, the info bar's texts.
     setChocoSeaY();
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
         if (floorOpenFlgArray[i] != 1) continue;
@@ -126,7 +126,7 @@ GameScene::GameScene(int no, Main& m)
     }
     reloadMps();
     reloadMoney();
-    // 13. The news panel, hidden until enough is made.
+    // The news panel, hidden until enough is made.
     newsSetup();
 
     loading->visible = true;
@@ -204,22 +204,22 @@ void GameScene::floorBtnUp(std::int32_t floor, PointerEvent& e) {
 }
 
 void GameScene::play_loop() {
-    // 1, 2.
+    // Nothing before the start, and the offline earnings first.
     if (!frameBegins()) return;
-    // 3. The tutorial's timer (step 5).
+    // The tutorial's pause.
     tutoTimer();
-    // 4 - 6.
+    // The tap field; the floors while the list rests; the floor popup.
     chara_field->play_loop();
     if (!yScroll->isScrolling())
         for (Floor* f : floorArray) f->play_loop();
     floor_pop->play_loop();
-    // 7. The shop mark.
+    // The shop mark.
     checkShopMark();
-    // 8. The news panel.
+    // The news panel.
     newsStep();
-    // 9. One step of the fever time.
+    // One step of the fever time.
     feverStep();
-    // 10 - 12.
+    // The money text, the scroller, what lies out of view.
     frameEnds();
 }
 

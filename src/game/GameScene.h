@@ -86,7 +86,7 @@ public:
     void saveFeverTsubuCnt();
     // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
     static std::string TimeGetTimeString(double ms);
-    // One step of the fever's state machine: step 9 of the per-frame update.
+    // One step of the fever's state machine, near the end of the per-frame update.
     void feverStep();
     // Share texts from the result popup; passed on to Main once sharing exists.
     void _line(const std::string& text);
@@ -122,7 +122,7 @@ public:
     // Tutorial steps.
     void dispTuto();
     void nextTuto();
-    // One frame of step 5's pause; called at the third step of the per-frame update.
+    // One frame of the tutorial's pause (TutoStep::Pause), early in the per-frame update.
     void tutoTimer();
 
     // News panel (GameSceneNews.cpp).

@@ -27,14 +27,14 @@ void ItemPopBase::_set(ShopScene& shop) {
 void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy) {
     if (!parentMC || !item_icon) return;
     if (kind.perFloor ? !(GamePro::isFloor(floor) && GamePro::isFloorItem(item)) : !GamePro::isMainItem(item)) return;
-    // 1. The item and the state it is shown in, fixed until the next opening.
+    // The item and the state it is shown in, fixed until the next opening.
     floorNo = kind.perFloor ? floor : -1;
     itemNo = item;
     itemPrice = kind.perFloor ? GamePro::getFloorItemPrice(floor, item) : GamePro::getMainItemPrice(item);
     unlockFlg = unlock;
     buyFlg = buy;
     beginOpen();
-    // 2. Name and picture.
+    // Name and picture.
     if (kind.perFloor) {
         floorName = GamePro::getFloorName(floor);
         itemName = GamePro::getFloorItemName(floor, item);
@@ -44,7 +44,7 @@ void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t u
         itemName = GamePro::getMainItemName(item);
         item_icon->gotoAndStop(item + 1);
     }
-    // 3 - 5.
+    // The texts and marks of the state it opens in, and its (empty) ad.
     _reload();
     startAd();
 }

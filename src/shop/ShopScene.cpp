@@ -26,7 +26,7 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 ShopScene::ShopScene(int no, Main& m)
     : Screen(no, m),
-      // 1.1 The references shared with Main (the rest are Screen's).
+      // The references shared with Main (the rest are Screen's).
       floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
     name = "scene";
     Library& lib = m.platform.library();
@@ -45,15 +45,15 @@ ShopScene::ShopScene(int no, Main& m)
         if (auto* mark = b->find<DisplayObject>("info_mark")) mark->visible = false;
     gameInfoMark_ = &game_btn->require<DisplayObject>("info_mark");
 
-    // 1.2 Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
+    // Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
     info_bar->y += stdY;
     chara_field->y += stdY;
     menu_bar->y -= stdY;
 
-    // 1.3 The bounds of the list, as positions of the main-item area.
+    // The bounds of the list, as positions of the main-item area.
     setScrollBounds(chara_field->y);
 
-    // 1.4, 1.5 The rows under the main-item area; all of them scroll with it.
+    // The rows under the main-item area; all of them scroll with it.
     std::vector<DisplayObject*> list{chara_field};
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
         auto row = std::make_unique<ShopFloor>(lib, f, floorOpenFlgArray[static_cast<std::size_t>(f)]);
@@ -63,22 +63,22 @@ ShopScene::ShopScene(int no, Main& m)
         list.push_back(floorArray[static_cast<std::size_t>(f)]);
     }
 
-    // 1.6 Layers, the last topmost.
+    // Layers, the last topmost.
     for (DisplayObject* o : std::initializer_list<DisplayObject*>{info_bar, menu_bar, item_pop, mainItem_pop, houchi_pop, kakushi_right,
                                                                   kakushi_left, culc_mc, loading})
         raise(*o);
 
-    // 1.7, 1.8
+    // The scroller over the list, and the popups' parent.
     yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
     item_pop->_set(*this);
     mainItem_pop->_set(*this);
     houchi_pop->_set(*this);
     parkPop(*houchi_pop);
 
-    // 1.9, 1.10 Items that became reachable since the last visit are shown as new, once.
+    // Items that became reachable since the last visit are shown as new, once.
     showNewItems();
 
-    // 1.11
+    // The info bar's texts and every icon's marks.
     reloadMps();
     reloadMoney();
     reloadItemIcon();
@@ -147,19 +147,19 @@ void ShopScene::_start() {
 }
 
 void ShopScene::play_loop() {
-    // 3.1
+    // Nothing before the start, and the offline earnings first.
     if (!frameBegins()) return;
-    // 3.2
+    // The popups' price shakes and buy buttons.
     item_pop->play_loop();
     mainItem_pop->play_loop();
-    // 3.3 A due fever time is only announced here; it runs on the game screen.
+    // A due fever time is only announced here; it runs on the game screen.
     Main& m = parentMC;
     if (feverStat == FeverStat::Waiting && m.checkFeverTime()) {
         noticeFever();
         feverStat = FeverStat::Due;
     }
     if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
-    // 3.4 - 3.6
+    // The money text, the scroller, what lies out of view.
     frameEnds();
 }
 
