@@ -23,13 +23,13 @@ const std::string& keyName(Key key) {
     return save::name(key);
 }
 
-constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::size_t kFloors = GamePro::FLOOR_NUM_MAX;
-constexpr std::size_t kFloorItems = GamePro::FLOOR_ITEM_MAX;
-constexpr std::size_t kMainItems = GamePro::MAIN_ITEM_MAX;
-static_assert(save::entry(Key::souchiNumArray).length == kFloors && save::entry(Key::floorItemBuyFlgArray).width == kFloorItems &&
-                  save::entry(Key::mainItemBuyFlgArray).length == kMainItems,
+constexpr std::int32_t I32_MAX = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t I32_MIN = std::numeric_limits<std::int32_t>::min();
+constexpr std::size_t FLOORS = GamePro::FLOOR_NUM_MAX;
+constexpr std::size_t FLOOR_ITEMS = GamePro::FLOOR_ITEM_MAX;
+constexpr std::size_t MAIN_ITEMS = GamePro::MAIN_ITEM_MAX;
+static_assert(save::entry(Key::souchiNumArray).length == FLOORS && save::entry(Key::floorItemBuyFlgArray).width == FLOOR_ITEMS &&
+                  save::entry(Key::mainItemBuyFlgArray).length == MAIN_ITEMS,
               "the save record's arrays have the shape of the game's tables");
 
 // The largest value of an array's entries, as the schema gives it.
@@ -55,14 +55,14 @@ std::string kindOf(const StoreValue& value) {
 }
 
 std::string rangeText(std::int32_t max) {
-    return max == kInt32Max ? "below 0" : "outside 0 to " + std::to_string(max);
+    return max == I32_MAX ? "below 0" : "outside 0 to " + std::to_string(max);
 }
 
 // The whole part as a 32-bit integer; what lies beyond (NaN too) takes the nearer end, NaN the top.
 std::int32_t wholeInt32(double value) {
     const double whole = std::trunc(value);
-    if (!(whole < static_cast<double>(kInt32Max))) return kInt32Max;
-    if (whole <= static_cast<double>(kInt32Min)) return kInt32Min;
+    if (!(whole < static_cast<double>(I32_MAX))) return I32_MAX;
+    if (whole <= static_cast<double>(I32_MIN)) return I32_MIN;
     return static_cast<std::int32_t>(whole);
 }
 
@@ -102,13 +102,13 @@ MainState::MainState(KeyValueStore& so, Clock& clock)
     : so(so),
       clock(clock),
       startTime(clock.nowMs()),
-      floorMpsArray(std::make_shared<std::vector<double>>(kFloors, 0.0)),
-      souchiNumArray(std::make_shared<IntArray>(kFloors, 0)),
-      floorOpenFlgArray(std::make_shared<IntArray>(kFloors, 0)),
-      floorItemBuyFlgArray(std::make_shared<IntTable>(kFloors, IntArray(kFloorItems, 0))),
-      floorItemCheckFlgArray(std::make_shared<IntTable>(kFloors, IntArray(kFloorItems, 0))),
-      mainItemBuyFlgArray(std::make_shared<IntArray>(kMainItems, 0)),
-      mainItemCheckFlgArray(std::make_shared<IntArray>(kMainItems, 0)),
+      floorMpsArray(std::make_shared<std::vector<double>>(FLOORS, 0.0)),
+      souchiNumArray(std::make_shared<IntArray>(FLOORS, 0)),
+      floorOpenFlgArray(std::make_shared<IntArray>(FLOORS, 0)),
+      floorItemBuyFlgArray(std::make_shared<IntTable>(FLOORS, IntArray(FLOOR_ITEMS, 0))),
+      floorItemCheckFlgArray(std::make_shared<IntTable>(FLOORS, IntArray(FLOOR_ITEMS, 0))),
+      mainItemBuyFlgArray(std::make_shared<IntArray>(MAIN_ITEMS, 0)),
+      mainItemCheckFlgArray(std::make_shared<IntArray>(MAIN_ITEMS, 0)),
       nowTime(startTime) {}
 
 // --- Save record ---------------------------------------------------------------------------------
@@ -203,7 +203,7 @@ void MainState::loadRecord() {
         const auto max = static_cast<std::int32_t>(save::entry(key).max);
         const std::int32_t value = loadInt(key);
         const double stored = readNumber(name).value_or(0);
-        if (value > max || stored > kInt32Max) {
+        if (value > max || stored > I32_MAX) {
             repair(name + " is " + shortestNumber(stored) + ", above its largest value " + std::to_string(max) + "; using " +
                    std::to_string(max));
             return max;
@@ -242,17 +242,17 @@ void MainState::loadRecord() {
     auto floorList = [&](Key k) {
         const std::string& key = keyName(k);
         const std::int32_t max = entryMax(k);
-        IntArray out(kFloors, 0);
+        IntArray out(FLOORS, 0);
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
         if (!value) {
             repair(key + " is missing; every floor starts at 0");
         } else if (const IntArray* list = std::get_if<IntArray>(&*value)) {
-            if (list->size() == kFloors) {
+            if (list->size() == FLOORS) {
                 out = *list;
                 rewrite = false;
             } else {
-                std::copy_n(list->begin(), std::min(list->size(), kFloors), out.begin());
+                std::copy_n(list->begin(), std::min(list->size(), FLOORS), out.begin());
             }
         } else {
             repair(key + " holds " + kindOf(*value) + ", not a list of 13 integers; every floor starts at 0");
@@ -266,28 +266,28 @@ void MainState::loadRecord() {
     auto floorTable = [&](Key k) {
         const std::string& key = keyName(k);
         const std::int32_t max = entryMax(k);
-        IntTable out(kFloors, IntArray(kFloorItems, 0));
+        IntTable out(FLOORS, IntArray(FLOOR_ITEMS, 0));
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
         if (!value) {
             repair(key + " is missing; no floor item is counted");
         } else if (const IntTable* table = std::get_if<IntTable>(&*value)) {
-            if (table->size() == kFloors) {
+            if (table->size() == FLOORS) {
                 out = *table;
                 rewrite = false;
                 std::string shortFloors;
-                for (std::size_t i = 0; i < kFloors; ++i) {
-                    if (out[i].size() < kFloorItems) {
+                for (std::size_t i = 0; i < FLOORS; ++i) {
+                    if (out[i].size() < FLOOR_ITEMS) {
                         shortFloors += (shortFloors.empty() ? "" : ", ") + std::to_string(i);
-                        out[i].resize(kFloorItems, 0);
+                        out[i].resize(FLOOR_ITEMS, 0);
                         rewrite = true;
                     }
                 }
                 if (!shortFloors.empty())
                     repair(key + " has fewer than 3 items on floors " + shortFloors + "; the missing ones start at 0");
             } else {
-                for (std::size_t i = 0; i < std::min(table->size(), kFloors); ++i)
-                    std::copy_n((*table)[i].begin(), std::min((*table)[i].size(), kFloorItems), out[i].begin());
+                for (std::size_t i = 0; i < std::min(table->size(), FLOORS); ++i)
+                    std::copy_n((*table)[i].begin(), std::min((*table)[i].size(), FLOOR_ITEMS), out[i].begin());
             }
         } else {
             repair(key + " holds " + kindOf(*value) + ", not a table of 13 × 3 integers; no floor item is counted");
@@ -300,7 +300,7 @@ void MainState::loadRecord() {
     auto mainList = [&](Key k) {
         const std::string& key = keyName(k);
         const std::int32_t max = entryMax(k);
-        IntArray out(kMainItems, 0);
+        IntArray out(MAIN_ITEMS, 0);
         bool rewrite = true;
         const std::optional<StoreValue> value = stored(key);
         if (!value) {
@@ -308,9 +308,9 @@ void MainState::loadRecord() {
         } else if (const IntArray* list = std::get_if<IntArray>(&*value)) {
             out = *list;
             rewrite = false;
-            if (out.size() < kMainItems) {
+            if (out.size() < MAIN_ITEMS) {
                 repair(key + " has " + std::to_string(out.size()) + " items instead of 4; the missing ones start at 0");
-                out.resize(kMainItems, 0);
+                out.resize(MAIN_ITEMS, 0);
                 rewrite = true;
             }
         } else {
@@ -413,9 +413,9 @@ void MainState::saveTutoFlg() {
 std::int64_t MainState::nowSeconds() const {
     const double whole = std::trunc(clock.nowMs() / 1000);
     // ±2^62 s is far beyond any clock; it only keeps the cast defined for a broken one.
-    constexpr double kLimit = 4611686018427387904.0;
-    if (!(whole > -kLimit)) return whole < 0 ? static_cast<std::int64_t>(-kLimit) : 0;
-    if (whole > kLimit) return static_cast<std::int64_t>(kLimit);
+    constexpr double LIMIT = 4611686018427387904.0;
+    if (!(whole > -LIMIT)) return whole < 0 ? static_cast<std::int64_t>(-LIMIT) : 0;
+    if (whole > LIMIT) return static_cast<std::int64_t>(LIMIT);
     return static_cast<std::int64_t>(whole);
 }
 
@@ -460,7 +460,7 @@ void MainState::culcFloorMps(std::int32_t floor) {
     if (f >= souchiNumArray->size() || f >= floorItemBuyFlgArray->size() || f >= floorMpsArray->size()) return;
     double rate = SOUCHI_MPS_ARRAY[f] * (*souchiNumArray)[f];
     const IntArray& bought = (*floorItemBuyFlgArray)[f];
-    for (std::size_t i = 0; i < kFloorItems && i < bought.size(); ++i)
+    for (std::size_t i = 0; i < FLOOR_ITEMS && i < bought.size(); ++i)
         if (bought[i] == 1) rate *= FLOOR_ITEM_MAGNI[i];
     (*floorMpsArray)[f] = rate;
 }
@@ -472,7 +472,7 @@ void MainState::culcMps() {
 }
 
 void MainState::addTapCount() {
-    if (tapCount < kInt32Max) ++tapCount;
+    if (tapCount < I32_MAX) ++tapCount;
 }
 
 void MainState::addTapMakeMoney(double amount) {
@@ -481,7 +481,7 @@ void MainState::addTapMakeMoney(double amount) {
 }
 
 void MainState::addFeverTimeNum() {
-    if (feverTimeNum < kInt32Max) ++feverTimeNum;
+    if (feverTimeNum < I32_MAX) ++feverTimeNum;
     write(Key::feverTimeNum, feverTimeNum);
     flushRecord();
 }

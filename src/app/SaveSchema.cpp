@@ -6,10 +6,10 @@ namespace pelmo::save {
 
 namespace {
 
-const std::array<std::string, kTable.size()>& names() {
-    static const std::array<std::string, kTable.size()> made = [] {
-        std::array<std::string, kTable.size()> out;
-        for (std::size_t i = 0; i < kTable.size(); ++i) out[i] = std::string(kTable[i].name);
+const std::array<std::string, TABLE.size()>& names() {
+    static const std::array<std::string, TABLE.size()> made = [] {
+        std::array<std::string, TABLE.size()> out;
+        for (std::size_t i = 0; i < TABLE.size(); ++i) out[i] = std::string(TABLE[i].name);
         return out;
     }();
     return made;
@@ -22,13 +22,13 @@ const std::string& name(Key key) {
 }
 
 const Entry* find(std::string_view name) {
-    for (const Entry& e : kTable)
+    for (const Entry& e : TABLE)
         if (e.name == name) return &e;
     return nullptr;
 }
 
 StoreValue numberAs(Key key, double value) {
-    if (entry(key).type == Stored::Integer && value == std::trunc(value) && value >= kIntMin && value <= kIntMax)
+    if (entry(key).type == Stored::Integer && value == std::trunc(value) && value >= INT_VALUE_MIN && value <= INT_VALUE_MAX)
         return StoreValue(static_cast<std::int32_t>(value));
     return StoreValue(value);
 }

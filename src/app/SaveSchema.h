@@ -62,9 +62,9 @@ enum class Key : std::uint8_t {
     bouei_db,
 };
 
-inline constexpr double kIntMin = std::numeric_limits<std::int32_t>::min();
-inline constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
-inline constexpr double kNumberMax = std::numeric_limits<double>::max();
+inline constexpr double INT_VALUE_MIN = std::numeric_limits<std::int32_t>::min();
+inline constexpr double INT_VALUE_MAX = std::numeric_limits<std::int32_t>::max();
+inline constexpr double NUMBER_VALUE_MAX = std::numeric_limits<double>::max();
 
 struct Entry {
     Key key;
@@ -82,62 +82,62 @@ struct Entry {
     std::size_t width;
 };
 
-inline constexpr std::size_t kFloors = 13;
-inline constexpr std::size_t kFloorItems = 3;
-inline constexpr std::size_t kMainItems = 4;
+inline constexpr std::size_t FLOORS = 13;
+inline constexpr std::size_t FLOOR_ITEMS = 3;
+inline constexpr std::size_t MAIN_ITEMS = 4;
 
 // clang-format off
-inline constexpr std::array kTable = {
+inline constexpr std::array TABLE = {
     //    key                          name                      stored            min      max         fallback  length       width
-    Entry{Key::initFlg,                "initFlg",                Stored::Integer,  1,       kIntMax,    0,        0,           0},
-    Entry{Key::money,                  "money",                  Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::tapCount,               "tapCount",               Stored::Integer,  1,       kIntMax,    0,        0,           0},
-    Entry{Key::totalMakeMoney,         "totalMakeMoney",         Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::moneyMax,               "moneyMax",               Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::tapMakeMoney,           "tapMakeMoney",           Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::lastTime,               "lastTime",               Stored::Number,   1,       kNumberMax, 0,        0,           0},
+    Entry{Key::initFlg,                "initFlg",                Stored::Integer,  1,       INT_VALUE_MAX,    0,        0,           0},
+    Entry{Key::money,                  "money",                  Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::tapCount,               "tapCount",               Stored::Integer,  1,       INT_VALUE_MAX,    0,        0,           0},
+    Entry{Key::totalMakeMoney,         "totalMakeMoney",         Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::moneyMax,               "moneyMax",               Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::tapMakeMoney,           "tapMakeMoney",           Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::lastTime,               "lastTime",               Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
     Entry{Key::gameStartFlg,           "gameStartFlg",           Stored::Integer,  1,       1,          0,        0,           0},
     Entry{Key::tutoFlg,                "tutoFlg",                Stored::Integer,  1,       7,          0,        0,           0},
-    Entry{Key::lastFeverTime,          "lastFeverTime",          Stored::Number,   1,       kNumberMax, 0,        0,           0},
+    Entry{Key::lastFeverTime,          "lastFeverTime",          Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
     Entry{Key::feverInfoFlg,           "feverInfoFlg",           Stored::Integer,  1,       1,          0,        0,           0},
-    Entry{Key::feverTimeNum,           "feverTimeNum",           Stored::Integer,  1,       kIntMax,    0,        0,           0},
-    Entry{Key::feverTotalMoney,        "feverTotalMoney",        Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::feverMoneyMax,          "feverMoneyMax",          Stored::Number,   1,       kNumberMax, 0,        0,           0},
-    Entry{Key::floorOpenFlgArray,      "floorOpenFlgArray",      Stored::IntList,  0,       1,          0,        kFloors,     0},
-    Entry{Key::souchiNumArray,         "souchiNumArray",         Stored::IntList,  0,       kIntMax,    0,        kFloors,     0},
-    Entry{Key::floorItemBuyFlgArray,   "floorItemBuyFlgArray",   Stored::IntTable, 0,       1,          0,        kFloors,     kFloorItems},
-    Entry{Key::floorItemCheckFlgArray, "floorItemCheckFlgArray", Stored::IntTable, 0,       2,          0,        kFloors,     kFloorItems},
-    Entry{Key::mainItemBuyFlgArray,    "mainItemBuyFlgArray",    Stored::IntList,  0,       1,          0,        kMainItems,  0},
-    Entry{Key::mainItemCheckFlgArray,  "mainItemCheckFlgArray",  Stored::IntList,  0,       2,          0,        kMainItems,  0},
+    Entry{Key::feverTimeNum,           "feverTimeNum",           Stored::Integer,  1,       INT_VALUE_MAX,    0,        0,           0},
+    Entry{Key::feverTotalMoney,        "feverTotalMoney",        Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::feverMoneyMax,          "feverMoneyMax",          Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::floorOpenFlgArray,      "floorOpenFlgArray",      Stored::IntList,  0,       1,          0,        FLOORS,     0},
+    Entry{Key::souchiNumArray,         "souchiNumArray",         Stored::IntList,  0,       INT_VALUE_MAX,    0,        FLOORS,     0},
+    Entry{Key::floorItemBuyFlgArray,   "floorItemBuyFlgArray",   Stored::IntTable, 0,       1,          0,        FLOORS,     FLOOR_ITEMS},
+    Entry{Key::floorItemCheckFlgArray, "floorItemCheckFlgArray", Stored::IntTable, 0,       2,          0,        FLOORS,     FLOOR_ITEMS},
+    Entry{Key::mainItemBuyFlgArray,    "mainItemBuyFlgArray",    Stored::IntList,  0,       1,          0,        MAIN_ITEMS,  0},
+    Entry{Key::mainItemCheckFlgArray,  "mainItemCheckFlgArray",  Stored::IntList,  0,       2,          0,        MAIN_ITEMS,  0},
     Entry{Key::soundNg,                "soundNg",                Stored::Integer,  1,       1,          0,        0,           0},
-    Entry{Key::lastAppData,            "lastAppData",            Stored::Integer,  kIntMin, kIntMax,    0,        0,           0},
+    Entry{Key::lastAppData,            "lastAppData",            Stored::Integer,  INT_VALUE_MIN, INT_VALUE_MAX,    0,        0,           0},
     Entry{Key::install,                "install",                Stored::Integer,  1,       1,          0,        0,           0},
     Entry{Key::reviewFlg,              "reviewFlg",              Stored::Integer,  1,       1,          0,        0,           0},
-    Entry{Key::feverTsubuCntKiroku,    "feverTsubuCntKiroku",    Stored::Integer,  1,       kIntMax,    0,        0,           0},
+    Entry{Key::feverTsubuCntKiroku,    "feverTsubuCntKiroku",    Stored::Integer,  1,       INT_VALUE_MAX,    0,        0,           0},
     Entry{Key::newsOpenFlg,            "newsOpenFlg",            Stored::Integer,  0,       1,          1,        0,           0},
-    Entry{Key::lastSnsTime,            "lastSnsTime",            Stored::Number,   1,       kNumberMax, 0,        0,           0},
+    Entry{Key::lastSnsTime,            "lastSnsTime",            Stored::Number,   1,       NUMBER_VALUE_MAX, 0,        0,           0},
     Entry{Key::unic_id,                "unic_id",                Stored::Text,     0,       0,          0,        0,           0},
-    Entry{Key::kiroku,                 "kiroku",                 Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::kiroku_db,              "kiroku_db",              Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::total,                  "total",                  Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::total_db,               "total_db",               Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::conbo,                  "conbo",                  Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::conbo_db,               "conbo_db",               Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::bouei,                  "bouei",                  Stored::Number,   0,       kNumberMax, 0,        0,           0},
-    Entry{Key::bouei_db,               "bouei_db",               Stored::Number,   0,       kNumberMax, 0,        0,           0},
+    Entry{Key::kiroku,                 "kiroku",                 Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::kiroku_db,              "kiroku_db",              Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::total,                  "total",                  Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::total_db,               "total_db",               Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::conbo,                  "conbo",                  Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::conbo_db,               "conbo_db",               Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::bouei,                  "bouei",                  Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
+    Entry{Key::bouei_db,               "bouei_db",               Stored::Number,   0,       NUMBER_VALUE_MAX, 0,        0,           0},
 };
 // clang-format on
 
 // The table is indexed by Key: a row out of place would give one key another's rules.
 constexpr bool inKeyOrder() {
-    for (std::size_t i = 0; i < kTable.size(); ++i)
-        if (static_cast<std::size_t>(kTable[i].key) != i) return false;
-    return kTable.size() == static_cast<std::size_t>(Key::bouei_db) + 1;
+    for (std::size_t i = 0; i < TABLE.size(); ++i)
+        if (static_cast<std::size_t>(TABLE[i].key) != i) return false;
+    return TABLE.size() == static_cast<std::size_t>(Key::bouei_db) + 1;
 }
 static_assert(inKeyOrder(), "the save schema's rows must follow the order of Key, one row each");
 
 constexpr const Entry& entry(Key key) {
-    return kTable[static_cast<std::size_t>(key)];
+    return TABLE[static_cast<std::size_t>(key)];
 }
 
 // The key's name as the store takes it; made once, so writing a key allocates nothing.

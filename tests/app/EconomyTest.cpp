@@ -10,8 +10,8 @@
 namespace pelmo {
 namespace {
 
-constexpr double kStart = 1700000000000.0;  // a wall clock in 2023, ms since 1970
-constexpr double kMinute = 60000;
+constexpr double START_MS = 1700000000000.0;  // a wall clock in 2023, ms since 1970
+constexpr double MINUTE_MS = 60000;
 
 // A first-run game on an empty record.
 class Economy : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
     }
 
     MemoryStore store;
-    VirtualClock clock{kStart};
+    VirtualClock clock{START_MS};
     MainState main{store, clock};
 };
 
@@ -107,17 +107,17 @@ TEST_F(Economy, OfflineEarningsAreHalfRateForAtMostThirtyMinutes) {
         double awayMs;
         double pieces;
     } cases[] = {
-        {"ten minutes", 10 * kMinute, 3000},
-        {"exactly thirty minutes", 30 * kMinute, 9000},
-        {"three hours", 180 * kMinute, 9000},
-        {"a clock set back", -5 * kMinute, 0},
+        {"ten minutes", 10 * MINUTE_MS, 3000},
+        {"exactly thirty minutes", 30 * MINUTE_MS, 9000},
+        {"three hours", 180 * MINUTE_MS, 9000},
+        {"a clock set back", -5 * MINUTE_MS, 0},
         {"no time at all", 0, 0},
     };
     main.mps = 10;
     for (const Case& c : cases) {
         main.money = 0;
-        main.lastTime = kStart;
-        main.nowTime = kStart + c.awayMs;
+        main.lastTime = START_MS;
+        main.nowTime = START_MS + c.awayMs;
         const int flushes = store.flushCount();
         main.culcTimeMoney();
         EXPECT_EQ(main.money, c.pieces) << c.what;
@@ -129,32 +129,32 @@ TEST_F(Economy, OfflineEarningsAreHalfRateForAtMostThirtyMinutes) {
 }
 
 TEST_F(Economy, FeverFallsDueOnlyOnceTheTutorialIsFinished) {
-    main.lastFeverTime = kStart - 10 * 2400000.0;
-    main.nowTime = kStart;
+    main.lastFeverTime = START_MS - 10 * 2400000.0;
+    main.nowTime = START_MS;
     for (std::int32_t step = 0; step <= 7; ++step) {
         main.tutoFlg = step;
         EXPECT_EQ(main.checkFeverTime(), step == 7) << "tutorial step " << step;
     }
-    main.lastFeverTime = kStart - 2400000;
+    main.lastFeverTime = START_MS - 2400000;
     EXPECT_TRUE(main.checkFeverTime());
-    main.lastFeverTime = kStart - 2399999;
+    main.lastFeverTime = START_MS - 2399999;
     EXPECT_FALSE(main.checkFeverTime());
 }
 
 TEST_F(Economy, FirstFeverIsDueOneMinuteAfterTheFirstStart) {
-    EXPECT_EQ(main.lastFeverTime, kStart - 2400000 + 60000);
+    EXPECT_EQ(main.lastFeverTime, START_MS - 2400000 + 60000);
     main.tutoFlg = 7;
-    main.nowTime = kStart + 59999;
+    main.nowTime = START_MS + 59999;
     EXPECT_FALSE(main.checkFeverTime());
-    main.nowTime = kStart + 60000;
+    main.nowTime = START_MS + 60000;
     EXPECT_TRUE(main.checkFeverTime());
 }
 
 TEST_F(Economy, SaveLastFeverTimeStampsTheFrameTime) {
-    main.nowTime = kStart + 5 * kMinute;
+    main.nowTime = START_MS + 5 * MINUTE_MS;
     main.saveLastFeverTime();
-    EXPECT_EQ(main.lastFeverTime, kStart + 5 * kMinute);
-    EXPECT_EQ(store.flushedValue("lastFeverTime"), StoreValue(kStart + 5 * kMinute));
+    EXPECT_EQ(main.lastFeverTime, START_MS + 5 * MINUTE_MS);
+    EXPECT_EQ(store.flushedValue("lastFeverTime"), StoreValue(START_MS + 5 * MINUTE_MS));
 }
 
 TEST_F(Economy, FeverTotalsAreWrittenButNotFlushed) {
@@ -186,7 +186,7 @@ TEST_F(Economy, TapCountsAndTotals) {
 }
 
 TEST_F(Economy, StartGameSavesAndSkipsOfflineEarnings) {
-    clock.advance(3 * kMinute);
+    clock.advance(3 * MINUTE_MS);
     main.stampNowTime();
     main.money = 12;
     main.startGame();
@@ -194,7 +194,7 @@ TEST_F(Economy, StartGameSavesAndSkipsOfflineEarnings) {
     EXPECT_EQ(main.culcFlg, MainState::CulcStat::Done);
     EXPECT_EQ(store.flushedValue("gameStartFlg"), StoreValue(std::int32_t{1}));
     EXPECT_EQ(store.flushedValue("money"), StoreValue(12.0));
-    EXPECT_EQ(store.flushedValue("lastTime"), StoreValue(kStart + 3 * kMinute));
+    EXPECT_EQ(store.flushedValue("lastTime"), StoreValue(START_MS + 3 * MINUTE_MS));
 }
 
 TEST_F(Economy, PeriodicSaveFallsOnEvery25thFrameOnceEarningsArePaid) {

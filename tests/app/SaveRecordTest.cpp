@@ -15,10 +15,10 @@
 namespace pelmo {
 namespace {
 
-constexpr double kStart = 1700000000000.0;
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+constexpr double START_MS = 1700000000000.0;
+constexpr std::int32_t I32_MAX = std::numeric_limits<std::int32_t>::max();
+const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
 
 IntArray zeros(std::size_t n) {
     return IntArray(n, 0);
@@ -56,7 +56,7 @@ protected:
     }
 
     MemoryStore store;
-    VirtualClock clock{kStart};
+    VirtualClock clock{START_MS};
     std::unique_ptr<MainState> main;
 };
 
@@ -71,7 +71,7 @@ TEST_F(SaveRecord, FirstRunWritesTheStartingRecord) {
     EXPECT_EQ(store.flushedValue("initFlg"), StoreValue(std::int32_t{1}));
     EXPECT_EQ(store.flushedValue("money"), StoreValue(0.0));
     EXPECT_EQ(store.flushedValue("tapCount"), StoreValue(std::int32_t{0}));
-    EXPECT_EQ(store.flushedValue("lastFeverTime"), StoreValue(kStart - 2400000 + 60000));
+    EXPECT_EQ(store.flushedValue("lastFeverTime"), StoreValue(START_MS - 2400000 + 60000));
     EXPECT_EQ(store.flushedValue("floorItemCheckFlgArray"), StoreValue(zeroTable(13)));
     EXPECT_EQ(store.flushedValue("mainItemBuyFlgArray"), StoreValue(zeros(4)));
     EXPECT_EQ(store.flushedValue("soundNg"), StoreValue(std::int32_t{1}));
@@ -90,7 +90,7 @@ TEST_F(SaveRecord, WithoutInitFlgProgressRestarts) {
         {"text that is no number", StoreValue(std::string("yes")), false},
         {"a number with text after it", StoreValue(std::string("1 ")), false},
         {"the text undefined", StoreValue(std::string("undefined")), false},
-        {"not a number", StoreValue(kNaN), false},
+        {"not a number", StoreValue(NOT_A_NUMBER), false},
         {"a list", StoreValue(IntArray{1}), false},
         {"one", StoreValue(std::int32_t{1}), true},
         {"one as a number", StoreValue(1.0), true},
@@ -131,8 +131,8 @@ TEST_F(SaveRecord, ScalarsLoadOnlyWhenPresentAndAtLeastOne) {
         {"money", 5.5, 5.5},
         {"money", std::int32_t{42}, 42},
         {"money", -30.0, 0},
-        {"money", kNaN, 0},
-        {"money", kInf, 0},
+        {"money", NOT_A_NUMBER, 0},
+        {"money", INF, 0},
         {"money", std::string("900"), 900},
         {"money", std::string("12.5"), 12.5},
         {"money", std::string("0.5"), 0},
@@ -149,16 +149,16 @@ TEST_F(SaveRecord, ScalarsLoadOnlyWhenPresentAndAtLeastOne) {
         {"feverTotalMoney", 0.2, 0},
         {"feverMoneyMax", 0.3, 0},
         {"lastTime", 0.4, 0},
-        {"lastTime", kStart, kStart},
-        {"lastFeverTime", kStart - 5, kStart - 5},
+        {"lastTime", START_MS, START_MS},
+        {"lastFeverTime", START_MS - 5, START_MS - 5},
         {"tapCount", 0.9, 0},
         {"tapCount", 3.7, 3},
         {"tapCount", std::int32_t{-4}, 0},
-        {"tapCount", 1e12, kIntMax},
+        {"tapCount", 1e12, I32_MAX},
         {"tapCount", std::string("12"), 12},
         {"tapCount", std::string("+12"), 12},
         {"tapCount", std::string("-12"), 0},
-        {"tapCount", std::string("1e12"), kIntMax},
+        {"tapCount", std::string("1e12"), I32_MAX},
         {"feverTimeNum", std::int32_t{6}, 6},
         {"tutoFlg", std::int32_t{0}, 0},
         {"tutoFlg", std::int32_t{5}, 5},
@@ -357,7 +357,7 @@ TEST_F(SaveRecord, SavedProgressComesBackOnTheNextStart) {
           "feverTotalMoney", "feverMoneyMax", "souchiNumArray", "floorOpenFlgArray", "floorItemBuyFlgArray", "mainItemBuyFlgArray"})
         EXPECT_EQ(again.fieldText(field), m.fieldText(field)) << field;
     EXPECT_EQ(again.tutoFlg, 7);
-    EXPECT_EQ(again.lastTime, kStart + 10 * 60000.0);
+    EXPECT_EQ(again.lastTime, START_MS + 10 * 60000.0);
     for (int f = 0; f < 13; ++f) again.culcFloorMps(f);
     again.culcMps();
     EXPECT_DOUBLE_EQ(again.mps, 0.6 + 0.5 * 7 * 2);
@@ -393,7 +393,7 @@ TEST_F(SaveRecord, ScreenKeysAndTheMuteSettingUseTheirOwnThresholds) {
         {"text that reads as 1", StoreValue(std::string("1")), 1, 1, 1},
         {"text that reads as 0", StoreValue(std::string("0")), 0, 0, 0},
         {"text that is no number", StoreValue(std::string("on")), 1, 0, 0},
-        {"not a number", StoreValue(kNaN), 1, 0, 0},
+        {"not a number", StoreValue(NOT_A_NUMBER), 1, 0, 0},
     };
     for (const Case& c : cases) {
         MemoryStore fresh;

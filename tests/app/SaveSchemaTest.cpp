@@ -21,7 +21,7 @@ namespace {
 using test::GameHarness;
 using test::Progress;
 
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t I32_MAX = std::numeric_limits<std::int32_t>::max();
 
 const char* typeName(save::Stored type) {
     switch (type) {
@@ -35,7 +35,7 @@ const char* typeName(save::Stored type) {
 }
 
 TEST(SaveSchema, EveryRowIsFoundByItsNameAndNamesAreUnique) {
-    for (const save::Entry& e : save::kTable) {
+    for (const save::Entry& e : save::TABLE) {
         SCOPED_TRACE(std::string(e.name));
         EXPECT_EQ(save::find(e.name), &e);
         EXPECT_EQ(save::name(e.key), e.name);
@@ -174,10 +174,10 @@ TEST(SaveSchema, ARecordOfNumbersAsTextKeepsThePlayersProgress) {
 TEST(SaveSchema, CountsStopAtThe32BitLimit) {
     Progress p;
     p.money = DBL_MAX;
-    p.souchi[0] = kIntMax;
+    p.souchi[0] = I32_MAX;
     p.open[0] = 1;
-    p.tapCount = kIntMax;
-    p.more = {{"feverTimeNum", kIntMax}};
+    p.tapCount = I32_MAX;
+    p.more = {{"feverTimeNum", I32_MAX}};
     GameHarness h(p.options());
     GameScene& s = h.startedGame();
     Main& m = h.main();
@@ -185,15 +185,15 @@ TEST(SaveSchema, CountsStopAtThe32BitLimit) {
     ASSERT_GT(mps, 0);
 
     EXPECT_FALSE(s.lvUpFloor(0));
-    EXPECT_EQ((*m.souchiNumArray)[0], kIntMax);
+    EXPECT_EQ((*m.souchiNumArray)[0], I32_MAX);
     EXPECT_EQ(m.money, DBL_MAX);
     EXPECT_EQ(m.mps, mps);
 
     s.mainTap();
-    EXPECT_EQ(m.tapCount, kIntMax);
+    EXPECT_EQ(m.tapCount, I32_MAX);
 
     m.addFeverTimeNum();
-    EXPECT_EQ(m.feverTimeNum, kIntMax);
+    EXPECT_EQ(m.feverTimeNum, I32_MAX);
 
     // A floor below the top still takes its device.
     EXPECT_TRUE(s.lvUpFloor(1));
@@ -201,16 +201,16 @@ TEST(SaveSchema, CountsStopAtThe32BitLimit) {
     h.frames(30);
     h.restart();
     h.startedGame();
-    EXPECT_EQ((*h.main().souchiNumArray)[0], kIntMax);
-    EXPECT_EQ(h.main().tapCount, kIntMax);
-    EXPECT_EQ(h.main().feverTimeNum, kIntMax);
+    EXPECT_EQ((*h.main().souchiNumArray)[0], I32_MAX);
+    EXPECT_EQ(h.main().tapCount, I32_MAX);
+    EXPECT_EQ(h.main().feverTimeNum, I32_MAX);
 }
 
 // The sea's level adds up the device counts of all floors: two of them past 2^31 together.
 TEST(SaveSchema, TheSeaLevelSumsTheDeviceCountsIn64Bits) {
     Progress p;
     p.money = 1e12;
-    p.souchi[0] = kIntMax;
+    p.souchi[0] = I32_MAX;
     p.souchi[1] = 1;
     p.open[0] = p.open[1] = 1;
     GameHarness h(p.options());

@@ -20,7 +20,7 @@ namespace {
 
 using test::GameHarness;
 
-constexpr double kStart = 1'800'000'000'000;  // the harness's clock at the start
+constexpr double START_MS = 1'800'000'000'000;  // the harness's clock at the start
 
 // A finished tutorial whose last fever started `sinceLast` ms before the game opens.
 GameHarness::Options pastTutorial(double sinceLast) {
@@ -157,7 +157,7 @@ TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
 
 TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     GameHarness::Options o;
-    o.clockMs = kStart;
+    o.clockMs = START_MS;
     GameHarness h(o);  // a new game: the record is created now
     h.frames(2);
     const double created = h.main().startTime;
