@@ -43,8 +43,6 @@ public:
         return *this;
     }
 
-    std::string_view wanted() const { return wanted_; }
-    bool found() const { return answer_.has_value(); }
     // The text of the field asked for, or nullopt when no list had it.
     std::optional<std::string> take() && { return std::move(answer_); }
 
