@@ -121,7 +121,7 @@ void Library::populate(Clip& target, const std::string& linkage) {
 
 std::unique_ptr<Clip> Library::instantiate(const std::string& className, const std::string& linkage) {
     // Called only with a registry, which load checked holds every class the data names.
-    const ClassFactory& factory = *classes_->find(className);
+    const ClassFactory& factory = require(classes_->find(className), "Library: the factory of a class the data names");
     std::unique_ptr<Clip> obj = factory(*this, linkage);
     PELMO_CHECK(obj, "Library: the factory of class \"" + className + "\" returned nothing for \"" + linkage + "\"");
     return obj;
