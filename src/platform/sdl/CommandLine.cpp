@@ -6,7 +6,8 @@
 namespace pelmo {
 
 const char* CommandLine::usage() {
-    return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n";
+    return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n"
+           "       pelmo [--save DIR] --export FILE | --import FILE | --backups | --restore NAME\n";
 }
 
 namespace {
@@ -49,6 +50,16 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
             if (!need(1)) return R::failure("--window-height needs a number of pixels");
             if (!wholeNumber(args[++i], c.windowHeight)) return R::failure("--window-height: '" + args[i] + "' is not a number");
             if (c.windowHeight < 100) return R::failure("--window-height must be at least 100");
+        } else if (a == "--export" || a == "--import" || a == "--restore" || a == "--backups") {
+            if (c.recordJob != RecordJob::none)
+                return R::failure(a + ": only one of --export, --import, --backups and --restore at a time");
+            if (a == "--backups") {
+                c.recordJob = RecordJob::listBackups;
+                continue;
+            }
+            if (!need(1)) return R::failure(a + (a == "--restore" ? " needs the name of a backup (see --backups)" : " needs a file"));
+            c.recordJob = a == "--export" ? RecordJob::exportTo : a == "--import" ? RecordJob::importFrom : RecordJob::restore;
+            c.recordArg = args[++i];
         } else {
             return R::failure("unknown argument '" + a + "'");
         }

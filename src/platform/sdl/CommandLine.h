@@ -15,8 +15,14 @@ struct CommandLine {
     std::string saveDir;   // empty: the user's data folder
     int windowHeight = 0;
     bool help = false;
+    // One job on the save record instead of playing: write it out, read one in, list the backups,
+    // put one back.
+    enum class RecordJob { none, exportTo, importFrom, listBackups, restore };
+    RecordJob recordJob = RecordJob::none;
+    std::string recordArg;  // the file, or the backup's name
 
-    // --device NAME WxH, --assets DIR, --save DIR, --window-height PX, --help.
+    // --device NAME WxH, --assets DIR, --save DIR, --window-height PX, --help, and one of
+    // --export FILE, --import FILE, --backups, --restore NAME.
     static Result<CommandLine> parse(const std::vector<std::string>& args);
     static const char* usage();
 };

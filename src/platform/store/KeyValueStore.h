@@ -29,6 +29,12 @@ public:
     virtual bool flush() = 0;
     // Folds the journal into the main file; done when the app goes away or exits.
     virtual void checkpoint() = 0;
+    // Keeps a copy of the record as it stands on disk, marked with why ("repair", "import"); false
+    // when the store keeps no copies or the copy failed (which never stops the game).
+    virtual bool backup(const std::string& kind) {
+        (void)kind;
+        return false;
+    }
 };
 
 }  // namespace pelmo

@@ -25,6 +25,28 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(plain.value().windowHeight, 0);
     EXPECT_TRUE(CommandLine::parse({"-h"}).value().help);
     EXPECT_EQ(CommandLine::parse({"--device", "ios", "1536X2048"}).value().device.screenHeight, 2048);
+    EXPECT_EQ(plain.value().recordJob, CommandLine::RecordJob::none);
+}
+
+TEST(CommandLine, ReadsOneRecordJob) {
+    using Job = CommandLine::RecordJob;
+    struct Case {
+        std::vector<std::string> args;
+        Job job;
+        std::string arg;
+    };
+    const Case cases[] = {
+        {{"--export", "out.json"}, Job::exportTo, "out.json"},
+        {{"--save", "/s", "--import", "in.json"}, Job::importFrom, "in.json"},
+        {{"--backups"}, Job::listBackups, ""},
+        {{"--restore", "pelmo-20261224-210000-000-start.db"}, Job::restore, "pelmo-20261224-210000-000-start.db"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = CommandLine::parse(c.args);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed.value().recordJob, c.job);
+        EXPECT_EQ(parsed.value().recordArg, c.arg);
+    }
 }
 
 TEST(CommandLine, RefusesWhatItCannotReadWholly) {
@@ -47,6 +69,9 @@ TEST(CommandLine, RefusesWhatItCannotReadWholly) {
         {{"--window-height", " 800"}, "is not a number"},
         {{"--window-height", "99"}, "at least 100"},
         {{"--fullscreen"}, "unknown argument '--fullscreen'"},
+        {{"--export"}, "--export needs a file"},
+        {{"--restore"}, "--restore needs the name of a backup"},
+        {{"--export", "a.json", "--backups"}, "only one of"},
     };
     for (const Case& c : cases) {
         auto parsed = CommandLine::parse(c.args);

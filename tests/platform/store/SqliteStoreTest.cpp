@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/store/SqliteMemory.h"
+#include "StoreFiles.h"
 #include "support/TempDir.h"
 
 namespace pelmo {
@@ -45,59 +46,6 @@ std::string describe(const std::optional<StoreValue>& v) {
                 return "array of " + std::to_string(x.size());
         },
         *v);
-}
-
-// A plain SQLite connection beside the store, to see what really is on disk and to edit it.
-class RawDb {
-public:
-    explicit RawDb(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
-    }
-    ~RawDb() { sqlite3_close(db_); }
-    void exec(const std::string& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << (err ? err : "?");
-        }
-        sqlite3_free(err);
-    }
-    // The first column of the first row as text, "(none)" when there is no row.
-    std::string scalar(const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        std::string out = "(none)";
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-            return out;
-        }
-        if (sqlite3_step(s) == SQLITE_ROW) {
-            auto t = sqlite3_column_text(s, 0);
-            out = t ? reinterpret_cast<const char*>(t) : "NULL";
-        }
-        sqlite3_finalize(s);
-        return out;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::vector<std::string> brokenFiles(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::string name = e.path().filename().string();
-        if (name.find(".broken-") != std::string::npos) out.push_back(name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // "pelmo.db.broken-YYYYMMDD-HHMMSS"
@@ -456,36 +404,56 @@ TEST(SqliteStore, UnusableRecordIsMovedAsideAndReplaced) {
     }
 }
 
-TEST(SqliteStore, AnotherProgramsDatabaseIsMovedAside) {
-    TempDir dir;
-    {
-        RawDb raw(dir.file("pelmo.db"));
-        raw.exec("CREATE TABLE kv(a, b)");
+TEST(SqliteStore, AnotherProgramsDatabaseIsLeftUntouchedAndTheRecordGoesBesideIt) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a kv table of other columns", "CREATE TABLE kv(a, b)", "not a pelmo save record's: no such column: key"},
+        {"other tables", "CREATE TABLE notes(t); CREATE TABLE tags(t)", "its tables: notes, tags"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            RawDb raw(dir.file("pelmo.db"));
+            raw.exec(c.sql);
+        }
+        const std::string before = readBytes(dir.file("pelmo.db"));
+        testing::internal::CaptureStderr();
+        auto store = SqliteStore::open(dir.path(), "pelmo");
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(store->onDisk()) << err;
+        EXPECT_EQ(store->path(), dir.file("pelmo-2.db"));
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find("another program's database"), std::string::npos) << err;
+        EXPECT_TRUE(brokenFiles(dir.path()).empty());
+        store->set("money", 3.0);
+        ASSERT_TRUE(store->flush());
+        store.reset();
+        EXPECT_TRUE(readBytes(dir.file("pelmo.db")) == before) << "their file must stay as it was";
+        EXPECT_FALSE(fs::exists(dir.file("pelmo.db-wal")));
+        testing::internal::CaptureStderr();
+        store = SqliteStore::open(dir.path(), "pelmo");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store->get("money"), StoreValue(3.0)) << "the next start finds the record beside it again";
     }
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(store->onDisk());
-    EXPECT_NE(err.find("not a pelmo save record: no such column: key"), std::string::npos) << err;
-    auto aside = brokenFiles(dir.path());
-    ASSERT_EQ(aside.size(), 1u) << "it was never switched to our journal mode";
-    RawDb theirs(dir.file(aside[0]));
-    EXPECT_EQ(theirs.scalar("PRAGMA journal_mode"), "delete");
-    EXPECT_EQ(theirs.scalar("SELECT count(*) FROM kv"), "0");
 }
 
-TEST(SqliteStore, RecordThatCannotBeOpenedIsMovedAside) {
+TEST(SqliteStore, AFolderInPlaceOfTheRecordIsLeftAlone) {
     TempDir dir;
     fs::create_directory(dir.file("pelmo.db"));
     writeBytes(dir.file("pelmo.db/inside"), "kept");
     testing::internal::CaptureStderr();
     auto store = SqliteStore::open(dir.path(), "pelmo");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(store->onDisk()) << err;
-    EXPECT_NE(err.find("unable to open"), std::string::npos) << err;
-    auto aside = brokenFiles(dir.path());
-    ASSERT_EQ(aside.size(), 1u) << err;
-    EXPECT_EQ(readBytes(dir.file(aside[0] + "/inside")), "kept");
+    EXPECT_FALSE(store->onDisk()) << err;
+    EXPECT_NE(err.find("a folder is where the file should be"), std::string::npos) << err;
+    EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
+    EXPECT_TRUE(brokenFiles(dir.path()).empty()) << err;
+    EXPECT_EQ(readBytes(dir.file("pelmo.db/inside")), "kept");
 }
 
 TEST(SqliteStore, SecondBreakInTheSameSecondGetsItsOwnName) {

@@ -17,6 +17,7 @@
 
 #include "KillKeys.h"
 #include "platform/store/SqliteStore.h"
+#include "platform/store/StoreBackups.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -141,6 +142,9 @@ TEST(SqliteStoreKill, RecordSurvivesKillsWithOneWholeFlush) {
 
         // The flush in progress at the kill may have committed before its line was printed.
         int reported = w.flushed.value_or(generation);
+        std::error_code ec;
+        auto journal = std::filesystem::file_size(dir.path() + "/kill.db-wal", ec);
+        ASSERT_LT(ec ? 0 : journal, 1024u * 1024u) << "the journal must stay small through kills";
         testing::internal::CaptureStderr();
         auto store = SqliteStore::open(dir.path(), "kill");
         std::string err = testing::internal::GetCapturedStderr();
@@ -148,6 +152,12 @@ TEST(SqliteStoreKill, RecordSurvivesKillsWithOneWholeFlush) {
         ASSERT_TRUE(err.empty()) << "the record did not open cleanly:\n" << err;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             ASSERT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos) << entry.path();
+        }
+
+        // A kill in the middle of a backup leaves no half copy among the backups.
+        for (const auto& b : StoreBackups(dir.path() + "/kill.db").list()) {
+            std::string error;
+            ASSERT_TRUE(SqliteStore::readFile(b.path, error)) << b.path << ": " << error;
         }
 
         auto first = store->get(test::killKeyName(0));

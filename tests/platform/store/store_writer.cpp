@@ -1,6 +1,7 @@
 // Helper for the kill test: rewrites the 30 kill keys with a rising generation and flushes after
 // each, printing "flushed g" once a flush has returned, until the test kills it. Every 64th
-// generation it also checkpoints, so that kills land inside checkpoints too.
+// generation it also checkpoints, and a backup is taken every 50 flushes, so that kills land inside
+// checkpoints and backups too.
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: store_writer FOLDER\n");
         return 2;
     }
-    auto store = pelmo::SqliteStore::open(argv[1], "kill");
+    pelmo::StoreOptions options;
+    options.backupEveryFlushes = 50;
+    auto store = pelmo::SqliteStore::open(argv[1], "kill", options);
     if (!store->onDisk()) {
         std::fprintf(stderr, "store_writer: no record in %s\n", argv[1]);
         return 2;
