@@ -5,6 +5,7 @@
 
 #include "app/GameClasses.h"
 #include "app/Main.h"
+#include "app/RecordTransfer.h"
 #include "platform/sdl/CommandLine.h"
 #include "platform/sdl/DesktopPlatform.h"
 #include "platform/store/SaveDir.h"
@@ -20,10 +21,19 @@ int main(int argc, char** argv) {
         std::fputs(CommandLine::usage(), stdout);
         return 0;
     }
+    const std::string saveDir = cmd.value().saveDir.empty() ? defaultSaveDir() : cmd.value().saveDir;
+    switch (cmd.value().recordJob) {
+        using Job = CommandLine::RecordJob;
+        case Job::exportTo: return RecordTransfer::exportTo(saveDir, cmd.value().recordArg);
+        case Job::importFrom: return RecordTransfer::importFrom(saveDir, cmd.value().recordArg);
+        case Job::listBackups: return RecordTransfer::listBackups(saveDir);
+        case Job::restore: return RecordTransfer::restore(saveDir, cmd.value().recordArg);
+        case Job::none: break;
+    }
     DesktopOptions options;
     options.device = cmd.value().device;
     options.assetDir = cmd.value().assetDir.empty() ? PELMO_ASSET_DIR : cmd.value().assetDir;
-    options.saveDir = cmd.value().saveDir.empty() ? defaultSaveDir() : cmd.value().saveDir;
+    options.saveDir = saveDir;
     options.windowHeight = cmd.value().windowHeight;
 
     auto platform = DesktopPlatform::create(options, gameClasses());

@@ -21,7 +21,7 @@ MainRecord::MainRecord(std::unique_ptr<KeyValueStore> store) : record(std::move(
 Main::Main(Platform& p, Settings s)
     // Step 1: the save record named after the app, then the sounds and levels, the tables and
     // arrays (MainState) and the date of start-up.
-    : MainRecord(p.openStore("pelmo")),
+    : MainRecord(p.openStore("pelmo", MainState::storeOptions())),
       MainState(*record, p.clock()),
       platform(p),
       domain(s.domain),

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 
+#include "app/NumberFormat.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FieldList.h"
 #include "platform/core/NumberText.h"
@@ -173,7 +174,23 @@ bool MainState::loadSaveData() {
     return true;
 }
 
+StoreOptions MainState::storeOptions() {
+    StoreOptions o;
+    o.requiredKey = keyName(Key::initFlg);
+    o.describe = [](const KeyValueStore& s) {
+        auto number = [&s](Key key) {
+            const StoreValue* v = s.peek(keyName(key));
+            const double* d = v ? std::get_if<double>(v) : nullptr;
+            return NumberFormat::pieces(d ? *d : 0);
+        };
+        return number(Key::money) + " pieces, " + number(Key::totalMakeMoney) + " made in all";
+    };
+    return o;
+}
+
 void MainState::repair(std::string message) {
+    // The record as it was is kept before the mended value replaces the damaged one.
+    if (repairs.empty()) (void)so.backup("repair");
     std::cerr << "pelmo: save record: " << message << '\n';
     repairs.push_back(std::move(message));
 }

@@ -12,6 +12,7 @@
 #include "app/TutoStep.h"
 #include "platform/core/FieldList.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/StoreOptions.h"
 
 namespace pelmo {
 
@@ -81,6 +82,10 @@ public:
     // under the cover, paid. None is the state before the first start's gate.
     enum class CulcStat : std::int32_t { None = 0, Pending = 1, Computing = 2, Done = 3 };
     CulcStat culcFlg = CulcStat::Pending;
+
+    // What the save record's store is told of it: initFlg marks a real record, and a message about
+    // a backup says how many pieces it holds.
+    static StoreOptions storeOptions();
 
     // What loading found wrong in the record and mended (one line each); also printed to stderr.
     std::vector<std::string> repairs;

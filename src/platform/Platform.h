@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/store/StoreOptions.h"
 #include "platform/core/Result.h"
 #include "platform/core/Bytes.h"
 
@@ -12,6 +13,7 @@ class Browser;
 class Clock;
 class HttpClient;
 class KeyValueStore;
+struct StoreOptions;
 class Library;
 class Lifecycle;
 class NativeBridge;
@@ -45,7 +47,7 @@ public:
     virtual const AppDescriptor* descriptor() = 0;
 
     // The save record named `name`, in the backend's save folder.
-    virtual std::unique_ptr<KeyValueStore> openStore(const std::string& name) = 0;
+    virtual std::unique_ptr<KeyValueStore> openStore(const std::string& name, const StoreOptions& options = {}) = 0;
     virtual std::unique_ptr<WebView> createWebView() = 0;
     // A library picture as PNG bytes at its natural size (the share picture).
     virtual Result<Bytes> picturePng(const Picture& picture) = 0;

@@ -12,6 +12,7 @@
 
 #include "app/GameClasses.h"
 #include "app/Main.h"
+#include "app/RecordTransfer.h"
 #include "app/SaveSchema.h"
 #include "app/Screen.h"
 #include "platform/core/NumberText.h"
@@ -154,27 +155,9 @@ DisplayObject* ScriptRunner::resolve(const std::string& path) const {
 }
 
 std::string ScriptRunner::saveJson() const {
-    // Written by hand so numbers keep the shortest form the rest of the runner prints (17.25, 0,
-    // 1e+21); a number that JSON cannot hold (NaN, infinity) is written as null.
-    auto write = [](const KeyValueStore& store) {
-        std::string s = "{";
-        for (const std::string& key : store.keys()) {
-            auto v = store.get(key);
-            if (!v) continue;
-            if (s.size() > 1) s += ',';
-            s += nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            s += ':';
-            if (const double* d = std::get_if<double>(&*v))
-                s += std::isfinite(*d) ? shortestNumber(*d) : "null";
-            else
-                std::visit([&](const auto& x) { s += nlohmann::json(x).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); },
-                           *v);
-        }
-        return s + "}";
-    };
-    if (main_) return write(main_->so);
+    if (main_) return RecordTransfer::toJson(main_->so);
     if (saveDir_.empty()) return "{}";
-    return write(*SqliteStore::open(saveDir_, "pelmo"));
+    return RecordTransfer::toJson(*SqliteStore::open(saveDir_, "pelmo"));
 }
 
 void ScriptRunner::print(const std::vector<std::string>& w, int lineNo, bool& ok) {

@@ -8,8 +8,8 @@
 
 namespace pelmo {
 
-std::unique_ptr<KeyValueStore> CommonPlatform::openStore(const std::string& name) {
-    return SqliteStore::open(saveDir_, name);
+std::unique_ptr<KeyValueStore> CommonPlatform::openStore(const std::string& name, const StoreOptions& options) {
+    return SqliteStore::open(saveDir_, name, options);
 }
 
 std::unique_ptr<WebView> CommonPlatform::createWebView() {

@@ -28,7 +28,7 @@ public:
     NativeBridge& native() override { return native_; }
     Lifecycle& lifecycle() override { return lifecycle_; }
     const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
-    std::unique_ptr<KeyValueStore> openStore(const std::string& name) override;
+    std::unique_ptr<KeyValueStore> openStore(const std::string& name, const StoreOptions& options = {}) override;
     std::unique_ptr<WebView> createWebView() override;
     Result<Bytes> picturePng(const Picture& picture) override;
 

@@ -404,7 +404,7 @@ void SqliteStore::afterOpen() {
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     StoreBackups backups(path_);
     backups.removeLeftovers();
-    if (!entries_.empty()) {
+    if (options_.backupAtStart && !entries_.empty()) {
         std::string error;
         bool ok = !backups.take(db_, "start", error).empty();
         if (ok && !backups.hasDailyForToday()) ok = !backups.take(db_, "daily", error).empty();

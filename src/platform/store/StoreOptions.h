@@ -21,6 +21,7 @@ struct StoreOptions {
     // second of play, so about ten minutes), the last `keepRecent` of those, and one a day for the
     // last `keepDaily` days. Zero turns the periodic copy off.
     std::size_t backupEveryFlushes = 600;
+    bool backupAtStart = true;
     std::size_t keepRecent = 5;
     std::size_t keepDaily = 7;
     // A record larger than this is not copied: backups never take more than a bounded share of disk.
