@@ -1,6 +1,6 @@
 #include "app/GameClasses.h"
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "floors/FloorPop.h"
 #include "game/CharaField.h"
 #include "game/ChocoSea.h"

@@ -6,7 +6,7 @@
 
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NumberText.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSound.h"
-#include "app/MainState.h"
-#include "app/Settings.h"
+#include "common/GameSound.h"
+#include "model/MainState.h"
+#include "model/Settings.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"

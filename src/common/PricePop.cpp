@@ -1,7 +1,7 @@
 #include "common/PricePop.h"
 
 #include "app/Main.h"
-#include "app/MyUtil.h"
+#include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "floors/FloorNumber.h"
 #include "floors/SouchiBM.h"
 #include "game/GameScene.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 
 namespace pelmo {
 

@@ -1,8 +1,8 @@
 #include "floors/FloorPop.h"
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"

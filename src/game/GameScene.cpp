@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/GamePro.h"
-#include "app/HouchiPop.h"
+#include "model/GamePro.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
 #include "floors/FloorPop.h"
@@ -14,7 +14,7 @@
 #include "game/OpPop.h"
 #include "game/ResultPop.h"
 #include "game/TutoPop.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "app/GamePro.h"
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
-#include "app/SaveSchema.h"
-#include "app/Screen.h"
+#include "model/GamePro.h"
+#include "common/GameSound.h"
+#include "model/NumberFormat.h"
+#include "common/Screen.h"
+#include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {

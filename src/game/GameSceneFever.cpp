@@ -11,7 +11,7 @@
 #include "game/CharaField.h"
 #include "game/InfoBar.h"
 #include "game/ResultPop.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {

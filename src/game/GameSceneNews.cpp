@@ -2,8 +2,8 @@
 #include "game/GameScene.h"
 
 #include "app/Main.h"
-#include "app/MsgPro.h"
-#include "app/MyUtil.h"
+#include "model/MsgPro.h"
+#include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/GameSound.h"
+#include "common/GameSound.h"
 
 namespace pelmo {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/GameSound.h"
+#include "common/GameSound.h"
 #include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/display/TextField.h"
 

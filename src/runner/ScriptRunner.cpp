@@ -12,8 +12,8 @@
 
 #include "app/GameClasses.h"
 #include "app/Main.h"
-#include "app/SaveSchema.h"
-#include "app/Screen.h"
+#include "common/Screen.h"
+#include "model/SaveSchema.h"
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/headless/HeadlessPlatform.h"

@@ -1,8 +1,8 @@
 #include "shop/ItemPopBase.h"
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "shop/ShopScene.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"

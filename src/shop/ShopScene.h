@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/GamePro.h"
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
-#include "app/Screen.h"
+#include "model/GamePro.h"
+#include "common/GameSound.h"
+#include "model/NumberFormat.h"
+#include "common/Screen.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {

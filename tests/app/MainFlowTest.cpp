@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"

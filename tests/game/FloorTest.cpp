@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/AllocationCount.h"
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "app/Main.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"

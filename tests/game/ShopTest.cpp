@@ -4,13 +4,13 @@
 #include <set>
 #include <string>
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "floors/FloorBtn.h"
 #include "floors/FloorPop.h"
 #include "game/GameScene.h"
 #include "game/InfoBar.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 #include "shop/ItemPop.h"
 #include "shop/MainItemPop.h"

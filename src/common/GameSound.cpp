@@ -1,4 +1,4 @@
-#include "app/GameSound.h"
+#include "common/GameSound.h"
 
 #include "platform/sound/SoundSystem.h"
 

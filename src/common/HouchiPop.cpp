@@ -1,7 +1,7 @@
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 
 #include "app/Main.h"
-#include "app/Screen.h"
+#include "common/Screen.h"
 
 namespace pelmo {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GamePro.h"
-#include "app/SaveSchema.h"
+#include "model/GamePro.h"
+#include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {

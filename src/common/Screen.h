@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
+#include "common/GameSound.h"
+#include "model/NumberFormat.h"
 #include "common/ListenerGroup.h"
 #include "platform/display/Clip.h"
 #include "platform/store/KeyValueStore.h"

@@ -1,4 +1,4 @@
-#include "app/MainState.h"
+#include "model/MainState.h"
 
 #include <algorithm>
 #include <cfloat>

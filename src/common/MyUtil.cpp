@@ -1,4 +1,4 @@
-#include "app/MyUtil.h"
+#include "common/MyUtil.h"
 
 #include <cmath>
 

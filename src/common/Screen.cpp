@@ -1,11 +1,11 @@
-#include "app/Screen.h"
+#include "common/Screen.h"
 
 #include <algorithm>
 
-#include "app/GamePro.h"
-#include "app/HouchiPop.h"
+#include "model/GamePro.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {

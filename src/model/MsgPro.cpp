@@ -1,6 +1,6 @@
-#include "app/MsgPro.h"
+#include "model/MsgPro.h"
 
-#include "app/MyUtil.h"
+#include "common/MyUtil.h"
 
 namespace pelmo {
 
