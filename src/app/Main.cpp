@@ -22,30 +22,7 @@ MainRecord::MainRecord(std::unique_ptr<KeyValueStore> store) : record(std::move(
 Main::Main(Platform& p, Settings s)
     // Step 1: the save record named after the app, then the sounds and levels, the tables and
     // arrays (MainState) and the date of start-up.
-    : MainRecord(p.openStore("pelmo")),
-      MainState(*record, p.clock()),
-      platform(p),
-      domain(s.domain),
-      settings(std::move(s)),
-      clickSound(p.sound(), "ClickSound"),
-      jajanSound(p.sound(), "JajanSound"),
-      chocoTapSound(p.sound(), "ChocoTapSound"),
-      chocoKachiSound1(p.sound(), "ChocoKachiSound1"),
-      chocoKachiSound2(p.sound(), "ChocoKachiSound2"),
-      infoSound(p.sound(), "InfoSound"),
-      beepSound(p.sound(), "BeepSound"),
-      buySound(p.sound(), "BuySound"),
-      countSound(p.sound(), "CountSound"),
-      startSound(p.sound(), "StartSound"),
-      endSound(p.sound(), "EndSound"),
-      openSound(p.sound(), "OpenSound"),
-      updateSound(p.sound(), "UpdateSound"),
-      coinSound(p.sound(), "CoinSound"),
-      finSound(p.sound(), "FinSound"),
-      main1Sound(p.sound(), "Main1Sound"),
-      main2Sound(p.sound(), "Main2Sound"),
-      main3Sound(p.sound(), "Main3Sound"),
-      dummySound(p.sound(), "DummyBGM") {
+    : MainRecord(p.openStore("pelmo")), MainServices(*record, p), domain(s.domain), settings(std::move(s)) {
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
@@ -70,7 +47,8 @@ Main::Main(Platform& p, Settings s)
     // 8. The shown height never exceeds 1160.
     if (displaynHeight > DISPLAY_HEIGHT_MAX) displaynHeight = DISPLAY_HEIGHT_MAX;
     // 9. The silent loop that keeps an Android build's audio alive.
-    if (manufacturerHas("Android")) dummyChannel = dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &soundTransform0);
+    if (manufacturerHas("Android"))
+        dummyChannel = sounds.dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &levels.soundTransform0);
     // 10. The shown area's corner in stage units.
     stdX = (stageWidth - displayWidth) / 2;
     stdY = (stageHeight - displaynHeight) / 2;
@@ -263,18 +241,8 @@ void Main::play_loop() {
 // --- Sound --------------------------------------------------------------------------------------
 
 void Main::setLevels(bool sounding) {
-    auto set = [sounding](SoundTransform& t, double v) { t.volume = sounding ? v : 0; };
-    set(soundTransform250, 2.5);
-    set(soundTransform200, 2);
-    set(soundTransform150, 1.5);
-    set(soundTransform100, 1);
-    set(soundTransform70, 0.7);
-    set(soundTransform50, 0.5);
-    set(soundTransform30, 0.3);
-    set(soundTransform0, 0);
-    set(clickSoundTransform, 1);
-    set(mainTransform, MAIN_VOLUME_STD);
-    if (mainChannel) mainChannel->setVolume(mainTransform.volume);
+    levels.set(sounding);
+    if (mainChannel) mainChannel->setVolume(levels.mainTransform.volume);
 }
 
 void Main::soundSet(std::int32_t chudan) {
@@ -299,10 +267,10 @@ void Main::setMainSound(std::int32_t flag) {
         mainChannel.reset();
     }
     switch (mainSoundFlg) {
-        case 0: mainChannel = main1Sound.play(0, MAIN_LOOPS, &soundTransform0); break;
-        case 1: mainChannel = main1Sound.play(0, MAIN_LOOPS, &mainTransform); break;
-        case 2: mainChannel = main2Sound.play(0, MAIN_LOOPS, &mainTransform); break;
-        case 3: mainChannel = main3Sound.play(20, MAIN_LOOPS, &mainTransform); break;
+        case 0: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
+        case 1: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case 2: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case 3: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
         default: break;
     }
 }
@@ -471,16 +439,16 @@ std::optional<std::string> Main::fieldText(std::string_view field) const {
         {"mainSoundFlg", [](const Main& m) { return std::to_string(m.mainSoundFlg); }},
         {"soundNg", [](const Main& m) { return std::to_string(m.soundNg); }},
         {"MAIN_VOLUME_STD", [](const Main&) { return shortestNumber(MAIN_VOLUME_STD); }},
-        {"soundTransform250", [](const Main& m) { return shortestNumber(m.soundTransform250.volume); }},
-        {"soundTransform200", [](const Main& m) { return shortestNumber(m.soundTransform200.volume); }},
-        {"soundTransform150", [](const Main& m) { return shortestNumber(m.soundTransform150.volume); }},
-        {"soundTransform100", [](const Main& m) { return shortestNumber(m.soundTransform100.volume); }},
-        {"soundTransform70", [](const Main& m) { return shortestNumber(m.soundTransform70.volume); }},
-        {"soundTransform50", [](const Main& m) { return shortestNumber(m.soundTransform50.volume); }},
-        {"soundTransform30", [](const Main& m) { return shortestNumber(m.soundTransform30.volume); }},
-        {"soundTransform0", [](const Main& m) { return shortestNumber(m.soundTransform0.volume); }},
-        {"clickSoundTransform", [](const Main& m) { return shortestNumber(m.clickSoundTransform.volume); }},
-        {"mainTransform", [](const Main& m) { return shortestNumber(m.mainTransform.volume); }},
+        {"soundTransform250", [](const Main& m) { return shortestNumber(m.levels.soundTransform250.volume); }},
+        {"soundTransform200", [](const Main& m) { return shortestNumber(m.levels.soundTransform200.volume); }},
+        {"soundTransform150", [](const Main& m) { return shortestNumber(m.levels.soundTransform150.volume); }},
+        {"soundTransform100", [](const Main& m) { return shortestNumber(m.levels.soundTransform100.volume); }},
+        {"soundTransform70", [](const Main& m) { return shortestNumber(m.levels.soundTransform70.volume); }},
+        {"soundTransform50", [](const Main& m) { return shortestNumber(m.levels.soundTransform50.volume); }},
+        {"soundTransform30", [](const Main& m) { return shortestNumber(m.levels.soundTransform30.volume); }},
+        {"soundTransform0", [](const Main& m) { return shortestNumber(m.levels.soundTransform0.volume); }},
+        {"clickSoundTransform", [](const Main& m) { return shortestNumber(m.levels.clickSoundTransform.volume); }},
+        {"mainTransform", [](const Main& m) { return shortestNumber(m.levels.mainTransform.volume); }},
         {"mainChannel", [](const Main& m) { return std::string(m.mainChannel && m.mainChannel->playing() ? "playing" : "none"); }},
         {"dummyChannel", [](const Main& m) { return std::string(m.dummyChannel && m.dummyChannel->playing() ? "playing" : "none"); }},
         {"timer", [](const Main& m) { return std::string(!m.timer          ? "none"

@@ -29,4 +29,48 @@ private:
     std::string name_;
 };
 
+// The library's sounds, made once by Main and played by the screens through it. A new sound is one
+// line here: its member and its linkage.
+struct GameSounds {
+    explicit GameSounds(SoundSystem& system) : system_(system) {}
+    GameSounds(const GameSounds&) = delete;
+    GameSounds& operator=(const GameSounds&) = delete;
+
+private:
+    SoundSystem& system_;  // first: the sounds below are made from it
+
+public:
+    const GameSound clickSound{system_, "ClickSound"};
+    const GameSound jajanSound{system_, "JajanSound"};
+    const GameSound chocoTapSound{system_, "ChocoTapSound"};
+    const GameSound chocoKachiSound1{system_, "ChocoKachiSound1"};
+    const GameSound chocoKachiSound2{system_, "ChocoKachiSound2"};
+    const GameSound infoSound{system_, "InfoSound"};
+    const GameSound beepSound{system_, "BeepSound"};
+    const GameSound buySound{system_, "BuySound"};
+    const GameSound countSound{system_, "CountSound"};
+    const GameSound startSound{system_, "StartSound"};
+    const GameSound endSound{system_, "EndSound"};
+    const GameSound openSound{system_, "OpenSound"};
+    const GameSound updateSound{system_, "UpdateSound"};
+    const GameSound coinSound{system_, "CoinSound"};
+    const GameSound finSound{system_, "FinSound"};
+    const GameSound main1Sound{system_, "Main1Sound"};
+    const GameSound main2Sound{system_, "Main2Sound"};
+    const GameSound main3Sound{system_, "Main3Sound"};
+    const GameSound dummySound{system_, "DummyBGM"};
+};
+
+// The shared volume levels the sounds play at. All but soundTransform0 fall silent while the game
+// is muted or away and come back to their standard values with the sound.
+struct SoundLevels {
+    static constexpr double MAIN_VOLUME_STD = 0.7;
+
+    SoundTransform soundTransform250, soundTransform200, soundTransform150, soundTransform100, soundTransform70, soundTransform50,
+        soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
+
+    // Every level at its standard value when sounding, else at 0.
+    void set(bool sounding);
+};
+
 }  // namespace pelmo

@@ -1,6 +1,6 @@
 #include "common/HouchiPop.h"
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "common/Screen.h"
 
 namespace pelmo {
@@ -31,8 +31,8 @@ void HouchiPop::_close() {
 
 void HouchiPop::_close_btn() {
     if (!parentMC) return;
-    Main& m = parentMC->parentMC;
-    m.clickSound.play(0, 0, &m.clickSoundTransform);
+    MainServices& m = parentMC->parentMC;
+    m.sounds.clickSound.play(0, 0, &m.levels.clickSoundTransform);
     parentMC->closeHouchiPop();
 }
 

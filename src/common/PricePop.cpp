@@ -1,6 +1,6 @@
 #include "common/PricePop.h"
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -47,7 +47,7 @@ void PricePop::play_loop() {
 }
 
 void PricePop::refuse() {
-    main_->beepSound.play(0, 0, &main_->soundTransform100);
+    main_->sounds.beepSound.play(0, 0, &main_->levels.soundTransform100);
     setFailDisp();
 }
 

@@ -6,7 +6,7 @@
 
 namespace pelmo {
 
-class Main;
+class MainServices;
 class Random;
 class TextField;
 
@@ -54,7 +54,7 @@ protected:
     // tints; starts closed and hidden.
     void initPrice();
     // The popup's _set: Main, whose pieces decide whether the price is affordable.
-    void attach(Main& main) { main_ = &main; }
+    void attach(MainServices& main) { main_ = &main; }
     // The price the popup now offers.
     virtual double shownPrice() const = 0;
     // The start of every opening: open, shown, the price at home in its colour, the buttons heard.
@@ -72,7 +72,7 @@ protected:
     void unlistenButtons();
 
 private:
-    Main* main_ = nullptr;
+    MainServices* main_ = nullptr;
     ListenerId buyListener_ = 0;
     ListenerId closeListener_ = 0;
 };

@@ -4,13 +4,12 @@
 
 #include "model/GamePro.h"
 #include "common/HouchiPop.h"
-#include "app/Main.h"
 #include "common/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
 
-Screen::Screen(int sceneNo, Main& m)
+Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
       floorOpenFlgArray(*m.floorOpenFlgArray),
@@ -22,31 +21,7 @@ Screen::Screen(int sceneNo, Main& m)
       stageWidth(m.stageWidth),
       stageHeight(m.stageHeight),
       stdX(m.stdX),
-      stdY(m.stdY),
-      clickSound(m.clickSound),
-      jajanSound(m.jajanSound),
-      chocoTapSound(m.chocoTapSound),
-      chocoKachiSound1(m.chocoKachiSound1),
-      chocoKachiSound2(m.chocoKachiSound2),
-      infoSound(m.infoSound),
-      beepSound(m.beepSound),
-      buySound(m.buySound),
-      countSound(m.countSound),
-      startSound(m.startSound),
-      endSound(m.endSound),
-      openSound(m.openSound),
-      updateSound(m.updateSound),
-      coinSound(m.coinSound),
-      finSound(m.finSound),
-      clickSoundTransform(m.clickSoundTransform),
-      soundTransform0(m.soundTransform0),
-      soundTransform30(m.soundTransform30),
-      soundTransform50(m.soundTransform50),
-      soundTransform70(m.soundTransform70),
-      soundTransform100(m.soundTransform100),
-      soundTransform150(m.soundTransform150),
-      soundTransform200(m.soundTransform200),
-      soundTransform250(m.soundTransform250) {}
+      stdY(m.stdY) {}
 
 Screen::~Screen() = default;
 
@@ -130,11 +105,11 @@ bool Screen::acceptRelease(double stageY) {
 }
 
 void Screen::noticeFever() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (m.feverInfoFlg != 0) return;
     m.feverInfoFlg = 1;
     m.saveFeverInfoFlg();
-    infoSound.play(0, 0, &soundTransform100);
+    sounds().infoSound.play(0, 0, &levels().soundTransform100);
 }
 
 // Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
@@ -147,12 +122,12 @@ void Screen::reloadMps() {
 }
 
 void Screen::click() const {
-    clickSound.play(0, 0, &clickSoundTransform);
+    sounds().clickSound.play(0, 0, &levels().clickSoundTransform);
 }
 
 void Screen::_sound() {
     click();
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.soundNg = m.soundNg == 0 ? 1 : 0;
     sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
     m.soundSet();
@@ -232,7 +207,7 @@ void Screen::writeAmount(TextField& field, double amount, int decimals, std::str
 }
 
 bool Screen::culcStep() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (m.culcFlg == 1) {
         if (culc_mc) culc_mc->visible = true;
         m.culcFlg = 2;

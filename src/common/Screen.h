@@ -7,16 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/GameSound.h"
-#include "model/NumberFormat.h"
 #include "common/ListenerGroup.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "platform/display/Clip.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
 
 class HouchiPop;
-class Main;
 class TextField;
 class YScroll;
 
@@ -26,14 +25,14 @@ class YScroll;
 // the info bar's texts and switches, the scrolling list and the press record of its buttons.
 class Screen : public Clip {
 public:
-    Screen(int sceneNo, Main& main);
+    Screen(int sceneNo, MainServices& main);
     ~Screen() override;
 
     // Where a closed popup waits: far right of the stage, out of sight and out of the pointer's way.
     static constexpr double POP_PARK_X = 5000;
 
     const int sceneNo;
-    Main& parentMC;
+    MainServices& parentMC;
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts
@@ -60,16 +59,15 @@ public:
     std::int32_t MIN_Y = 0;
     std::unique_ptr<YScroll> yScroll;
 
-    // Shared with Main: the arrays, the sizes and the sounds, under Main's names.
+    // Shared with Main: the arrays and the sizes, under Main's names.
     IntArray& floorOpenFlgArray;
     IntArray& souchiNumArray;
     std::vector<double>& floorMpsArray;
     IntArray& mainItemBuyFlgArray;
     const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
-    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound, &buySound,
-        &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
-    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
-        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
+    // Main's sounds and their levels.
+    const GameSounds& sounds() const { return parentMC.sounds; }
+    const SoundLevels& levels() const { return parentMC.levels; }
 
     virtual void _start() = 0;
     virtual void _remove() = 0;

@@ -1,9 +1,9 @@
 #include "floors/FloorPop.h"
 
 #include "model/GamePro.h"
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "model/NumberFormat.h"
-#include "game/GameScene.h"
+#include "floors/FloorOwner.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 
@@ -21,7 +21,7 @@ void FloorPop::init() {
     up_eff = &require<Clip>("up_eff");
 }
 
-void FloorPop::_set(GameScene& screen) {
+void FloorPop::_set(FloorOwner& screen) {
     parentMC = &screen;
     attach(screen.parentMC);
     souchiNumArray = &screen.souchiNumArray;
@@ -65,7 +65,7 @@ void FloorPop::_buy_btn() {
     const std::int32_t no = floorNo;
     const bool wasOpen = (*floorOpenFlgArray)[static_cast<std::size_t>(no)] != 0;
     if (parentMC->lvUpFloor(no)) {
-        parentMC->buySound.play(0, 0, &parentMC->soundTransform100);
+        parentMC->sounds().buySound.play(0, 0, &parentMC->levels().soundTransform100);
         if (!wasOpen) {
             // Closed so that the player sees the floor's cover slide away.
             parentMC->closeFloorPop();

@@ -9,7 +9,7 @@
 
 namespace pelmo {
 
-class GameScene;
+class FloorOwner;
 class TextField;
 
 // The popup where the player buys a floor's devices: the floor's icon and name, its device count,
@@ -25,7 +25,7 @@ public:
     // prepares the tints, and starts closed and hidden.
     void init();
 
-    GameScene* parentMC = nullptr;
+    FloorOwner* parentMC = nullptr;
     std::int32_t floorNo = 0;
     double souchiPrice = 0;
     std::string floorName;
@@ -44,7 +44,7 @@ public:
     TextField* seisan_text = nullptr;
     Clip* up_eff = nullptr;
 
-    void _set(GameScene& parentMC);
+    void _set(FloorOwner& parentMC);
     // Shows the popup for one floor; a floor number outside 0 to 12 does nothing.
     void _open(std::int32_t floorNo);
     void _reload();

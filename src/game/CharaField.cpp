@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "game/ChocoSea.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
@@ -152,13 +152,13 @@ void CharaField::addAutoTsubu() {
 
 void CharaField::playChocoKachiSound() {
     if (!parentMC) return;
-    parentMC->chocoKachiSound1.play(0, 0, &parentMC->soundTransform30);
-    parentMC->chocoKachiSound2.play(0, 0, &parentMC->soundTransform30);
+    parentMC->sounds().chocoKachiSound1.play(0, 0, &parentMC->levels().soundTransform30);
+    parentMC->sounds().chocoKachiSound2.play(0, 0, &parentMC->levels().soundTransform30);
 }
 
 void CharaField::_tap_down(PointerEvent& e) {
     if (!parentMC) return;
-    parentMC->chocoTapSound.play(0, 0, &parentMC->soundTransform100);
+    parentMC->sounds().chocoTapSound.play(0, 0, &parentMC->levels().soundTransform100);
     const Point p = globalToLocal(e.stage);
     const auto px = static_cast<std::int32_t>(p.x);
     const auto py = static_cast<std::int32_t>(p.y);

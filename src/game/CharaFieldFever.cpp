@@ -7,7 +7,7 @@
 #include <charconv>
 #include <string>
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
@@ -113,7 +113,7 @@ void CharaField::dispFeverLimit(std::int32_t seconds) {
 
 void CharaField::addFeverTsubuNum(std::int32_t count) {
     if (!parentMC) return;
-    parentMC->chocoTapSound.play(0, 0, &parentMC->soundTransform100);
+    parentMC->sounds().chocoTapSound.play(0, 0, &parentMC->levels().soundTransform100);
     parentMC->feverTsubuCnt += count;
     dispFeverTsubuNum();
 }

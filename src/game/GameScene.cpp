@@ -4,7 +4,7 @@
 
 #include "model/GamePro.h"
 #include "common/HouchiPop.h"
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
@@ -23,11 +23,11 @@
 
 namespace pelmo {
 
-GameScene::GameScene(int no, Main& m)
-    : Screen(no, m),
+GameScene::GameScene(int no, MainServices& m)
+    : FloorOwner(no, m),
       // 1. The references shared with Main (the rest are Screen's).
       so(m.so),
-      MAIN_ITEM_MAX(Main::MAIN_ITEM_MAX) {
+      MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
     name = "scene";
     Library& lib = m.platform.library();
     lib.populate(*this, "GameScene");
@@ -176,7 +176,7 @@ void GameScene::listenControls() {
 }
 
 void GameScene::menuPress(DisplayObject& b) {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     const bool feverOn = feverStat >= 2 && feverStat <= 5;
     if (&b == game_btn) {
         click();
@@ -253,7 +253,7 @@ void GameScene::hideOutOfView() {
 
 bool GameScene::lvUpFloor(std::int32_t floor) {
     if (floor < 0 || floor >= FLOOR_NUM_MAX) return false;
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     // A floor at the largest count the record holds takes no more devices, and no pieces for one.
     if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
     const double price = GamePro::getSouchiPrice(floor, souchiNumArray[floor]);
@@ -289,7 +289,7 @@ void GameScene::addFloorLv(std::int32_t floor) {
 }
 
 void GameScene::mainTap() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.addMoney(tapMoney);
     m.addTapMakeMoney(tapMoney);
     m.addTapCount();

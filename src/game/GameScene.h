@@ -9,7 +9,7 @@
 #include "model/GamePro.h"
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
-#include "common/Screen.h"
+#include "floors/FloorOwner.h"
 #include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -29,9 +29,9 @@ class YScroll;
 // The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
 // list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
 // every visit from Main's state; nothing of it outlives the visit but what Main and the record keep.
-class GameScene : public Screen {
+class GameScene : public FloorOwner {
 public:
-    GameScene(int sceneNo, Main& main);
+    GameScene(int sceneNo, MainServices& main);
     ~GameScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
@@ -106,12 +106,12 @@ public:
 
     // Called by the screen's parts.
     void mainTap();
-    bool lvUpFloor(std::int32_t floor);
+    bool lvUpFloor(std::int32_t floor) override;
     void openNewFloor(std::int32_t floor);
     void addFloorLv(std::int32_t floor);
     void setChocoSeaY();
     void openFloorPop(std::int32_t floor);
-    void closeFloorPop();
+    void closeFloorPop() override;
     void openOpPop();
     void closeOpPop();
     void openTutoPop(std::int32_t k);

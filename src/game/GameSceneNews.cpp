@@ -1,7 +1,7 @@
 // The game screen's news panel: when it appears, how its headline rotates, and folding it away.
 #include "game/GameScene.h"
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "model/MsgPro.h"
 #include "common/MyUtil.h"
 #include "platform/Platform.h"

@@ -34,16 +34,15 @@ public:
     Clip* replay_btn = nullptr;
     std::array<Clip*, TSUBU_MAX> tsubu{};
 
-    // The host must offer closeOpPop(), clickSound, clickSoundTransform, jajanSound and
-    // soundTransform100, as both screens do.
+    // The host must offer closeOpPop() and a screen's sounds() and levels(), as both screens do.
     template <typename Host>
     void _set(Host& host, std::int32_t mode) {
         parentMC = &host;
         modeFlg = mode;
-        clickSound_ = &host.clickSound;
-        clickLevel_ = &host.clickSoundTransform;
-        jajanSound_ = &host.jajanSound;
-        level100_ = &host.soundTransform100;
+        clickSound_ = &host.sounds().clickSound;
+        clickLevel_ = &host.levels().clickSoundTransform;
+        jajanSound_ = &host.sounds().jajanSound;
+        level100_ = &host.levels().soundTransform100;
         closeHost_ = [&host] { host.closeOpPop(); };
     }
 

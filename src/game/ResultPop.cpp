@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/GameSound.h"
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/display/TextField.h"
@@ -117,11 +117,11 @@ void ResultPop::play_loop() {
             dispFlg = 1;
             dispCnt = 0;
             cnt_text->visible = true;
-            s.countSound.play(0, 0, &s.soundTransform50);
+            s.sounds().countSound.play(0, 0, &s.levels().soundTransform50);
             if (updateFlg == 1) {
                 update_mark->visible = true;
                 update_mark->gotoAndPlay(2);
-                s.updateSound.play(0, 0, &s.soundTransform100);
+                s.sounds().updateSound.play(0, 0, &s.levels().soundTransform100);
             }
             break;
         case 1:
@@ -136,10 +136,10 @@ void ResultPop::play_loop() {
             numLength = static_cast<std::int32_t>(feverBonusMoneyStr.size());
             numDispCntMax = BONUS_CHAR_FRAMES;
             numDispCnt = 0;
-            s.countSound.play(0, 0, &s.soundTransform50);
+            s.sounds().countSound.play(0, 0, &s.levels().soundTransform50);
             break;
         case 2:
-            if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.countSound, s.soundTransform50)) {
+            if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.sounds().countSound, s.levels().soundTransform50)) {
                 bonusShown_.insert(0, "= ");
                 bonusMoney_text->setText(bonusShown_);
                 dispFlg = 3;
@@ -152,7 +152,7 @@ void ResultPop::play_loop() {
             numDispCnt = 0;
             break;
         case 4:
-            if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.coinSound, s.soundTransform70)) {
+            if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.sounds().coinSound, s.levels().soundTransform70)) {
                 close_btn->visible = true;
                 tw_btn->visible = true;
                 line_btn->visible = true;

@@ -1,7 +1,7 @@
 #include "shop/ItemPopBase.h"
 
 #include "model/GamePro.h"
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -102,7 +102,7 @@ void ItemPopBase::_buy_btn() {
             shop.closeItemPop();
         else
             shop.closeMainItemPop();
-        shop.buySound.play(0, 0, &shop.soundTransform150);
+        shop.sounds().buySound.play(0, 0, &shop.levels().soundTransform150);
     } else {
         refuse();
     }

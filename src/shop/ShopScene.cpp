@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/HouchiPop.h"
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -24,7 +24,7 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 }  // namespace
 
-ShopScene::ShopScene(int no, Main& m)
+ShopScene::ShopScene(int no, MainServices& m)
     : Screen(no, m),
       // 1.1 The references shared with Main (the rest are Screen's).
       floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
@@ -91,7 +91,7 @@ ShopScene::~ShopScene() {
 }
 
 void ShopScene::showNewItems() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     IntTable& floorCheck = *m.floorItemCheckFlgArray;
     bool changed = false;
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
@@ -153,7 +153,7 @@ void ShopScene::play_loop() {
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // 3.3 A due fever time is only announced here; it runs on the game screen.
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (feverStat == 0 && m.checkFeverTime()) {
         noticeFever();
         feverStat = 1;
@@ -199,7 +199,7 @@ void ShopScene::listenControls() {
 // --- Texts and marks ----------------------------------------------------------------------------
 
 void ShopScene::reloadItemIcon() {
-    const Main& m = parentMC;
+    const MainServices& m = parentMC;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         Clip& icon = itemIcon(-1, i);
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
@@ -241,7 +241,7 @@ bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
 bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
     if (!isFloorItem(f, i)) return false;
     std::int32_t& bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (bought != 0 || !m.checkBuy(price)) return false;
     m.addMoney(-price);
     bought = 1;
@@ -255,7 +255,7 @@ bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
 bool ShopScene::buyMainItem(std::int32_t i, double price) {
     if (!GamePro::isMainItem(i)) return false;
     std::int32_t& bought = mainItemBuyFlgArray[static_cast<std::size_t>(i)];
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (bought != 0 || !m.checkBuy(price)) return false;
     m.addMoney(-price);
     bought = 1;

@@ -29,7 +29,7 @@ class YScroll;
 // popups that buy through it. Built anew on every visit; building it shows waiting items as new.
 class ShopScene : public Screen {
 public:
-    ShopScene(int sceneNo, Main& main);
+    ShopScene(int sceneNo, MainServices& main);
     ~ShopScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;

@@ -64,17 +64,19 @@ private:
 
 class StoryHost : public Clip {
 public:
-    StoryHost(Platform& p, std::int32_t mode) : clickSound(p.sound(), "ClickSound"), jajanSound(p.sound(), "JajanSound") {
-        clickSoundTransform.volume = 0.5;
-        soundTransform100.volume = 1;
+    StoryHost(Platform& p, std::int32_t mode) : sounds_(p.sound()) {
+        levels_.clickSoundTransform.volume = 0.5;
+        levels_.soundTransform100.volume = 1;
         auto pop = std::make_unique<OpPop>();
         p.library().populate(*pop, "OpPop");
         pop->init();
         op_pop = &add(std::move(pop));
         op_pop->_set(*this, mode);
     }
-    GameSound clickSound, jajanSound;
-    SoundTransform clickSoundTransform, soundTransform100;
+    const GameSounds sounds_;
+    SoundLevels levels_;
+    const GameSounds& sounds() const { return sounds_; }
+    const SoundLevels& levels() const { return levels_; }
     OpPop* op_pop = nullptr;
     int closes = 0;
 
