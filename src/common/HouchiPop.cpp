@@ -18,7 +18,7 @@ void HouchiPop::_open() {
     visible = true;
     if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
     // The rectangle ad goes in the ad_dummy box (reload every 40 s) once the ad slots exist.
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start_inter");
+    parentMC.parentMC.adLog.push_back("ad_rectan._start_inter");
 }
 
 void HouchiPop::_close() {
@@ -26,14 +26,13 @@ void HouchiPop::_close() {
     visible = false;
     if (closeListener_ && close_btn) close_btn->off(closeListener_);
     closeListener_ = 0;
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
 }
 
 void HouchiPop::_close_btn() {
-    if (!parentMC) return;
-    MainServices& m = parentMC->parentMC;
+    MainServices& m = parentMC.parentMC;
     m.sounds.clickSound.play(0, 0, &m.levels.clickSoundTransform);
-    parentMC->closeHouchiPop();
+    parentMC.closeHouchiPop();
 }
 
 }  // namespace pelmo

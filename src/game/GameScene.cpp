@@ -30,7 +30,8 @@ GameScene::GameScene(int no, MainServices& m)
       MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
     name = "scene";
     Library& lib = m.platform.library();
-    lib.populate(*this, "GameScene");
+    // The popups and panels placed in the screen are built for it.
+    lib.populate(*this, "GameScene", BuildContext().with<Screen, FloorOwner, OpPopOwner, GameScene>(*this));
     findSharedChildren();
     info_bar = &require<InfoBar>("info_bar");
     money_text = info_bar->money_text;
@@ -109,15 +110,11 @@ GameScene::GameScene(int no, MainServices& m)
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
         if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(GamePro::MAIN_ITEM_MAGNI[i]);
 
-    // 9. The popups' parent; the tap field starts.
-    tuto_pop->_set(*this);
-    op_pop->_set(*this, 0);
-    floor_pop->_set(*this);
-    houchi_pop->_set(*this);
+    // 9. The popups, built for this screen, start parked; the tap field starts.
+    op_pop->_set(0);
     parkPop(*houchi_pop);
-    result_pop->_set(*this);
     parkPop(*result_pop);
-    chara_field->_start(*this);
+    chara_field->_start();
 
     // 10 - 12.
     setChocoSeaY();

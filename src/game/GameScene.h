@@ -10,6 +10,7 @@
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
+#include "game/OpPop.h"
 #include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -20,7 +21,6 @@ class Floor;
 class FloorBtn;
 class FloorPop;
 class InfoBar;
-class OpPop;
 class ResultPop;
 class TextField;
 class TutoPop;
@@ -29,7 +29,7 @@ class YScroll;
 // The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
 // list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
 // every visit from Main's state; nothing of it outlives the visit but what Main and the record keep.
-class GameScene : public FloorOwner {
+class GameScene : public FloorOwner, public OpPopOwner {
 public:
     GameScene(int sceneNo, MainServices& main);
     ~GameScene() override;
@@ -113,7 +113,9 @@ public:
     void openFloorPop(std::int32_t floor);
     void closeFloorPop() override;
     void openOpPop();
-    void closeOpPop();
+    void closeOpPop() override;
+    const GameSounds& sounds() const override { return Screen::sounds(); }
+    const SoundLevels& levels() const override { return Screen::levels(); }
     void openTutoPop(std::int32_t k);
     void closeTutoPop();
 

@@ -106,8 +106,8 @@ bool ResultPop::revealStep(const std::string& source, TextField& field, std::str
 }
 
 void ResultPop::play_loop() {
-    if (stat != 1 || !parentMC) return;
-    GameScene& s = *parentMC;
+    if (stat != 1) return;
+    GameScene& s = parentMC;
     switch (dispFlg) {
         case 0:
             if (dispCnt < WAIT_FRAMES) {
@@ -164,21 +164,20 @@ void ResultPop::play_loop() {
 }
 
 void ResultPop::setAd() {
-    if (!parentMC) return;
     // The marker's own place in the popup: the slot is set while the popup is still parked at
     // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
-    parentMC->parentMC.adLog.push_back(
+    parentMC.parentMC.adLog.push_back(
         "ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " + std::to_string(static_cast<int>(dummy_ad->y)) + " " +
         std::to_string(static_cast<int>(dummy_ad->width())) + " " + std::to_string(static_cast<int>(dummy_ad->height())) + " " +
         std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
 }
 
 void ResultPop::startAd() {
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start");
+    parentMC.parentMC.adLog.push_back("ad_rectan._start");
 }
 
 void ResultPop::stopAd() {
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
 }
 
 std::string ResultPop::shareText() const {
@@ -186,17 +185,17 @@ std::string ResultPop::shareText() const {
 }
 
 void ResultPop::_close_btn() {
-    if (!parentMC || stat != 1) return;
-    parentMC->click();
-    parentMC->closeResultPop();
+    if (stat != 1) return;
+    parentMC.click();
+    parentMC.closeResultPop();
 }
 
 void ResultPop::_tw_btn() {
-    if (parentMC) parentMC->_tw(shareText());
+    parentMC._tw(shareText());
 }
 
 void ResultPop::_line_btn() {
-    if (parentMC) parentMC->_line(shareText());
+    parentMC._line(shareText());
 }
 
 }  // namespace pelmo

@@ -30,7 +30,8 @@ ShopScene::ShopScene(int no, MainServices& m)
       floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
     name = "scene";
     Library& lib = m.platform.library();
-    lib.populate(*this, "ShopScene");
+    // The popups placed in the screen are built for it.
+    lib.populate(*this, "ShopScene", BuildContext().with<Screen, ShopScene>(*this));
     findSharedChildren();
     chara_field = &require<ShopMain>("chara_field");
     info_bar = &require<Clip>("info_bar");
@@ -70,9 +71,6 @@ ShopScene::ShopScene(int no, MainServices& m)
 
     // 1.7, 1.8
     yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
-    item_pop->_set(*this);
-    mainItem_pop->_set(*this);
-    houchi_pop->_set(*this);
     parkPop(*houchi_pop);
 
     // 1.9, 1.10 Items that became reachable since the last visit are shown as new, once.
