@@ -21,7 +21,7 @@
 #include "floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/Clip.h"
 #include "platform/display/Stage.h"
 #include "platform/render/OffscreenRenderer.h"

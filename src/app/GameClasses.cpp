@@ -1,8 +1,12 @@
 #include "app/GameClasses.h"
 
-#include "app/HouchiPop.h"
+#include <type_traits>
+
+#include "common/HouchiPop.h"
+#include "floors/FloorOwner.h"
 #include "floors/FloorPop.h"
 #include "game/CharaField.h"
+#include "game/GameScene.h"
 #include "game/ChocoSea.h"
 #include "game/InfoBar.h"
 #include "game/OpPop.h"
@@ -10,6 +14,7 @@
 #include "game/TutoPop.h"
 #include "shop/ItemPop.h"
 #include "shop/MainItemPop.h"
+#include "shop/ShopScene.h"
 #include "shop/ShopMain.h"
 #include "platform/library/Library.h"
 
@@ -17,12 +22,18 @@ namespace pelmo {
 
 namespace {
 
-// A class built from its own clip definition, then told to find its placed children.
-template <typename T>
+// A class built from its own clip definition, then told to find its placed children. With an
+// Owner, it is built for the owner of that type that the screen being filled offers, and the
+// classes placed inside it are built for the same owners.
+template <typename T, typename Owner = void>
 void addWithInit(ClassRegistry& r, const std::string& className) {
-    r.add(className, [className](Library& lib, const std::string& linkage) -> std::unique_ptr<Clip> {
-        auto obj = std::make_unique<T>();
-        lib.populate(*obj, linkage.empty() ? className : linkage);
+    r.add(className, [className](Library& lib, const std::string& linkage, const BuildContext& context) -> std::unique_ptr<Clip> {
+        std::unique_ptr<T> obj;
+        if constexpr (std::is_void_v<Owner>)
+            obj = std::make_unique<T>();
+        else
+            obj = std::make_unique<T>(context.owner<Owner>(className.c_str()));
+        lib.populate(*obj, linkage.empty() ? className : linkage, context);
         obj->init();
         return obj;
     });
@@ -32,16 +43,16 @@ void addWithInit(ClassRegistry& r, const std::string& className) {
 
 ClassRegistry gameClasses() {
     ClassRegistry r;
-    addWithInit<HouchiPop>(r, "HouchiPop");
+    addWithInit<HouchiPop, Screen>(r, "HouchiPop");
     addWithInit<InfoBar>(r, "InfoBar");
-    addWithInit<CharaField>(r, "CharaField");
-    addWithInit<FloorPop>(r, "FloorPop");
-    addWithInit<TutoPop>(r, "TutoPop");
-    addWithInit<OpPop>(r, "OpPop");
-    addWithInit<ResultPop>(r, "ResultPop");
+    addWithInit<CharaField, GameScene>(r, "CharaField");
+    addWithInit<FloorPop, FloorOwner>(r, "FloorPop");
+    addWithInit<TutoPop, GameScene>(r, "TutoPop");
+    addWithInit<OpPop, OpPopOwner>(r, "OpPop");
+    addWithInit<ResultPop, GameScene>(r, "ResultPop");
     addWithInit<ShopMain>(r, "ShopMain");
-    addWithInit<ItemPop>(r, "ItemPop");
-    addWithInit<MainItemPop>(r, "MainItemPop");
+    addWithInit<ItemPop, ShopScene>(r, "ItemPop");
+    addWithInit<MainItemPop, ShopScene>(r, "MainItemPop");
     r.add<ChocoSea>("ChocoSea");
     return r;
 }

@@ -6,7 +6,7 @@
 
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
 #include "platform/device/DeviceInfo.h"
@@ -21,30 +21,7 @@ MainRecord::MainRecord(std::unique_ptr<KeyValueStore> store) : record(std::move(
 Main::Main(Platform& p, Settings s)
     // Step 1: the save record named after the app, then the sounds and levels, the tables and
     // arrays (MainState) and the date of start-up.
-    : MainRecord(p.openStore("pelmo", MainState::storeOptions())),
-      MainState(*record, p.clock()),
-      platform(p),
-      domain(s.domain),
-      settings(std::move(s)),
-      clickSound(p.sound(), "ClickSound"),
-      jajanSound(p.sound(), "JajanSound"),
-      chocoTapSound(p.sound(), "ChocoTapSound"),
-      chocoKachiSound1(p.sound(), "ChocoKachiSound1"),
-      chocoKachiSound2(p.sound(), "ChocoKachiSound2"),
-      infoSound(p.sound(), "InfoSound"),
-      beepSound(p.sound(), "BeepSound"),
-      buySound(p.sound(), "BuySound"),
-      countSound(p.sound(), "CountSound"),
-      startSound(p.sound(), "StartSound"),
-      endSound(p.sound(), "EndSound"),
-      openSound(p.sound(), "OpenSound"),
-      updateSound(p.sound(), "UpdateSound"),
-      coinSound(p.sound(), "CoinSound"),
-      finSound(p.sound(), "FinSound"),
-      main1Sound(p.sound(), "Main1Sound"),
-      main2Sound(p.sound(), "Main2Sound"),
-      main3Sound(p.sound(), "Main3Sound"),
-      dummySound(p.sound(), "DummyBGM") {
+    : MainRecord(p.openStore("pelmo", MainState::storeOptions())), MainServices(*record, p), domain(s.domain), settings(std::move(s)) {
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
@@ -69,7 +46,8 @@ Main::Main(Platform& p, Settings s)
     // The shown height never exceeds 1160.
     if (displaynHeight > DISPLAY_HEIGHT_MAX) displaynHeight = DISPLAY_HEIGHT_MAX;
     // The silent loop that keeps an Android build's audio alive.
-    if (manufacturerHas("Android")) dummyChannel = dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &soundTransform0);
+    if (manufacturerHas("Android"))
+        dummyChannel = sounds.dummySound.play(0, std::numeric_limits<std::int32_t>::max(), &levels.soundTransform0);
     // The shown area's corner in stage units.
     stdX = (stageWidth - displayWidth) / 2;
     stdY = (stageHeight - displaynHeight) / 2;
@@ -263,18 +241,8 @@ void Main::play_loop() {
 // --- Sound --------------------------------------------------------------------------------------
 
 void Main::setLevels(bool sounding) {
-    auto set = [sounding](SoundTransform& t, double v) { t.volume = sounding ? v : 0; };
-    set(soundTransform250, 2.5);
-    set(soundTransform200, 2);
-    set(soundTransform150, 1.5);
-    set(soundTransform100, 1);
-    set(soundTransform70, 0.7);
-    set(soundTransform50, 0.5);
-    set(soundTransform30, 0.3);
-    set(soundTransform0, 0);
-    set(clickSoundTransform, 1);
-    set(mainTransform, MAIN_VOLUME_STD);
-    if (mainChannel) mainChannel->setVolume(mainTransform.volume);
+    levels.set(sounding);
+    if (mainChannel) mainChannel->setVolume(levels.mainTransform.volume);
 }
 
 void Main::soundSet(std::int32_t chudan) {
@@ -299,10 +267,10 @@ void Main::setMainSound(std::int32_t flag) {
         mainChannel.reset();
     }
     switch (mainSoundFlg) {
-        case 0: mainChannel = main1Sound.play(0, MAIN_LOOPS, &soundTransform0); break;
-        case 1: mainChannel = main1Sound.play(0, MAIN_LOOPS, &mainTransform); break;
-        case 2: mainChannel = main2Sound.play(0, MAIN_LOOPS, &mainTransform); break;
-        case 3: mainChannel = main3Sound.play(20, MAIN_LOOPS, &mainTransform); break;
+        case 0: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
+        case 1: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case 2: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case 3: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
         default: break;
     }
 }
@@ -468,16 +436,16 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("mainSoundFlg", mainSoundFlg);
     fields.add("soundNg", soundNg);
     fields.add("MAIN_VOLUME_STD", MAIN_VOLUME_STD);
-    fields.add("soundTransform250", soundTransform250.volume);
-    fields.add("soundTransform200", soundTransform200.volume);
-    fields.add("soundTransform150", soundTransform150.volume);
-    fields.add("soundTransform100", soundTransform100.volume);
-    fields.add("soundTransform70", soundTransform70.volume);
-    fields.add("soundTransform50", soundTransform50.volume);
-    fields.add("soundTransform30", soundTransform30.volume);
-    fields.add("soundTransform0", soundTransform0.volume);
-    fields.add("clickSoundTransform", clickSoundTransform.volume);
-    fields.add("mainTransform", mainTransform.volume);
+    fields.add("soundTransform250", levels.soundTransform250.volume);
+    fields.add("soundTransform200", levels.soundTransform200.volume);
+    fields.add("soundTransform150", levels.soundTransform150.volume);
+    fields.add("soundTransform100", levels.soundTransform100.volume);
+    fields.add("soundTransform70", levels.soundTransform70.volume);
+    fields.add("soundTransform50", levels.soundTransform50.volume);
+    fields.add("soundTransform30", levels.soundTransform30.volume);
+    fields.add("soundTransform0", levels.soundTransform0.volume);
+    fields.add("clickSoundTransform", levels.clickSoundTransform.volume);
+    fields.add("mainTransform", levels.mainTransform.volume);
     fields.add("mainChannel", [this, &playing] { return playing(mainChannel); });
     fields.add("dummyChannel", [this, &playing] { return playing(dummyChannel); });
     fields.add("timer", [this] { return !timer ? "none" : timerTicking_ ? "running, watching" : "running"; });

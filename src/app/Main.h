@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSound.h"
-#include "app/MainState.h"
-#include "app/Settings.h"
+#include "common/MainServices.h"
+#include "model/Settings.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
@@ -30,12 +29,10 @@ struct MainRecord {
 // The application object: it starts the game, fits the stage to the device, waits for a steady
 // frame rate before a screen starts, runs the frame loop, switches screens, owns the sounds and
 // handles the app going away and coming back. Exactly one exists, for the life of the process.
-class Main : private MainRecord, public Container, public MainState {
+class Main : private MainRecord, public Container, public MainServices {
 public:
     Main(Platform& platform, Settings settings = Settings::defaults());
     ~Main() override;
-
-    Platform& platform;
 
     // Settings (constants of the build).
     const std::string domain;
@@ -45,13 +42,7 @@ public:
     const std::string vNo = "1.0.0";
     const Settings settings;
 
-    // Display fitting.
-    std::int32_t stageWidth = 640;
-    std::int32_t stageHeight = 960;
-    std::int32_t displayWidth = 640;
-    std::int32_t displaynHeight = 960;
-    std::int32_t stdX = 0;
-    std::int32_t stdY = 0;
+    // Display fitting (the sizes are MainServices').
     static constexpr std::int32_t DISPLAY_HEIGHT_MAX = 1160;
 
     // Frame-rate gate.
@@ -86,24 +77,18 @@ public:
     static constexpr std::int32_t WATCHDOG_AWAY_SECONDS = 900;
     static constexpr std::int32_t RETURN_AD_SECONDS = 30;
 
-    // Sounds, created once from the library.
-    GameSound clickSound, jajanSound, chocoTapSound, chocoKachiSound1, chocoKachiSound2, infoSound, beepSound, buySound, countSound,
-        startSound, endSound, openSound, updateSound, coinSound, finSound, main1Sound, main2Sound, main3Sound, dummySound;
-    // Volume levels (shared; screens hold references).
-    SoundTransform soundTransform250, soundTransform200, soundTransform150, soundTransform100, soundTransform70, soundTransform50,
-        soundTransform30, soundTransform0, clickSoundTransform, mainTransform;
-    static constexpr double MAIN_VOLUME_STD = 0.7;
+    // Sound (the sounds, their levels and soundNg are MainServices').
+    static constexpr double MAIN_VOLUME_STD = SoundLevels::MAIN_VOLUME_STD;
     static constexpr std::int32_t MAIN_LOOPS = 30000;
     // setMainSound's flag that starts the current track again instead of choosing another.
     static constexpr std::int32_t MAIN_SOUND_RESTART = 99;
     std::shared_ptr<SoundChannel> mainChannel;
     std::int32_t mainSoundFlg = 0;
-    std::int32_t soundNg = 0;
     std::shared_ptr<SoundChannel> dummyChannel;
 
     // Screen switching.
-    void toGame();
-    void toShop();
+    void toGame() override;
+    void toShop() override;
     void sceneDel();
     void blackObiDisplay();
     Screen* currentScreen() const;
@@ -115,10 +100,10 @@ public:
     void play_loop();
 
     // Sound.
-    void soundSet(std::int32_t chudan = 0);
-    void soundOffNoSave();
-    void soundOnNoSave();
-    void setMainSound(std::int32_t flag);
+    void soundSet(std::int32_t chudan = 0) override;
+    void soundOffNoSave() override;
+    void soundOnNoSave() override;
+    void setMainSound(std::int32_t flag) override;
 
     // Lifecycle and idle.
     void _onDeactivateHandler();
@@ -129,11 +114,9 @@ public:
     void _stageMouse();
 
     // Advertising glue: pause and resume every ad that shows; a new full-screen web ad on a return.
-    void ad_chudan_all();
-    void ad_active_all();
+    void ad_chudan_all() override;
+    void ad_active_all() override;
     void openReturnAd();
-    // The advertising calls made so far, oldest first, until the ad bridge exists.
-    std::vector<std::string> adLog;
 
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);

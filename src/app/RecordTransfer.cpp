@@ -8,8 +8,8 @@
 #include <limits>
 #include <sstream>
 
-#include "app/MainState.h"
-#include "app/SaveSchema.h"
+#include "model/MainState.h"
+#include "model/SaveSchema.h"
 #include "platform/core/NumberText.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"

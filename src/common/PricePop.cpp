@@ -1,7 +1,7 @@
 #include "common/PricePop.h"
 
-#include "app/Main.h"
-#include "app/MyUtil.h"
+#include "common/MainServices.h"
+#include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 
@@ -41,13 +41,13 @@ void PricePop::beginOpen() {
 }
 
 void PricePop::play_loop() {
-    if (stat == 0 || !main_) return;
+    if (stat == 0) return;
     // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
-    priceFrame(main_->checkBuy(shownPrice()), main_->platform.random());
+    priceFrame(main_.checkBuy(shownPrice()), main_.platform.random());
 }
 
 void PricePop::refuse() {
-    main_->beepSound.play(0, 0, &main_->soundTransform100);
+    main_.sounds.beepSound.play(0, 0, &main_.levels.soundTransform100);
     setFailDisp();
 }
 

@@ -7,7 +7,7 @@
 
 namespace pelmo {
 
-class Main;
+class MainServices;
 class Random;
 class TextField;
 
@@ -53,11 +53,11 @@ public:
     void printableFields(FieldList& fields) const { fields.add("stat", stat); }
 
 protected:
+    // Main, whose pieces decide whether the price is affordable.
+    explicit PricePop(MainServices& main) : main_(main) {}
     // Finds buy_btn, close_btn and price_text, records the price text's home and prepares both
     // tints; starts closed and hidden.
     void initPrice();
-    // The popup's _set: Main, whose pieces decide whether the price is affordable.
-    void attach(Main& main) { main_ = &main; }
     // The price the popup now offers.
     virtual double shownPrice() const = 0;
     // The start of every opening: open, shown, the price at home in its colour, the buttons heard.
@@ -75,7 +75,7 @@ protected:
     void unlistenButtons();
 
 private:
-    Main* main_ = nullptr;
+    MainServices& main_;
     ListenerId buyListener_ = 0;
     ListenerId closeListener_ = 0;
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/GamePro.h"
-#include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/GamePro.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "floors/FloorNumber.h"
 #include "floors/SouchiBM.h"
-#include "game/GameScene.h"
+#include "floors/FloorOwner.h"
 #include "platform/Platform.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
@@ -16,7 +16,7 @@
 
 namespace pelmo {
 
-Floor::Floor(GameScene& parentMC, std::int32_t myNumber) : parentMC(parentMC), myNumber(myNumber) {
+Floor::Floor(FloorOwner& parentMC, std::int32_t myNumber) : parentMC(parentMC), myNumber(myNumber) {
     FloorNumber::require("Floor", myNumber);
     Library& lib = parentMC.parentMC.platform.library();
     const std::string n = std::to_string(myNumber);
@@ -92,7 +92,7 @@ void Floor::_open() {
 void Floor::firstOpen() {
     openAnimeFlg = 1;
     floorAnime->visible = true;
-    parentMC.openSound.play(0, 0, &parentMC.soundTransform100);
+    parentMC.sounds().openSound.play(0, 0, &parentMC.levels().soundTransform100);
     openedFlg = 1;
 }
 

@@ -8,7 +8,7 @@
 namespace pelmo {
 
 class Bitmap;
-class GameScene;
+class FloorOwner;
 class SouchiBM;
 class TextField;
 
@@ -37,10 +37,10 @@ public:
     static constexpr double LAYER_X = -100;       // background, animation and cover
 
     // Builds the closed panel for floor `myNumber` (0 to 12) from the game screen's library.
-    Floor(GameScene& parentMC, std::int32_t myNumber);
+    Floor(FloorOwner& parentMC, std::int32_t myNumber);
     ~Floor() override;
 
-    GameScene& parentMC;
+    FloorOwner& parentMC;
     const std::int32_t myNumber;
     std::int32_t openedFlg = 0;
     std::int32_t floorLv = 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "platform/core/Check.h"
 
 namespace pelmo {

@@ -1,13 +1,20 @@
 #include "floors/FloorPop.h"
 
-#include "app/GamePro.h"
-#include "app/Main.h"
-#include "app/NumberFormat.h"
-#include "game/GameScene.h"
+#include "model/GamePro.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
+#include "floors/FloorOwner.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
+
+FloorPop::FloorPop(FloorOwner& owner)
+    : PricePop(owner.parentMC),
+      parentMC(owner),
+      souchiNumArray(owner.souchiNumArray),
+      floorOpenFlgArray(owner.floorOpenFlgArray),
+      floorMpsArray(owner.floorMpsArray) {}
 
 void FloorPop::init() {
     initPrice();
@@ -21,17 +28,8 @@ void FloorPop::init() {
     up_eff = &require<Clip>("up_eff");
 }
 
-void FloorPop::_set(GameScene& screen) {
-    parentMC = &screen;
-    attach(screen.parentMC);
-    souchiNumArray = &screen.souchiNumArray;
-    floorOpenFlgArray = &screen.floorOpenFlgArray;
-    floorMpsArray = &screen.floorMpsArray;
-    setAd();
-}
-
 void FloorPop::_open(std::int32_t no) {
-    if (!parentMC || !GamePro::isFloor(no)) return;
+    if (!GamePro::isFloor(no)) return;
     floorNo = no;
     beginOpen();
     floorName = GamePro::getFloorName(floorNo);
@@ -41,17 +39,17 @@ void FloorPop::_open(std::int32_t no) {
 }
 
 void FloorPop::_reload() {
-    if (!parentMC || !GamePro::isFloor(floorNo)) return;
+    if (!GamePro::isFloor(floorNo)) return;
     const auto i = static_cast<std::size_t>(floorNo);
-    const std::int32_t count = (*souchiNumArray)[i];
+    const std::int32_t count = souchiNumArray[i];
 
     lv_text->setText(NumberFormat::count(count) + std::string(NumberFormat::UNIT_DEVICES));
     souchiPrice = GamePro::getSouchiPrice(floorNo, count);
     price_text->setText(NumberFormat::pieces(souchiPrice) + std::string(NumberFormat::UNIT_PIECES));
     // With no device there is no per-device figure; the line is hidden then.
-    if (count > 0) seisan_text->setText(NumberFormat::rate((*floorMpsArray)[i] / count) + std::string(NumberFormat::UNIT_RATE));
+    if (count > 0) seisan_text->setText(NumberFormat::rate(floorMpsArray[i] / count) + std::string(NumberFormat::UNIT_RATE));
 
-    const bool open = (*floorOpenFlgArray)[i] != 0;
+    const bool open = floorOpenFlgArray[i] != 0;
     lv_label->visible = open;
     lv_text->visible = open;
     seisan_label->visible = open;
@@ -61,14 +59,14 @@ void FloorPop::_reload() {
 }
 
 void FloorPop::_buy_btn() {
-    if (!parentMC || stat == 0) return;
+    if (stat == 0) return;
     const std::int32_t no = floorNo;
-    const bool wasOpen = (*floorOpenFlgArray)[static_cast<std::size_t>(no)] != 0;
-    if (parentMC->lvUpFloor(no)) {
-        parentMC->buySound.play(0, 0, &parentMC->soundTransform100);
+    const bool wasOpen = floorOpenFlgArray[static_cast<std::size_t>(no)] != 0;
+    if (parentMC.lvUpFloor(no)) {
+        parentMC.sounds().buySound.play(0, 0, &parentMC.levels().soundTransform100);
         if (!wasOpen) {
             // Closed so that the player sees the floor's cover slide away.
-            parentMC->closeFloorPop();
+            parentMC.closeFloorPop();
         } else {
             _reload();
             up_eff->visible = true;
@@ -80,9 +78,8 @@ void FloorPop::_buy_btn() {
 }
 
 void FloorPop::_close_btn() {
-    if (!parentMC) return;
-    parentMC->click();
-    parentMC->closeFloorPop();
+    parentMC.click();
+    parentMC.closeFloorPop();
 }
 
 }  // namespace pelmo

@@ -9,7 +9,7 @@
 
 namespace pelmo {
 
-class GameScene;
+class FloorOwner;
 class TextField;
 
 // The popup where the player buys a floor's devices: the floor's icon and name, its device count,
@@ -21,18 +21,20 @@ public:
     static constexpr const char* LINKAGE = "FloorPop";
     static constexpr const char* CLOSED_NAME = "?????????";
 
+    // Built by the library for the screen of the floors.
+    explicit FloorPop(FloorOwner& parentMC);
     // Call once filled from the library: finds the placed children, records the price text's home,
     // prepares the tints, and starts closed and hidden.
     void init();
 
-    GameScene* parentMC = nullptr;
+    FloorOwner& parentMC;
     std::int32_t floorNo = 0;
     double souchiPrice = 0;
     std::string floorName;
-    // Main's arrays, shared through the game screen; null until _set.
-    IntArray* souchiNumArray = nullptr;
-    IntArray* floorOpenFlgArray = nullptr;
-    std::vector<double>* floorMpsArray = nullptr;
+    // Main's arrays, shared through the screen.
+    IntArray& souchiNumArray;
+    IntArray& floorOpenFlgArray;
+    std::vector<double>& floorMpsArray;
 
     // Placed children.
     Clip* floor_icon = nullptr;
@@ -44,7 +46,6 @@ public:
     TextField* seisan_text = nullptr;
     Clip* up_eff = nullptr;
 
-    void _set(GameScene& parentMC);
     // Shows the popup for one floor; a floor number outside 0 to 12 does nothing.
     void _open(std::int32_t floorNo);
     void _reload();

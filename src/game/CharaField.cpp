@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "game/ChocoSea.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
@@ -15,7 +15,7 @@
 
 namespace pelmo {
 
-CharaField::CharaField() {
+CharaField::CharaField(GameScene& parentMC) : parentMC(parentMC) {
     for (auto& row : feverTsubuIndexArray) row.fill(-1);
 }
 
@@ -52,11 +52,10 @@ void CharaField::attachTapScripts() {
     tap_in->addFrameScript(AUTO_TSUBU_FRAME, [this] { addAutoTsubu(); });
 }
 
-void CharaField::_start(GameScene& scene) {
+void CharaField::_start() {
     if (started_) return;
     started_ = true;
-    parentMC = &scene;
-    Library& lib = scene.parentMC.platform.library();
+    Library& lib = parentMC.parentMC.platform.library();
 
     std::shared_ptr<const Picture> feverPic = lib.picture("IMG_FeverTsubu");
     for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
@@ -151,20 +150,18 @@ void CharaField::addAutoTsubu() {
 }
 
 void CharaField::playChocoKachiSound() {
-    if (!parentMC) return;
-    parentMC->chocoKachiSound1.play(0, 0, &parentMC->soundTransform30);
-    parentMC->chocoKachiSound2.play(0, 0, &parentMC->soundTransform30);
+    parentMC.sounds().chocoKachiSound1.play(0, 0, &parentMC.levels().soundTransform30);
+    parentMC.sounds().chocoKachiSound2.play(0, 0, &parentMC.levels().soundTransform30);
 }
 
 void CharaField::_tap_down(PointerEvent& e) {
-    if (!parentMC) return;
-    parentMC->chocoTapSound.play(0, 0, &parentMC->soundTransform100);
+    parentMC.sounds().chocoTapSound.play(0, 0, &parentMC.levels().soundTransform100);
     const Point p = globalToLocal(e.stage);
     const auto px = static_cast<std::int32_t>(p.x);
     const auto py = static_cast<std::int32_t>(p.y);
     setTsubuEffect(px, py);
-    setNumEffect(px, py, parentMC->tapMoney);
-    parentMC->mainTap();
+    setNumEffect(px, py, parentMC.tapMoney);
+    parentMC.mainTap();
     tapFlg = 1;
     tap_mc->scaleX = TAP_SCALE;
     tap_mc->scaleY = TAP_SCALE;

@@ -40,7 +40,7 @@ public:
     static constexpr int TAP_LOOP_FIRST = 2, TAP_LOOP_LAST = 37;
     static constexpr int KACHI_FRAME = 16, AUTO_TSUBU_FRAME = 22;
 
-    GameScene* parentMC = nullptr;
+    GameScene& parentMC;
     std::int32_t tapFlg = 0;
 
     // Placed children.
@@ -80,11 +80,12 @@ public:
     std::int32_t feverTapPreX = 0;
     std::int32_t feverTapPreY = 0;
 
-    CharaField();
+    // Built by the library for the game screen.
+    explicit CharaField(GameScene& parentMC);
     ~CharaField() override;
 
     // Called once by the game screen's construction: builds the pools and starts listening.
-    void _start(GameScene& scene);
+    void _start();
     // Stops listening and the bar, and takes the bar out so its frame actions no longer reach here.
     void _remove();
     void play_loop();

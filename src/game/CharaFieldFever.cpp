@@ -7,7 +7,7 @@
 #include <charconv>
 #include <string>
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
@@ -112,18 +112,16 @@ void CharaField::dispFeverLimit(std::int32_t seconds) {
 }
 
 void CharaField::addFeverTsubuNum(std::int32_t count) {
-    if (!parentMC) return;
-    parentMC->chocoTapSound.play(0, 0, &parentMC->soundTransform100);
-    parentMC->feverTsubuCnt += count;
+    parentMC.sounds().chocoTapSound.play(0, 0, &parentMC.levels().soundTransform100);
+    parentMC.feverTsubuCnt += count;
     dispFeverTsubuNum();
 }
 
 void CharaField::dispFeverTsubuNum() {
-    if (!parentMC) return;
     count_text->visible = true;
     // A fixed buffer: this runs on every catch.
     char buf[16];
-    const char* end = std::to_chars(buf, buf + sizeof buf, parentMC->feverTsubuCnt).ptr;
+    const char* end = std::to_chars(buf, buf + sizeof buf, parentMC.feverTsubuCnt).ptr;
     count_text->setText(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
@@ -257,8 +255,8 @@ void CharaField::feverDispStep() {
             feverDispStat = FeverDispStat::Play;
             break;
         case FeverDispStat::Play:
-            if (feverTapFlg == 1 && parentMC) {
-                const Point c = globalToLocal(parentMC->parentMC.platform.stage().pointerPosition());
+            if (feverTapFlg == 1) {
+                const Point c = globalToLocal(parentMC.parentMC.platform.stage().pointerPosition());
                 feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
             }
             feverRowCheck();
@@ -283,8 +281,8 @@ void CharaField::feverDispStep() {
 // --- Pointer ------------------------------------------------------------------------------------
 
 void CharaField::_fever_btn() {
-    if (feverDispStat != FeverDispStat::Due || !parentMC) return;
-    parentMC->startFeverTime();
+    if (feverDispStat != FeverDispStat::Due) return;
+    parentMC.startFeverTime();
 }
 
 void CharaField::_fever_tapDown(PointerEvent& e) {

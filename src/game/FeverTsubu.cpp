@@ -6,7 +6,7 @@
 namespace pelmo {
 
 FeverTsubu::FeverTsubu(std::shared_ptr<const Picture> picture, CharaField& parent, std::int32_t number)
-    : parentMC(&parent), myNumber(number) {
+    : parentMC(parent), myNumber(number) {
     auto img = std::make_unique<Bitmap>(std::move(picture), true);
     img->x = -img->picture->width / 2;
     img->y = -img->picture->height / 2;

@@ -19,7 +19,7 @@ public:
     static constexpr double FALL_SPEED = 30;   // pixels a frame while falling
     static constexpr double FALL_OUT_Y = 500;  // below this the grain has left the field
 
-    CharaField* parentMC;
+    CharaField& parentMC;
     std::int32_t myNumber;
     std::int32_t stat = 0;  // 0 free, 1 in the grid, 2 falling
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/GamePro.h"
-#include "app/HouchiPop.h"
-#include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/GamePro.h"
+#include "common/HouchiPop.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
 #include "floors/FloorPop.h"
@@ -14,21 +14,22 @@
 #include "game/OpPop.h"
 #include "game/ResultPop.h"
 #include "game/TutoPop.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 
 namespace pelmo {
 
-GameScene::GameScene(int no, Main& m)
-    : Screen(no, m),
+GameScene::GameScene(int no, MainServices& m)
+    : FloorOwner(no, m),
       // The references shared with Main (the rest are Screen's).
       so(m.so),
-      MAIN_ITEM_MAX(Main::MAIN_ITEM_MAX) {
+      MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
     name = "scene";
     Library& lib = m.platform.library();
-    lib.populate(*this, "GameScene");
+    // The popups and panels placed in the screen are built for it.
+    lib.populate(*this, "GameScene", BuildContext().with<Screen, FloorOwner, OpPopOwner, GameScene>(*this));
     findSharedChildren();
     info_bar = &require<InfoBar>("info_bar");
     money_text = info_bar->money_text;
@@ -107,15 +108,11 @@ GameScene::GameScene(int no, Main& m)
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
         if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(GamePro::MAIN_ITEM_MAGNI[i]);
 
-    // The popups' parent; the tap field starts.
-    tuto_pop->_set(*this);
-    op_pop->_set(*this, 0);
-    floor_pop->_set(*this);
-    houchi_pop->_set(*this);
+    // The popups, built for this screen, start parked; the tap field starts.
+    op_pop->_set(0);
     parkPop(*houchi_pop);
-    result_pop->_set(*this);
     parkPop(*result_pop);
-    chara_field->_start(*this);
+    chara_field->_start();
 
     // The sea at the factory's level, the open floors with their devices, the info bar's texts.
     setChocoSeaY();
@@ -174,7 +171,7 @@ void GameScene::listenControls() {
 }
 
 void GameScene::menuPress(DisplayObject& b) {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     const bool feverOn = feverStat >= FeverStat::Playing && feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
@@ -251,7 +248,7 @@ void GameScene::hideOutOfView() {
 
 bool GameScene::lvUpFloor(std::int32_t floor) {
     if (floor < 0 || floor >= FLOOR_NUM_MAX) return false;
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     // A floor at the largest count the record holds takes no more devices, and no pieces for one.
     if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
     const double price = GamePro::getSouchiPrice(floor, souchiNumArray[floor]);
@@ -287,7 +284,7 @@ void GameScene::addFloorLv(std::int32_t floor) {
 }
 
 void GameScene::mainTap() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.addMoney(tapMoney);
     m.addTapMakeMoney(tapMoney);
     m.addTapCount();

@@ -6,12 +6,13 @@
 #include <span>
 #include <string>
 
-#include "app/FeverStat.h"
-#include "app/GamePro.h"
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
-#include "app/SaveSchema.h"
-#include "app/Screen.h"
+#include "model/FeverStat.h"
+#include "model/GamePro.h"
+#include "common/GameSound.h"
+#include "model/NumberFormat.h"
+#include "floors/FloorOwner.h"
+#include "game/OpPop.h"
+#include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -21,7 +22,6 @@ class Floor;
 class FloorBtn;
 class FloorPop;
 class InfoBar;
-class OpPop;
 class ResultPop;
 class TextField;
 class TutoPop;
@@ -30,9 +30,9 @@ class YScroll;
 // The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
 // list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
 // every visit from Main's state; nothing of it outlives the visit but what Main and the record keep.
-class GameScene : public Screen {
+class GameScene : public FloorOwner, public OpPopOwner {
 public:
-    GameScene(int sceneNo, Main& main);
+    GameScene(int sceneNo, MainServices& main);
     ~GameScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
@@ -108,14 +108,16 @@ public:
 
     // Called by the screen's parts.
     void mainTap();
-    bool lvUpFloor(std::int32_t floor);
+    bool lvUpFloor(std::int32_t floor) override;
     void openNewFloor(std::int32_t floor);
     void addFloorLv(std::int32_t floor);
     void setChocoSeaY();
     void openFloorPop(std::int32_t floor);
-    void closeFloorPop();
+    void closeFloorPop() override;
     void openOpPop();
-    void closeOpPop();
+    void closeOpPop() override;
+    const GameSounds& sounds() const override { return Screen::sounds(); }
+    const SoundLevels& levels() const override { return Screen::levels(); }
     void openTutoPop(std::int32_t k);
     void closeTutoPop();
 

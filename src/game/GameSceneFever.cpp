@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/InfoBar.h"
 #include "game/ResultPop.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
@@ -44,8 +44,8 @@ std::string GameScene::TimeGetTimeString(double ms) {
 }
 
 void GameScene::dispFeverYokokuTime() {
-    const Main& m = parentMC;
-    const double remaining = m.lastFeverTime + Main::FEVER_KANKAKU_TIME - m.nowTime;
+    const MainServices& m = parentMC;
+    const double remaining = m.lastFeverTime + MainState::FEVER_KANKAKU_TIME - m.nowTime;
     if (!yokokuTimeText_) yokokuTimeText_ = &chara_field->feverYokoku_board->require<TextField>("_in/time_text");
     // Formatted only when the shown second changes, and written only when the text differs, so the
     // steady countdown allocates nothing.
@@ -68,7 +68,7 @@ void GameScene::setFeverTime() {
 
 void GameScene::startFeverTime() {
     if (feverStat != FeverStat::Due) return;
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.addFeverTimeNum();
     feverStat = FeverStat::Playing;
     chara_field->startFeverTime();
@@ -89,7 +89,7 @@ void GameScene::startFeverTime() {
     hideNewsForFever();
     for (Floor* f : floorArray) f->stopAnime();
     m.setMainSound(2);
-    startSound.play(0, 0, &soundTransform100);
+    sounds().startSound.play(0, 0, &levels().soundTransform100);
 }
 
 void GameScene::endFeverTime() {
@@ -101,7 +101,7 @@ void GameScene::endFeverTime() {
     const double n = feverTsubuCnt;
     feverBonusMoney = std::ceil(((parentMC.mps / 10000) * n) * n);
     feverTotalMoney = feverBonusMoney + n;
-    endSound.play(0, 0, &soundTransform50);
+    sounds().endSound.play(0, 0, &levels().soundTransform50);
     for (Floor* f : floorArray) f->startAnime();
 }
 
@@ -148,7 +148,7 @@ void GameScene::saveFeverTsubuCnt() {
 }
 
 void GameScene::feverStep() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     switch (feverStat) {
         case FeverStat::Waiting:
             dispFeverYokokuTime();
@@ -171,7 +171,7 @@ void GameScene::feverStep() {
             if (feverTimeCnt % SECONDS_FRAMES == 0) {
                 const std::int32_t r = (FEVER_TIME_CNT_MAX - feverTimeCnt) / SECONDS_FRAMES;
                 chara_field->dispFeverLimit(r);
-                if (r <= LAST_CLICK_SECONDS) clickSound.play(0, 0, &soundTransform100);
+                if (r <= LAST_CLICK_SECONDS) sounds().clickSound.play(0, 0, &levels().soundTransform100);
             }
             break;
         case FeverStat::After:
@@ -185,7 +185,7 @@ void GameScene::feverStep() {
             feverStat = FeverStat::ResultOpen;
             feverDispCnt = 0;
             m.setMainSound(0);
-            finSound.play(0, 0, &soundTransform100);
+            sounds().finSound.play(0, 0, &levels().soundTransform100);
             break;
         case FeverStat::ResultOpen: result_pop->play_loop(); break;
         case FeverStat::Closing:

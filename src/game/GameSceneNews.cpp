@@ -1,9 +1,9 @@
 // The game screen's news panel: when it appears, how its headline rotates, and folding it away.
 #include "game/GameScene.h"
 
-#include "app/Main.h"
-#include "app/MsgPro.h"
-#include "app/MyUtil.h"
+#include "common/MainServices.h"
+#include "model/MsgPro.h"
+#include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 

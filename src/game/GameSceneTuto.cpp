@@ -1,7 +1,7 @@
 // The game screen's tutorial steps: what each step shows and how the tutorial moves on.
 #include "game/GameScene.h"
 
-#include "app/Main.h"
+#include "common/MainServices.h"
 #include "game/CharaField.h"
 #include "game/OpPop.h"
 #include "game/TutoPop.h"
@@ -45,7 +45,7 @@ void GameScene::dispTuto() {
 }
 
 void GameScene::nextTuto() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.tutoFlg += 1;
     m.saveTutoFlg();
     if (m.tutoFlg == TutoStep::TapChocolate) {

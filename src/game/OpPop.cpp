@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/GameSound.h"
+#include "common/GameSound.h"
 
 namespace pelmo {
 
@@ -72,7 +72,7 @@ void OpPop::startAnime() {
 }
 
 void OpPop::endAnime() {
-    if (jajanSound_) jajanSound_->play(0, 0, level100_);
+    parentMC.sounds().jajanSound.play(0, 0, &parentMC.levels().soundTransform100);
     replay_btn->visible = true;
     if (modeFlg == 0) {
         close_btn2->visible = false;
@@ -84,7 +84,7 @@ void OpPop::endAnime() {
 
 void OpPop::_close_btn() {
     playClick();
-    if (closeHost_) closeHost_();
+    parentMC.closeOpPop();
 }
 
 void OpPop::_replay_btn() {
@@ -106,7 +106,7 @@ void OpPop::storyPress() {
 }
 
 void OpPop::playClick() const {
-    if (clickSound_) clickSound_->play(0, 0, clickLevel_);
+    parentMC.sounds().clickSound.play(0, 0, &parentMC.levels().clickSoundTransform);
 }
 
 }  // namespace pelmo

@@ -2,14 +2,24 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "platform/display/Clip.h"
 
 namespace pelmo {
 
-class GameSound;
-struct SoundTransform;
+struct GameSounds;
+struct SoundLevels;
+
+// The screen that hosts the story: the sounds it plays and the host's own way to close it.
+class OpPopOwner {
+public:
+    virtual const GameSounds& sounds() const = 0;
+    virtual const SoundLevels& levels() const = 0;
+    virtual void closeOpPop() = 0;
+
+protected:
+    ~OpPopOwner() = default;
+};
 
 // The opening story: a picture story told in the clip's frames, advanced a part at a time by a
 // press anywhere on it, with a replay that adds one chocolate grain to the picture each time. Hosted
@@ -21,11 +31,13 @@ public:
     static constexpr std::array<int, 4> WAIT_FRAMES{1, 25, 40, 57};  // the story waits for a press here
     static constexpr int END_FRAME = 138;
 
+    // Built by the library for the screen that hosts it.
+    explicit OpPop(OpPopOwner& parentMC) : parentMC(parentMC) {}
     // Call once built from the library: finds the buttons and grains, attaches the frame waits and
     // starts hidden.
     void init();
 
-    Clip* parentMC = nullptr;  // the screen that hosts it
+    OpPopOwner& parentMC;
     std::int32_t stat = 0;     // 1 while open
     std::int32_t modeFlg = 0;  // 0 on the game screen, 1 on the data screen
     std::int32_t tsubuCnt = 0;
@@ -34,18 +46,7 @@ public:
     Clip* replay_btn = nullptr;
     std::array<Clip*, TSUBU_MAX> tsubu{};
 
-    // The host must offer closeOpPop(), clickSound, clickSoundTransform, jajanSound and
-    // soundTransform100, as both screens do.
-    template <typename Host>
-    void _set(Host& host, std::int32_t mode) {
-        parentMC = &host;
-        modeFlg = mode;
-        clickSound_ = &host.clickSound;
-        clickLevel_ = &host.clickSoundTransform;
-        jajanSound_ = &host.jajanSound;
-        level100_ = &host.soundTransform100;
-        closeHost_ = [&host] { host.closeOpPop(); };
-    }
+    void _set(std::int32_t mode) { modeFlg = mode; }
 
     void _open();
     void _close();
@@ -63,11 +64,6 @@ private:
     void storyPress();
     void playClick() const;
 
-    const GameSound* clickSound_ = nullptr;
-    const SoundTransform* clickLevel_ = nullptr;
-    const GameSound* jajanSound_ = nullptr;
-    const SoundTransform* level100_ = nullptr;
-    std::function<void()> closeHost_;
     bool waiting_ = false;
     ListenerId storyListener_ = 0;
     ListenerId closeListener_ = 0, close2Listener_ = 0, replayListener_ = 0;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/GameSound.h"
-#include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "common/GameSound.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/display/TextField.h"
 
@@ -106,8 +106,8 @@ bool ResultPop::revealStep(const std::string& source, TextField& field, std::str
 }
 
 void ResultPop::play_loop() {
-    if (stat != 1 || !parentMC) return;
-    GameScene& s = *parentMC;
+    if (stat != 1) return;
+    GameScene& s = parentMC;
     switch (dispFlg) {
         case Reveal::CountWait:
             if (dispCnt < WAIT_FRAMES) {
@@ -117,11 +117,11 @@ void ResultPop::play_loop() {
             dispFlg = Reveal::FormulaWait;
             dispCnt = 0;
             cnt_text->visible = true;
-            s.countSound.play(0, 0, &s.soundTransform50);
+            s.sounds().countSound.play(0, 0, &s.levels().soundTransform50);
             if (updateFlg == 1) {
                 update_mark->visible = true;
                 update_mark->gotoAndPlay(2);
-                s.updateSound.play(0, 0, &s.soundTransform100);
+                s.sounds().updateSound.play(0, 0, &s.levels().soundTransform100);
             }
             break;
         case Reveal::FormulaWait:
@@ -136,10 +136,10 @@ void ResultPop::play_loop() {
             numLength = static_cast<std::int32_t>(feverBonusMoneyStr.size());
             numDispCntMax = BONUS_CHAR_FRAMES;
             numDispCnt = 0;
-            s.countSound.play(0, 0, &s.soundTransform50);
+            s.sounds().countSound.play(0, 0, &s.levels().soundTransform50);
             break;
         case Reveal::BonusDigits:
-            if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.countSound, s.soundTransform50)) {
+            if (revealStep(feverBonusMoneyStr, *bonusMoney_text, bonusShown_, s.sounds().countSound, s.levels().soundTransform50)) {
                 bonusShown_.insert(0, "= ");
                 bonusMoney_text->setText(bonusShown_);
                 dispFlg = Reveal::TotalStart;
@@ -152,7 +152,7 @@ void ResultPop::play_loop() {
             numDispCnt = 0;
             break;
         case Reveal::TotalDigits:
-            if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.coinSound, s.soundTransform70)) {
+            if (revealStep(feverTotalMoneyStr, *totalMoney_text, totalShown_, s.sounds().coinSound, s.levels().soundTransform70)) {
                 close_btn->visible = true;
                 tw_btn->visible = true;
                 line_btn->visible = true;
@@ -164,21 +164,20 @@ void ResultPop::play_loop() {
 }
 
 void ResultPop::setAd() {
-    if (!parentMC) return;
     // The marker's own place in the popup: the slot is set while the popup is still parked at
     // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
-    parentMC->parentMC.adLog.push_back(
+    parentMC.parentMC.adLog.push_back(
         "ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " + std::to_string(static_cast<int>(dummy_ad->y)) + " " +
         std::to_string(static_cast<int>(dummy_ad->width())) + " " + std::to_string(static_cast<int>(dummy_ad->height())) + " " +
         std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
 }
 
 void ResultPop::startAd() {
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start");
+    parentMC.parentMC.adLog.push_back("ad_rectan._start");
 }
 
 void ResultPop::stopAd() {
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
 }
 
 std::string ResultPop::shareText() const {
@@ -186,17 +185,17 @@ std::string ResultPop::shareText() const {
 }
 
 void ResultPop::_close_btn() {
-    if (!parentMC || stat != 1) return;
-    parentMC->click();
-    parentMC->closeResultPop();
+    if (stat != 1) return;
+    parentMC.click();
+    parentMC.closeResultPop();
 }
 
 void ResultPop::_tw_btn() {
-    if (parentMC) parentMC->_tw(shareText());
+    parentMC._tw(shareText());
 }
 
 void ResultPop::_line_btn() {
-    if (parentMC) parentMC->_line(shareText());
+    parentMC._line(shareText());
 }
 
 }  // namespace pelmo

@@ -16,12 +16,14 @@ struct SoundTransform;
 // revealed character by character before its buttons appear. Placed in the game screen as `result_pop`.
 class ResultPop : public Clip {
 public:
+    // Built by the library for the game screen.
+    explicit ResultPop(GameScene& parentMC) : parentMC(parentMC) {}
     // Call once built from the library: finds the placed children and starts hidden at frame 1.
     void init();
 
     static constexpr std::int32_t FRAME_RATE = 24;
 
-    GameScene* parentMC = nullptr;
+    GameScene& parentMC;
     std::int32_t stat = 0;  // 1 while open
 
     // Values given at opening.
@@ -55,7 +57,6 @@ public:
     DisplayObject* dummy_ad = nullptr;
     Clip* waku5 = nullptr;
 
-    void _set(GameScene& scene) { parentMC = &scene; }
     void _open(std::int32_t count, double rate, double bonus, double total, std::int32_t recordFlg);
     void _close();
     void _remove() { _close(); }

@@ -26,9 +26,8 @@ void TutoPop::_close() {
 }
 
 void TutoPop::_close_btn() {
-    if (!parentMC) return;
-    parentMC->click();
-    parentMC->closeTutoPop();
+    parentMC.click();
+    parentMC.closeTutoPop();
 }
 
 }  // namespace pelmo

@@ -12,14 +12,15 @@ class GameScene;
 // time with a close button that moves the tutorial on. Placed on the game screen as `tuto_pop`.
 class TutoPop : public Clip {
 public:
+    // Built by the library for the game screen.
+    explicit TutoPop(GameScene& parentMC) : parentMC(parentMC) {}
     // Call once built from the library: finds the close button, rests on frame 1 and starts hidden.
     void init();
 
     std::int32_t stat = 0;  // 1 while open
-    GameScene* parentMC = nullptr;
+    GameScene& parentMC;
     Clip* close_btn = nullptr;
 
-    void _set(GameScene& scene) { parentMC = &scene; }
     // Shows page k (frame k + 1) and rests there.
     void _open(std::int32_t k);
     void _close();

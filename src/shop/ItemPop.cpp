@@ -1,6 +1,6 @@
 #include "shop/ItemPop.h"
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 
 namespace pelmo {
 

@@ -13,7 +13,7 @@ public:
     static constexpr const char* LINKAGE = "ItemPop";
     static const Kind KIND;
 
-    ItemPop() : ItemPopBase(KIND) {}
+    explicit ItemPop(ShopScene& parentMC) : ItemPopBase(KIND, parentMC) {}
     void _open(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg) {
         openItem(floorNo, itemNo, unlockFlg, buyFlg);
     }

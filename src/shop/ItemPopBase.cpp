@@ -1,8 +1,8 @@
 #include "shop/ItemPopBase.h"
 
-#include "app/GamePro.h"
-#include "app/Main.h"
-#include "app/NumberFormat.h"
+#include "model/GamePro.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "shop/ShopScene.h"
@@ -18,14 +18,10 @@ void ItemPopBase::init() {
     zumi_text = &require<DisplayObject>("zumi_text");
 }
 
-void ItemPopBase::_set(ShopScene& shop) {
-    parentMC = &shop;
-    attach(shop.parentMC);
-    setAd();
-}
+ItemPopBase::ItemPopBase(const Kind& kind, ShopScene& owner) : PricePop(owner.parentMC), kind(kind), parentMC(owner) {}
 
 void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy) {
-    if (!parentMC || !item_icon) return;
+    if (!item_icon) return;
     if (kind.perFloor ? !(GamePro::isFloor(floor) && GamePro::isFloorItem(item)) : !GamePro::isMainItem(item)) return;
     // The item and the state it is shown in, fixed until the next opening.
     floorNo = kind.perFloor ? floor : -1;
@@ -70,7 +66,7 @@ std::string ItemPopBase::unlockText() const {
 }
 
 void ItemPopBase::_reload() {
-    if (!parentMC || !name_text) return;
+    if (!name_text) return;
     name_text->setText(itemName);
     const std::string_view text = kind.perFloor ? GamePro::getFloorItemText(floorNo, itemNo) : GamePro::getMainItemText(itemNo);
     info_text->setText(std::string(text) + effectLine());
@@ -92,9 +88,9 @@ void ItemPopBase::_reload() {
 }
 
 void ItemPopBase::_buy_btn() {
-    if (!parentMC || stat == 0) return;
+    if (stat == 0) return;
     if (buyFlg != 0 || unlockFlg != 1) return;  // locked or bought: the button does nothing
-    ShopScene& shop = *parentMC;
+    ShopScene& shop = parentMC;
     const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo, itemPrice) : shop.buyMainItem(itemNo, itemPrice);
     if (bought) {
         shop.reloadItemIcon();
@@ -102,15 +98,14 @@ void ItemPopBase::_buy_btn() {
             shop.closeItemPop();
         else
             shop.closeMainItemPop();
-        shop.buySound.play(0, 0, &shop.soundTransform150);
+        shop.sounds().buySound.play(0, 0, &shop.levels().soundTransform150);
     } else {
         refuse();
     }
 }
 
 void ItemPopBase::_close_btn() {
-    if (!parentMC) return;
-    ShopScene& shop = *parentMC;
+    ShopScene& shop = parentMC;
     if (kind.perFloor)
         shop.closeItemPop();
     else

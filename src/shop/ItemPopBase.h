@@ -29,14 +29,15 @@ public:
         bool grouped;                             // factor and threshold written with commas
     };
 
-    explicit ItemPopBase(const Kind& kind) : kind(kind) {}
+    // Built by the library for the shop screen.
+    ItemPopBase(const Kind& kind, ShopScene& parentMC);
 
     // Call once filled from the library: finds the placed children, records the price text's home,
     // prepares the tints, and starts closed and hidden.
     void init();
 
     const Kind& kind;
-    ShopScene* parentMC = nullptr;
+    ShopScene& parentMC;
     std::int32_t floorNo = -1;  // the floor of a floor item; -1 for a main item
     std::int32_t itemNo = 0;
     std::int32_t unlockFlg = 0;
@@ -52,7 +53,6 @@ public:
     DisplayObject* lock_mark = nullptr;
     DisplayObject* zumi_text = nullptr;
 
-    void _set(ShopScene& shop);
     void _reload();
     void _buy_btn() override;
     void _close_btn() override;

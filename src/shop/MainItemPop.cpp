@@ -1,6 +1,6 @@
 #include "shop/MainItemPop.h"
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 
 namespace pelmo {
 

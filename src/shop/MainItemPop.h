@@ -13,7 +13,7 @@ public:
     static constexpr const char* LINKAGE = "MainItemPop";
     static const Kind KIND;
 
-    MainItemPop() : ItemPopBase(KIND) {}
+    explicit MainItemPop(ShopScene& parentMC) : ItemPopBase(KIND, parentMC) {}
     void _open(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg) { openItem(-1, itemNo, unlockFlg, buyFlg); }
 };
 

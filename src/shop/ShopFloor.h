@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {

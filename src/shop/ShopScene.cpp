@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/HouchiPop.h"
-#include "app/Main.h"
-#include "game/YScroll.h"
+#include "common/HouchiPop.h"
+#include "common/MainServices.h"
+#include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
@@ -24,13 +24,14 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 }  // namespace
 
-ShopScene::ShopScene(int no, Main& m)
+ShopScene::ShopScene(int no, MainServices& m)
     : Screen(no, m),
       // The references shared with Main (the rest are Screen's).
       floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
     name = "scene";
     Library& lib = m.platform.library();
-    lib.populate(*this, "ShopScene");
+    // The popups placed in the screen are built for it.
+    lib.populate(*this, "ShopScene", BuildContext().with<Screen, ShopScene>(*this));
     findSharedChildren();
     chara_field = &require<ShopMain>("chara_field");
     info_bar = &require<Clip>("info_bar");
@@ -70,9 +71,6 @@ ShopScene::ShopScene(int no, Main& m)
 
     // The scroller over the list, and the popups' parent.
     yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
-    item_pop->_set(*this);
-    mainItem_pop->_set(*this);
-    houchi_pop->_set(*this);
     parkPop(*houchi_pop);
 
     // Items that became reachable since the last visit are shown as new, once.
@@ -91,7 +89,7 @@ ShopScene::~ShopScene() {
 }
 
 void ShopScene::showNewItems() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     IntTable& floorCheck = *m.floorItemCheckFlgArray;
     bool changed = false;
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
@@ -153,7 +151,7 @@ void ShopScene::play_loop() {
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // A due fever time is only announced here; it runs on the game screen.
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (feverStat == FeverStat::Waiting && m.checkFeverTime()) {
         noticeFever();
         feverStat = FeverStat::Due;
@@ -199,7 +197,7 @@ void ShopScene::listenControls() {
 // --- Texts and marks ----------------------------------------------------------------------------
 
 void ShopScene::reloadItemIcon() {
-    const Main& m = parentMC;
+    const MainServices& m = parentMC;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         Clip& icon = itemIcon(-1, i);
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
@@ -241,7 +239,7 @@ bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
 bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
     if (!isFloorItem(f, i)) return false;
     std::int32_t& bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (bought != 0 || !m.checkBuy(price)) return false;
     m.addMoney(-price);
     bought = 1;
@@ -255,7 +253,7 @@ bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
 bool ShopScene::buyMainItem(std::int32_t i, double price) {
     if (!GamePro::isMainItem(i)) return false;
     std::int32_t& bought = mainItemBuyFlgArray[static_cast<std::size_t>(i)];
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (bought != 0 || !m.checkBuy(price)) return false;
     m.addMoney(-price);
     bought = 1;

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/FeverStat.h"
-#include "app/GamePro.h"
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
-#include "app/Screen.h"
+#include "model/FeverStat.h"
+#include "model/GamePro.h"
+#include "common/GameSound.h"
+#include "model/NumberFormat.h"
+#include "common/Screen.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -30,7 +30,7 @@ class YScroll;
 // popups that buy through it. Built anew on every visit; building it shows waiting items as new.
 class ShopScene : public Screen {
 public:
-    ShopScene(int sceneNo, Main& main);
+    ShopScene(int sceneNo, MainServices& main);
     ~ShopScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;

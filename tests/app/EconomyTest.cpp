@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <limits>
 
-#include "app/MainState.h"
+#include "model/MainState.h"
 #include "platform/core/Clock.h"
 #include "platform/store/MemoryStore.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "platform/core/NumberText.h"
 
 namespace pelmo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"
@@ -128,7 +128,7 @@ TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
     h.deactivate();
     EXPECT_EQ(m.chudanFlg, 1);
     EXPECT_EQ(h.platform().stage().frameRate(), 0);
-    EXPECT_EQ(m.soundTransform100.volume, 0);
+    EXPECT_EQ(m.levels.soundTransform100.volume, 0);
     EXPECT_EQ(m.so.get("lastAppData"), StoreValue(std::int32_t(h.platform().clock().nowMs() / 1000)));
     const double money = m.money;
     const double lastSave = m.lastTime;
@@ -182,11 +182,11 @@ TEST(MainLifecycle, SoundOffStaysOffAcrossAReturn) {
     throughStart(h);
     Main& m = h.main();
     EXPECT_EQ(m.soundNg, 1);
-    EXPECT_EQ(m.mainTransform.volume, 0);
+    EXPECT_EQ(m.levels.mainTransform.volume, 0);
     h.deactivate();
     h.activate();
-    EXPECT_EQ(m.mainTransform.volume, 0);
-    EXPECT_EQ(m.clickSoundTransform.volume, 0);
+    EXPECT_EQ(m.levels.mainTransform.volume, 0);
+    EXPECT_EQ(m.levels.clickSoundTransform.volume, 0);
     EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));
     ASSERT_TRUE(m.mainChannel);
     EXPECT_EQ(m.mainChannel->volume(), 0);
@@ -218,7 +218,7 @@ TEST(MainSound, BackgroundTracksAndLevels) {
     m.soundSet();
     EXPECT_EQ(m.mainChannel->volume(), 0);
     m.soundOnNoSave();
-    EXPECT_EQ(m.soundTransform250.volume, 2.5);
+    EXPECT_EQ(m.levels.soundTransform250.volume, 2.5);
     EXPECT_EQ(m.mainChannel->volume(), 0.7);
     EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));  // the setting untouched
 }
@@ -240,7 +240,7 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_EQ(pop.stat, 1);
     EXPECT_TRUE(pop.visible);
     EXPECT_DOUBLE_EQ(pop.x, 0);
-    EXPECT_EQ(m.soundTransform100.volume, 0);
+    EXPECT_EQ(m.levels.soundTransform100.volume, 0);
     h.press(10, 500);
     h.release(10, 500);
     EXPECT_EQ(m.houchiPopFlg, 0);
@@ -249,7 +249,7 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     h.tap(*pop.close_btn);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_DOUBLE_EQ(pop.x, 5000);
-    EXPECT_EQ(m.soundTransform100.volume, 1);
+    EXPECT_EQ(m.levels.soundTransform100.volume, 1);
     EXPECT_EQ(h.soundNames(), "ClickSound@0");  // played before the levels come back
     EXPECT_EQ(m.adLog,
               (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter", "ad_rectan._stop", "koreaAD.ad_active_all"}));

@@ -4,7 +4,7 @@
 #include <deque>
 #include <set>
 
-#include "app/MyUtil.h"
+#include "common/MyUtil.h"
 #include "platform/core/Random.h"
 #include "platform/web/Browser.h"
 #include "platform/web/RecordingBrowser.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 
 namespace pelmo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
-#include "app/SaveSchema.h"
+#include "model/MainState.h"
+#include "model/SaveSchema.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NumberText.h"
 #include "platform/store/MemoryStore.h"

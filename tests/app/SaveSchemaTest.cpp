@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/Main.h"
-#include "app/SaveSchema.h"
+#include "model/SaveSchema.h"
 #include "game/CharaField.h"
 #include "game/ChocoSea.h"
 #include "game/GameScene.h"

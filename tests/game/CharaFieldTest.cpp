@@ -37,9 +37,10 @@ Library& gameLibrary() {
     return *lib;
 }
 
-// Built as the game's registry builds it for a placed `chara_field`.
-std::unique_ptr<CharaField> buildField() {
-    auto c = std::make_unique<CharaField>();
+// Built as the game's registry builds it for a placed `chara_field`, for a running game's screen.
+std::unique_ptr<CharaField> buildField(GameHarness& h) {
+    if (!h.main().gameScene) throw std::runtime_error("the game has no game screen");
+    auto c = std::make_unique<CharaField>(*h.main().gameScene);
     gameLibrary().populate(*c, "CharaField");
     c->init();
     return c;
@@ -90,7 +91,8 @@ TEST(NumEffect, ShowsPlainDigitsAndFloatsUpForThirtyFourFrames) {
 }
 
 TEST(FeverTsubu, OnlyAGridGrainCanBeCaughtAndItFallsOutOfTheField) {
-    CharaField owner;
+    GameHarness h;
+    CharaField owner(*h.main().gameScene);
     FeverTsubu g(Picture::solid("piece", 32, 54, 0x7b4a2d), owner, 7);
     EXPECT_EQ(g.myNumber, 7);
     EXPECT_FALSE(g._isActive());
@@ -140,7 +142,8 @@ TEST(TapEffects, APressThroughAGrainOrANumberReachesTheClipBeneath) {
 // ---- the field built from the library ----
 
 TEST(CharaFieldArt, HasEveryPlacedChildTheCodeUsesAndABarAnimationOfThirtySevenFrames) {
-    std::unique_ptr<CharaField> f = buildField();
+    GameHarness h;
+    std::unique_ptr<CharaField> f = buildField(h);
     EXPECT_EQ(f->tap_in->totalFrames(), 37);
     EXPECT_EQ(f->tap_in->currentFrame(), 1);
     EXPECT_FALSE(f->tap_in->isPlaying());
@@ -158,7 +161,8 @@ TEST(CharaFieldArt, HasEveryPlacedChildTheCodeUsesAndABarAnimationOfThirtySevenF
 }
 
 TEST(CharaFieldArt, SeaLevelFollowsTheDeviceCountAndEndsAtTheFieldsBottom) {
-    std::unique_ptr<CharaField> f = buildField();
+    GameHarness h;
+    std::unique_ptr<CharaField> f = buildField(h);
     struct Case {
         std::int32_t devices;
         double level;
@@ -172,7 +176,8 @@ TEST(CharaFieldArt, SeaLevelFollowsTheDeviceCountAndEndsAtTheFieldsBottom) {
 }
 
 TEST(CharaFieldArt, BarAnimationLoopsOverFramesTwoToThirtySevenAndRestsWhenStopped) {
-    std::unique_ptr<CharaField> f = buildField();
+    GameHarness h;
+    std::unique_ptr<CharaField> f = buildField(h);
     Clip& anim = *f->tap_in;
     f->playTapMC();
     EXPECT_EQ(anim.currentFrame(), 2);

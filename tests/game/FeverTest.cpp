@@ -9,7 +9,7 @@
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/AllocationCount.h"
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 #include "app/Main.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
@@ -314,8 +314,8 @@ struct PopFixture {
 TEST(FloorPop, IsThePlacedPopupClosedUntilOpened) {
     PopFixture f(0);
     EXPECT_EQ(f.h.find("@scene/floor_pop"), &f.pop);
-    EXPECT_EQ(f.pop.parentMC, &f.scene);
-    EXPECT_EQ(f.pop.souchiNumArray, &f.scene.souchiNumArray);  // shared, not copied
+    EXPECT_EQ(&f.pop.parentMC, &f.scene);
+    EXPECT_EQ(&f.pop.souchiNumArray, &f.scene.souchiNumArray);  // shared, not copied
     EXPECT_EQ(f.pop.stat, 0);
     EXPECT_FALSE(f.pop.visible);
     EXPECT_FALSE(f.pop.buy_btn->hasListeners(PointerType::Press));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Main.h"
-#include "app/MsgPro.h"
+#include "model/MsgPro.h"
 #include "game/GameScene.h"
 #include "platform/core/Random.h"
 #include "platform/display/TextField.h"

@@ -4,13 +4,13 @@
 #include <set>
 #include <string>
 
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "floors/FloorBtn.h"
 #include "floors/FloorPop.h"
 #include "game/GameScene.h"
 #include "game/InfoBar.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 #include "shop/ItemPop.h"
 #include "shop/MainItemPop.h"
@@ -554,12 +554,12 @@ TEST(ShopScreen, TheIdlePopupCoversAnOpenItemPopupAndItsCloseButtonRestoresTheSo
     ASSERT_EQ(pop.stat, 1);
     EXPECT_DOUBLE_EQ(pop.x, 0);
     EXPECT_GT(s.childIndex(pop), s.childIndex(*s.mainItem_pop));  // above the item popups
-    EXPECT_EQ(m.soundTransform150.volume, 0);
+    EXPECT_EQ(m.levels.soundTransform150.volume, 0);
     h.soundNames();
     h.tap(*pop.close_btn);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_DOUBLE_EQ(pop.x, 5000);
-    EXPECT_EQ(m.soundTransform150.volume, 1.5);
+    EXPECT_EQ(m.levels.soundTransform150.volume, 1.5);
     EXPECT_EQ(s.mainItem_pop->stat, 1);  // the item popup waits underneath
 }
 

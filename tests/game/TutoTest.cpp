@@ -62,19 +62,21 @@ private:
     test::TempFolder dir_;
 };
 
-class StoryHost : public Clip {
+class StoryHost : public Clip, public OpPopOwner {
 public:
-    StoryHost(Platform& p, std::int32_t mode) : clickSound(p.sound(), "ClickSound"), jajanSound(p.sound(), "JajanSound") {
-        clickSoundTransform.volume = 0.5;
-        soundTransform100.volume = 1;
-        auto pop = std::make_unique<OpPop>();
+    StoryHost(Platform& p, std::int32_t mode) : sounds_(p.sound()) {
+        levels_.clickSoundTransform.volume = 0.5;
+        levels_.soundTransform100.volume = 1;
+        auto pop = std::make_unique<OpPop>(*this);
         p.library().populate(*pop, "OpPop");
         pop->init();
         op_pop = &add(std::move(pop));
-        op_pop->_set(*this, mode);
+        op_pop->_set(mode);
     }
-    GameSound clickSound, jajanSound;
-    SoundTransform clickSoundTransform, soundTransform100;
+    const GameSounds sounds_;
+    SoundLevels levels_;
+    const GameSounds& sounds() const override { return sounds_; }
+    const SoundLevels& levels() const override { return levels_; }
     OpPop* op_pop = nullptr;
     int closes = 0;
 
@@ -83,7 +85,7 @@ public:
         op_pop->y = 0;
         op_pop->_open();
     }
-    void closeOpPop() {
+    void closeOpPop() override {
         ++closes;
         op_pop->x = 5000;
         op_pop->_close();

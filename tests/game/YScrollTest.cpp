@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/AllocationCount.h"
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 

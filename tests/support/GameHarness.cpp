@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
-#include "app/SaveSchema.h"
-#include "app/Screen.h"
+#include "common/Screen.h"
+#include "model/SaveSchema.h"
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
 #include "platform/sound/RecordingSoundSystem.h"

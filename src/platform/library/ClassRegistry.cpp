@@ -13,6 +13,13 @@ void ClassRegistry::add(const std::string& className, ClassFactory factory) {
     factories_.emplace(className, std::move(factory));
 }
 
+void ClassRegistry::add(const std::string& className, PlainClassFactory factory) {
+    ClassFactory full;
+    if (factory)
+        full = [plain = std::move(factory)](Library& lib, const std::string& linkage, const BuildContext&) { return plain(lib, linkage); };
+    add(className, std::move(full));
+}
+
 const ClassFactory* ClassRegistry::find(const std::string& className) const {
     auto it = factories_.find(className);
     return it == factories_.end() ? nullptr : &it->second;
@@ -24,8 +31,13 @@ std::vector<std::string> ClassRegistry::names() const {
     return out;
 }
 
-void ClassRegistry::populateFrom(Library& lib, Clip& target, const std::string& linkage) {
-    lib.populate(target, linkage);
+void ClassRegistry::populateFrom(Library& lib, Clip& target, const std::string& linkage, const BuildContext& context) {
+    lib.populate(target, linkage, context);
+}
+
+void BuildContext::noOwner(const char* className, const std::type_info& type) {
+    std::fprintf(stderr, "Library: class \"%s\" is built with no owner of type %s\n", className, type.name());
+    std::abort();
 }
 
 }  // namespace pelmo

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/display/Clip.h"
@@ -12,10 +13,52 @@ namespace pelmo {
 
 class Library;
 
+// The owners a clip is filled for: the code that fills a clip (a screen filling itself) names who
+// is being built, and the library hands that down to every class instance it builds inside, so each
+// gets its owner when it is made. Owners are found by their type; the platform keeps them as opaque
+// pointers and never knows those types. A context is small and lives on the stack of the fill.
+class BuildContext {
+public:
+    BuildContext() = default;
+    // Offers `owner` to the classes built inside as each of the types given (say a screen as its own
+    // type and as the interfaces it implements); `with<T>(x)` offers it as T alone.
+    template <typename... As, typename T>
+    BuildContext with(T& owner) const {
+        static_assert(sizeof...(As) > 0, "name the types the owner is offered as");
+        BuildContext c = *this;
+        (c.owners_.push_back({&typeid(As), static_cast<As*>(&owner)}), ...);
+        return c;
+    }
+    // The owner offered as T, the latest when several were; null when none was.
+    template <typename T>
+    T* find() const {
+        for (auto it = owners_.rbegin(); it != owners_.rend(); ++it)
+            if (*it->type == typeid(T)) return static_cast<T*>(it->owner);
+        return nullptr;
+    }
+    // The owner a class needs; a class built where nobody offers one is a wiring mistake, so the
+    // game stops at once and names the class, rather than leave it with a dead button.
+    template <typename T>
+    T& owner(const char* className) const {
+        if (T* o = find<T>()) return *o;
+        noOwner(className, typeid(T));
+    }
+
+private:
+    [[noreturn]] static void noOwner(const char* className, const std::type_info& type);
+    struct Entry {
+        const std::type_info* type;
+        void* owner;
+    };
+    std::vector<Entry> owners_;
+};
+
 // Builds an instance of a code class for the library. `linkage` is the clip definition the instance
-// stands for (empty when the data names only the class); the factory usually fills the new object
-// from it with `lib.populate(*obj, linkage)`.
-using ClassFactory = std::function<std::unique_ptr<Clip>(Library& lib, const std::string& linkage)>;
+// stands for (empty when the data names only the class); `context` holds the owners it is built
+// for. The factory usually fills the new object with `lib.populate(*obj, linkage, context)`.
+using ClassFactory = std::function<std::unique_ptr<Clip>(Library& lib, const std::string& linkage, const BuildContext& context)>;
+// A factory for a class that needs no owner.
+using PlainClassFactory = std::function<std::unique_ptr<Clip>(Library& lib, const std::string& linkage)>;
 
 // The code classes that library data may name for placed children ("class": "InfoBar"), by class
 // name. The game makes one and hands it to Library::load; there is no global registry.
@@ -23,12 +66,13 @@ class ClassRegistry {
 public:
     // Registering one name twice is a programming error.
     void add(const std::string& className, ClassFactory factory);
+    void add(const std::string& className, PlainClassFactory factory);
     // For a class built by its default constructor and filled from its linkage.
     template <typename T>
     void add(const std::string& className) {
-        add(className, [](Library& lib, const std::string& linkage) -> std::unique_ptr<Clip> {
+        add(className, [](Library& lib, const std::string& linkage, const BuildContext& context) -> std::unique_ptr<Clip> {
             auto obj = std::make_unique<T>();
-            if (!linkage.empty()) populateFrom(lib, *obj, linkage);
+            if (!linkage.empty()) populateFrom(lib, *obj, linkage, context);
             return obj;
         });
     }
@@ -39,7 +83,7 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    static void populateFrom(Library& lib, Clip& target, const std::string& linkage);
+    static void populateFrom(Library& lib, Clip& target, const std::string& linkage, const BuildContext& context);
     std::map<std::string, ClassFactory> factories_;
 };
 

@@ -100,36 +100,36 @@ std::vector<std::string> Library::clipNames() const {
     return out;
 }
 
-std::unique_ptr<DisplayObject> Library::create(const std::string& linkage) {
+std::unique_ptr<DisplayObject> Library::create(const std::string& linkage, const BuildContext& context) {
     if (auto it = pictures_.find(linkage); it != pictures_.end()) return std::make_unique<Bitmap>(it->second);
     PELMO_CHECK(data_.clips.count(linkage), missing("the picture or clip", linkage));
-    return createClip(linkage);
+    return createClip(linkage, context);
 }
 
-std::unique_ptr<Clip> Library::createClip(const std::string& linkage) {
+std::unique_ptr<Clip> Library::createClip(const std::string& linkage, const BuildContext& context) {
     const ClipDef& def = clipOrDie(linkage);
-    if (!def.className.empty() && classes_) return instantiate(def.className, linkage);
+    if (!def.className.empty() && classes_) return instantiate(def.className, linkage, context);
     auto clip = std::make_unique<Clip>(def.frames);
-    populate(*clip, linkage);
+    populate(*clip, linkage, context);
     return clip;
 }
 
-void Library::populate(Clip& target, const std::string& linkage) {
-    fill(target, clipOrDie(linkage));
+void Library::populate(Clip& target, const std::string& linkage, const BuildContext& context) {
+    fill(target, clipOrDie(linkage), context);
     target.enterCurrentFrame();
 }
 
-std::unique_ptr<Clip> Library::instantiate(const std::string& className, const std::string& linkage) {
+std::unique_ptr<Clip> Library::instantiate(const std::string& className, const std::string& linkage, const BuildContext& context) {
     // Called only with a registry, which load checked holds every class the data names.
     const ClassFactory& factory = require(classes_->find(className), "Library: the factory of a class the data names");
-    std::unique_ptr<Clip> obj = factory(*this, linkage);
+    std::unique_ptr<Clip> obj = factory(*this, linkage, context);
     PELMO_CHECK(obj, "Library: the factory of class \"" + className + "\" returned nothing for \"" + linkage + "\"");
     return obj;
 }
 
-void Library::fill(Clip& target, const ClipDef& def) {
+void Library::fill(Clip& target, const ClipDef& def, const BuildContext& context) {
     target.setTotalFrames(def.frames);
-    for (const ChildDef& c : def.children) target.addChild(buildChild(c));
+    for (const ChildDef& c : def.children) target.addChild(buildChild(c, context));
     for (const auto& [frame, action] : def.actions) target.setFrameAction(frame, action);
     if (!def.tracks.empty()) target.setTracks(def.tracks);
 }
@@ -147,7 +147,7 @@ void Library::place(DisplayObject& obj, const ChildDef& c) {
     if (auto* box = dynamic_cast<Container*>(&obj); box && c.mouseChildren) box->mouseChildren = *c.mouseChildren;
 }
 
-std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c) {
+std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c, const BuildContext& context) {
     switch (c.kind) {
         case ChildKind::Picture: {
             auto bmp = std::make_unique<Bitmap>(pictures_.at(c.linkage), c.smoothing);
@@ -173,7 +173,7 @@ std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c) {
     std::string className = c.kind == ChildKind::Class ? c.className : def->className;
     if (!className.empty() && classes_) {
         // The class builds itself (entering its first frame); the placement then moves it on.
-        std::unique_ptr<Clip> obj = instantiate(className, c.linkage);
+        std::unique_ptr<Clip> obj = instantiate(className, c.linkage, context);
         place(*obj, c);
         if (c.frame && *c.frame != obj->currentFrame()) {
             if (c.play)
@@ -187,7 +187,7 @@ std::unique_ptr<DisplayObject> Library::buildChild(const ChildDef& c) {
     }
     // A library clip enters the frame it is placed on, so frame 1's actions run only if it starts there.
     auto clip = std::make_unique<Clip>(def ? def->frames : 1);
-    if (def) fill(*clip, *def);
+    if (def) fill(*clip, *def, context);
     place(*clip, c);
     int frame = c.frame.value_or(1);
     if (frame == clip->currentFrame()) {

@@ -29,12 +29,14 @@ public:
     // The library files of an asset folder in load order (sorted); empty when there are none.
     static std::vector<std::string> libraryFiles(const std::string& assetDir);
 
-    // A new Bitmap for a picture, or a new clip (through its class when it has one).
-    std::unique_ptr<DisplayObject> create(const std::string& linkage);
-    std::unique_ptr<Clip> createClip(const std::string& linkage);
+    // A new Bitmap for a picture, or a new clip (through its class when it has one). The classes
+    // built on the way get their owners from `context`.
+    std::unique_ptr<DisplayObject> create(const std::string& linkage, const BuildContext& context = {});
+    std::unique_ptr<Clip> createClip(const std::string& linkage, const BuildContext& context = {});
     // Fills an existing clip (a code class building its own look) with the definition's frames,
-    // children, tracks and frame actions, then enters its current frame.
-    void populate(Clip& target, const std::string& linkage);
+    // children, tracks and frame actions, then enters its current frame. A screen filling itself
+    // names itself in `context` as the owner of the popups and panels placed in it.
+    void populate(Clip& target, const std::string& linkage, const BuildContext& context = {});
     // Made once per linkage and shared by every Bitmap that shows it.
     std::shared_ptr<const Picture> picture(const std::string& linkage) const;
     const SoundRecipe& sound(const std::string& linkage) const;
@@ -51,9 +53,9 @@ private:
     static Result<std::unique_ptr<Library>> loadWith(const std::string& assetDir, const ClassRegistry* classes);
 
     const ClipDef& clipOrDie(const std::string& linkage) const;
-    std::unique_ptr<Clip> instantiate(const std::string& className, const std::string& linkage);
-    void fill(Clip& target, const ClipDef& def);
-    std::unique_ptr<DisplayObject> buildChild(const ChildDef& c);
+    std::unique_ptr<Clip> instantiate(const std::string& className, const std::string& linkage, const BuildContext& context);
+    void fill(Clip& target, const ClipDef& def, const BuildContext& context);
+    std::unique_ptr<DisplayObject> buildChild(const ChildDef& c, const BuildContext& context);
     static void place(DisplayObject& obj, const ChildDef& c);
     // What a lookup of a linkage name the library lacks says before it stops the program.
     std::string missing(const char* what, const std::string& linkage) const;

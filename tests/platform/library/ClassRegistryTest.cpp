@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,66 @@ TEST(LibraryClassRegistry, RegisteringANameTwiceIsAProgrammingError) {
     ClassRegistry registry;
     registry.add<InfoBar>("InfoBar");
     EXPECT_DEATH(registry.add<InfoBar>("InfoBar"), "\"InfoBar\" is registered twice");
+}
+
+// Owners handed down by the fill: a panel placed in a board placed in a screen gets the screen, as
+// the type the screen is offered as; a class built where no owner is offered stops the program.
+struct Owner {
+    virtual ~Owner() = default;
+    int id = 0;
+};
+struct OtherOwner : Owner {};
+
+class Panel : public Clip {
+public:
+    explicit Panel(Owner& parentMC) : parentMC(parentMC) {}
+    Owner& parentMC;
+};
+
+class OwnedClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.write("library/owned.json", R"({"clips": {
+          "Panel": {"class": "Panel"},
+          "Board": {"children": [{"name": "panel", "kind": "clip", "linkage": "Panel"}]},
+          "Screen": {"children": [{"name": "board", "kind": "clip", "linkage": "Board"},
+                                  {"name": "panel2", "kind": "class", "class": "Panel"}]}}})");
+        registry.add("Panel", [](Library&, const std::string&, const BuildContext& context) -> std::unique_ptr<Clip> {
+            return std::make_unique<Panel>(context.owner<Owner>("Panel"));
+        });
+        auto loaded = Library::load(assets.dir(), registry);
+        if (!loaded) throw std::runtime_error(loaded.error());
+        lib = std::move(loaded.value());
+    }
+    TempAssets assets;
+    ClassRegistry registry;
+    std::unique_ptr<Library> lib;
+};
+
+TEST_F(OwnedClasses, EveryClassInsideTheFillGetsTheOwnerOfferedAsItsType) {
+    OtherOwner screen;
+    Clip target;
+    lib->populate(target, "Screen", BuildContext().with<Owner>(screen));
+    EXPECT_EQ(&target.require<Panel>("board/panel").parentMC, &screen) << "handed down through a plain clip";
+    EXPECT_EQ(&target.require<Panel>("panel2").parentMC, &screen);
+    auto made = lib->createClip("Board", BuildContext().with<Owner>(screen));
+    EXPECT_EQ(&made->require<Panel>("panel").parentMC, &screen);
+}
+
+TEST_F(OwnedClasses, TheLatestOfferOfATypeWinsAndOnlyTheTypesNamedAreOffered) {
+    Owner outer, inner;
+    BuildContext context = BuildContext().with<Owner>(outer).with<Owner>(inner);
+    EXPECT_EQ(context.find<Owner>(), &inner);
+    EXPECT_EQ(context.find<OtherOwner>(), nullptr);
+    OtherOwner both;
+    BuildContext two = BuildContext().with<Owner, OtherOwner>(both);
+    EXPECT_EQ(two.find<Owner>(), &both);
+    EXPECT_EQ(two.find<OtherOwner>(), &both);
+}
+
+TEST_F(OwnedClasses, AClassBuiltWithNoOwnerStopsAndNamesTheClass) {
+    Clip target;
+    EXPECT_DEATH(lib->populate(target, "Screen"), "class \"Panel\" is built with no owner of type");
 }
 
 }  // namespace

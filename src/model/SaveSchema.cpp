@@ -1,4 +1,4 @@
-#include "app/SaveSchema.h"
+#include "model/SaveSchema.h"
 
 #include <cmath>
 

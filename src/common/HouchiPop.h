@@ -11,16 +11,17 @@ class Screen;
 // close button is pressed. One is placed on each screen as `houchi_pop`.
 class HouchiPop : public Clip {
 public:
+    // Built by the library for the screen it is placed in.
+    explicit HouchiPop(Screen& parentMC) : parentMC(parentMC) {}
     // Call once built from the library: finds the placed children and starts closed.
     void init();
 
     int stat = 0;  // 0 closed, 1 open
-    Screen* parentMC = nullptr;
+    Screen& parentMC;
     Clip* close_btn = nullptr;
     DisplayObject* ad_dummy = nullptr;
     DisplayObject* waku6 = nullptr;
 
-    void _set(Screen& screen) { parentMC = &screen; }
     void _open();
     void _close();
     void _remove() { _close(); }

@@ -1,6 +1,6 @@
-#include "app/MsgPro.h"
+#include "model/MsgPro.h"
 
-#include "app/MyUtil.h"
+#include "platform/core/Random.h"
 
 namespace pelmo {
 
@@ -126,7 +126,7 @@ const std::array<std::string_view, MsgPro::FLOOR_NUM* MsgPro::FLOOR_MSG_NUM> Msg
 
 std::string_view MsgPro::getFloorNewsRandom(Random& random, std::int32_t floor) {
     if (!GamePro::isFloor(floor)) return {};
-    const std::int32_t k = MyUtil::xGetRandom(random, 0, FLOOR_MSG_NUM - 1);
+    const std::int32_t k = random.between(0, FLOOR_MSG_NUM - 1);
     return FLOOR_MSG_ARRAY[static_cast<std::size_t>(floor * FLOOR_MSG_NUM + k)];
 }
 

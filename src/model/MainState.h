@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GamePro.h"
-#include "app/SaveSchema.h"
-#include "app/TutoStep.h"
+#include "model/GamePro.h"
+#include "model/SaveSchema.h"
+#include "model/TutoStep.h"
 #include "platform/core/FieldList.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/StoreOptions.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GameSound.h"
-#include "app/NumberFormat.h"
 #include "common/ListenerGroup.h"
+#include "common/MainServices.h"
+#include "model/NumberFormat.h"
 #include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 #include "platform/store/KeyValueStore.h"
@@ -17,7 +17,6 @@
 namespace pelmo {
 
 class HouchiPop;
-class Main;
 class TextField;
 class YScroll;
 
@@ -27,7 +26,7 @@ class YScroll;
 // the info bar's texts and switches, the scrolling list and the press record of its buttons.
 class Screen : public Clip {
 public:
-    Screen(int sceneNo, Main& main);
+    Screen(int sceneNo, MainServices& main);
     ~Screen() override;
 
     // Where a closed popup waits: far right of the stage, out of sight and out of the pointer's way.
@@ -36,7 +35,7 @@ public:
     static constexpr double TAP_DISTANCE_MAX = 10;
 
     const int sceneNo;
-    Main& parentMC;
+    MainServices& parentMC;
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts
@@ -63,16 +62,15 @@ public:
     std::int32_t MIN_Y = 0;
     std::unique_ptr<YScroll> yScroll;
 
-    // Shared with Main: the arrays, the sizes and the sounds, under Main's names.
+    // Shared with Main: the arrays and the sizes, under Main's names.
     IntArray& floorOpenFlgArray;
     IntArray& souchiNumArray;
     std::vector<double>& floorMpsArray;
     IntArray& mainItemBuyFlgArray;
     const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
-    const GameSound &clickSound, &jajanSound, &chocoTapSound, &chocoKachiSound1, &chocoKachiSound2, &infoSound, &beepSound, &buySound,
-        &countSound, &startSound, &endSound, &openSound, &updateSound, &coinSound, &finSound;
-    const SoundTransform &clickSoundTransform, &soundTransform0, &soundTransform30, &soundTransform50, &soundTransform70,
-        &soundTransform100, &soundTransform150, &soundTransform200, &soundTransform250;
+    // Main's sounds and their levels.
+    const GameSounds& sounds() const { return parentMC.sounds; }
+    const SoundLevels& levels() const { return parentMC.levels; }
 
     virtual void _start() = 0;
     virtual void _remove() = 0;

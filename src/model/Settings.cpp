@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "model/Settings.h"
 
 // The values come from the build (CMake cache settings of the same names).
 namespace pelmo {

@@ -1,4 +1,4 @@
-#include "game/YScroll.h"
+#include "common/YScroll.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/MainState.h"
+#include "model/MainState.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <limits>
 
-#include "app/NumberFormat.h"
+#include "model/NumberFormat.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FieldList.h"
 #include "platform/core/NumberText.h"

@@ -1,4 +1,4 @@
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "app/HouchiPop.h"
+#include "common/HouchiPop.h"
 
-#include "app/Main.h"
-#include "app/Screen.h"
+#include "common/MainServices.h"
+#include "common/Screen.h"
 
 namespace pelmo {
 
@@ -18,7 +18,7 @@ void HouchiPop::_open() {
     visible = true;
     if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
     // The rectangle ad goes in the ad_dummy box (reload every 40 s) once the ad slots exist.
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._start_inter");
+    parentMC.parentMC.adLog.push_back("ad_rectan._start_inter");
 }
 
 void HouchiPop::_close() {
@@ -26,14 +26,13 @@ void HouchiPop::_close() {
     visible = false;
     if (closeListener_ && close_btn) close_btn->off(closeListener_);
     closeListener_ = 0;
-    if (parentMC) parentMC->parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
 }
 
 void HouchiPop::_close_btn() {
-    if (!parentMC) return;
-    Main& m = parentMC->parentMC;
-    m.clickSound.play(0, 0, &m.clickSoundTransform);
-    parentMC->closeHouchiPop();
+    MainServices& m = parentMC.parentMC;
+    m.sounds.clickSound.play(0, 0, &m.levels.clickSoundTransform);
+    parentMC.closeHouchiPop();
 }
 
 }  // namespace pelmo

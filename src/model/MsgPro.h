@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/GamePro.h"
+#include "model/GamePro.h"
 
 namespace pelmo {
 

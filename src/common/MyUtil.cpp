@@ -1,6 +1,4 @@
-#include "app/MyUtil.h"
-
-#include <cmath>
+#include "common/MyUtil.h"
 
 #include "platform/core/Random.h"
 #include "platform/web/Browser.h"
@@ -8,12 +6,7 @@
 namespace pelmo {
 
 std::int32_t MyUtil::xGetRandom(Random& random, std::int32_t low, std::int32_t high) {
-    if (high < low) return low;
-    const double span = static_cast<double>(high) - static_cast<double>(low) + 1;
-    const double picked = std::floor(random.next() * span) + static_cast<double>(low);
-    // Some generate_canonical versions can answer 1 itself; keep the answer inside the range.
-    if (picked > static_cast<double>(high)) return high;
-    return static_cast<std::int32_t>(picked);
+    return random.between(low, high);
 }
 
 std::string MyUtil::trim(std::string_view text) {

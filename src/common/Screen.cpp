@@ -1,16 +1,15 @@
-#include "app/Screen.h"
+#include "common/Screen.h"
 
 #include <algorithm>
 
-#include "app/GamePro.h"
-#include "app/HouchiPop.h"
-#include "app/Main.h"
-#include "game/YScroll.h"
+#include "model/GamePro.h"
+#include "common/HouchiPop.h"
+#include "common/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
 
-Screen::Screen(int sceneNo, Main& m)
+Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
       floorOpenFlgArray(*m.floorOpenFlgArray),
@@ -22,31 +21,7 @@ Screen::Screen(int sceneNo, Main& m)
       stageWidth(m.stageWidth),
       stageHeight(m.stageHeight),
       stdX(m.stdX),
-      stdY(m.stdY),
-      clickSound(m.clickSound),
-      jajanSound(m.jajanSound),
-      chocoTapSound(m.chocoTapSound),
-      chocoKachiSound1(m.chocoKachiSound1),
-      chocoKachiSound2(m.chocoKachiSound2),
-      infoSound(m.infoSound),
-      beepSound(m.beepSound),
-      buySound(m.buySound),
-      countSound(m.countSound),
-      startSound(m.startSound),
-      endSound(m.endSound),
-      openSound(m.openSound),
-      updateSound(m.updateSound),
-      coinSound(m.coinSound),
-      finSound(m.finSound),
-      clickSoundTransform(m.clickSoundTransform),
-      soundTransform0(m.soundTransform0),
-      soundTransform30(m.soundTransform30),
-      soundTransform50(m.soundTransform50),
-      soundTransform70(m.soundTransform70),
-      soundTransform100(m.soundTransform100),
-      soundTransform150(m.soundTransform150),
-      soundTransform200(m.soundTransform200),
-      soundTransform250(m.soundTransform250) {}
+      stdY(m.stdY) {}
 
 Screen::~Screen() = default;
 
@@ -84,7 +59,7 @@ bool Screen::inView(double y, double height) const {
 void Screen::startShared() {
     started_ = true;
     loading->visible = false;
-    if (parentMC.culcFlg == Main::CulcStat::None || parentMC.culcFlg == Main::CulcStat::Done) culc_mc->visible = false;
+    if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
     yScroll->_start();
     if (!listening()) listenControls();
     sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
@@ -130,11 +105,11 @@ bool Screen::acceptRelease(double stageY) {
 }
 
 void Screen::noticeFever() {
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     if (m.feverInfoFlg != 0) return;
     m.feverInfoFlg = 1;
     m.saveFeverInfoFlg();
-    infoSound.play(0, 0, &soundTransform100);
+    sounds().infoSound.play(0, 0, &levels().soundTransform100);
 }
 
 // Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
@@ -147,12 +122,12 @@ void Screen::reloadMps() {
 }
 
 void Screen::click() const {
-    clickSound.play(0, 0, &clickSoundTransform);
+    sounds().clickSound.play(0, 0, &levels().clickSoundTransform);
 }
 
 void Screen::_sound() {
     click();
-    Main& m = parentMC;
+    MainServices& m = parentMC;
     m.soundNg = m.soundNg == 0 ? 1 : 0;
     sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
     m.soundSet();
@@ -242,16 +217,16 @@ void Screen::writeAmount(TextField& field, double amount, int decimals, std::str
 }
 
 bool Screen::culcStep() {
-    Main& m = parentMC;
-    if (m.culcFlg == Main::CulcStat::Pending) {
+    MainServices& m = parentMC;
+    if (m.culcFlg == MainState::CulcStat::Pending) {
         if (culc_mc) culc_mc->visible = true;
-        m.culcFlg = Main::CulcStat::Computing;
+        m.culcFlg = MainState::CulcStat::Computing;
         m.ad_chudan_all();
         return false;
     }
-    if (m.culcFlg == Main::CulcStat::Computing) {
+    if (m.culcFlg == MainState::CulcStat::Computing) {
         m.culcTimeMoney();
-        m.culcFlg = Main::CulcStat::Done;
+        m.culcFlg = MainState::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
         m.ad_active_all();
         return false;

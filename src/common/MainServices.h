@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/GameSound.h"
+#include "model/MainState.h"
+
+namespace pelmo {
+
+class Platform;
+
+// What the screens, and everything they own, use of Main: the state, the sounds and their levels,
+// the shown area, the platform's services, the screen switch, the music switches and the ad glue.
+// Main implements it; the screens see only this, so they build without the app above them.
+// A screen that needs more of Main adds it here: a member for a value, a pure virtual for an act.
+class MainServices : public MainState {
+public:
+    MainServices(KeyValueStore& so, Platform& platform);
+
+    Platform& platform;
+    const GameSounds sounds;
+    SoundLevels levels;
+
+    // The stage and the part of it the device shows, in stage units (set by Main's display fitting).
+    std::int32_t stageWidth = 640;
+    std::int32_t stageHeight = 960;
+    std::int32_t displayWidth = 640;
+    std::int32_t displaynHeight = 960;
+    std::int32_t stdX = 0;
+    std::int32_t stdY = 0;
+
+    std::int32_t soundNg = 0;  // 1 while the player has muted the game (saved)
+    // The advertising calls made so far, oldest first, until the ad bridge exists.
+    std::vector<std::string> adLog;
+
+    // The screen switch.
+    virtual void toGame() = 0;
+    virtual void toShop() = 0;
+    // Sound: the levels from soundNg (saved) or off and on without saving; the background track.
+    virtual void soundSet(std::int32_t chudan = 0) = 0;
+    virtual void soundOffNoSave() = 0;
+    virtual void soundOnNoSave() = 0;
+    virtual void setMainSound(std::int32_t flag) = 0;
+    // Advertising glue: pause and resume every ad that shows.
+    virtual void ad_chudan_all() = 0;
+    virtual void ad_active_all() = 0;
+};
+
+}  // namespace pelmo

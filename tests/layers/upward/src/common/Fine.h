@@ -1,0 +1,5 @@
+#pragma once
+
+#include "model/Low.h"
+#include "../model/Low.h"
+#include <vector>

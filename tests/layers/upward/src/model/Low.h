@@ -1,0 +1,4 @@
+#pragma once
+
+#include "common/Fine.h"
+#include "platform/core/Clock.h"

@@ -1,0 +1,2 @@
+#include "platform/core/Clock.h"
+#include "app/Main.h"
