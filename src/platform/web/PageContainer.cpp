@@ -159,7 +159,8 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t*, int size
     font->metrics.descent = static_cast<int>(std::lround(fe.descent));
     font->metrics.height = font->metrics.ascent + font->metrics.descent;
     font->metrics.x_height = std::max(1, static_cast<int>(std::lround(-x.y_bearing)));
-    font->metrics.draw_spaces = false;
+    // A line under or through the text runs on across its spaces, so they are drawn too.
+    font->metrics.draw_spaces = decoration != litehtml::font_decoration_none;
     font->underline = decoration & litehtml::font_decoration_underline;
     font->lineThrough = decoration & litehtml::font_decoration_linethrough;
     font->overline = decoration & litehtml::font_decoration_overline;
