@@ -165,6 +165,12 @@ TEST_P(WebViewPictureTest, DrawsThePageWhereLitehtmlLaysItOut) {
     stage.pointerPress({AREA.x + 20, AREA.y + 110});
     stage.pointerRelease({AREA.x + 20, AREA.y + 110});
     EXPECT_EQ(asked, std::vector<std::string>{server->url("/second.html")});
+    // Beside the text, on a picture, on the bare page: no link.
+    for (Point p : {Point{AREA.x + 300, AREA.y + 110}, Point{AREA.x + 20, AREA.y + 15}, Point{AREA.x + 200, AREA.y + 300}}) {
+        stage.pointerPress(p);
+        stage.pointerRelease(p);
+    }
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_FALSE(view->loading());
 }
 
