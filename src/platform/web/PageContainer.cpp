@@ -306,18 +306,46 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
 void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& b, const litehtml::position& p, bool) {
     cairo_t* cr = cairoOf(hdc);
     if (!cr) return;
+    auto shown = [](const litehtml::border& s) {
+        return s.width > 0 && s.style != litehtml::border_style_none && s.style != litehtml::border_style_hidden;
+    };
+    if (!shown(b.top) && !shown(b.right) && !shown(b.bottom) && !shown(b.left)) return;
     cairo_save(cr);
     applyClips(cr);
-    auto side = [&](const litehtml::border& s, double x, double y, double w, double h) {
-        if (s.width <= 0 || s.style == litehtml::border_style_none || s.style == litehtml::border_style_hidden) return;
-        setColour(cr, s.color);
-        cairo_rectangle(cr, x, y, w, h);
-        cairo_fill(cr);
+    // The ring between the border box and the padding box, both with their corners rounded.
+    litehtml::position inner(p.x + b.left.width, p.y + b.top.width, p.width - b.left.width - b.right.width,
+                             p.height - b.top.width - b.bottom.width);
+    litehtml::border_radiuses innerRadius = b.radius;
+    litehtml::margins widths;
+    widths.left = b.left.width;
+    widths.right = b.right.width;
+    widths.top = b.top.width;
+    widths.bottom = b.bottom.width;
+    innerRadius -= widths;
+    // Each side takes the triangle from its two corners to the middle of the box, so that sides of
+    // different colours meet on the diagonals.
+    const double cx = p.x + p.width / 2.0, cy = p.y + p.height / 2.0;
+    const double x0 = p.x, y0 = p.y, x1 = p.right(), y1 = p.bottom();
+    struct Side {
+        const litehtml::border& border;
+        double ax, ay, bx, by;
     };
-    side(b.top, p.x, p.y, p.width, b.top.width);
-    side(b.bottom, p.x, p.bottom() - b.bottom.width, p.width, b.bottom.width);
-    side(b.left, p.x, p.y, b.left.width, p.height);
-    side(b.right, p.right() - b.right.width, p.y, b.right.width, p.height);
+    const Side sides[] = {{b.top, x0, y0, x1, y0}, {b.right, x1, y0, x1, y1}, {b.bottom, x1, y1, x0, y1}, {b.left, x0, y1, x0, y0}};
+    for (const Side& side : sides) {
+        if (!shown(side.border)) continue;
+        cairo_save(cr);
+        cairo_move_to(cr, side.ax, side.ay);
+        cairo_line_to(cr, side.bx, side.by);
+        cairo_line_to(cr, cx, cy);
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        roundedRect(cr, p, b.radius);
+        if (inner.width > 0 && inner.height > 0) roundedRect(cr, inner, innerRadius);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        setColour(cr, side.border.color);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
     cairo_restore(cr);
 }
 

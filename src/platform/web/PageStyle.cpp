@@ -16,6 +16,8 @@ body { margin: 8px; }
 p { margin: 1em 0; }
 a { color: #0000ee; text-decoration: underline; }
 img { display: inline-block; }
+table { display: table; } tr { display: table-row; } td, th { display: table-cell; }
+thead { display: table-header-group; } tbody { display: table-row-group; } tfoot { display: table-footer-group; }
 )css";
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(LitehtmlWebViewTest, FailedRequestsAreLoadErrorsAndEveryAnswerIsAPage) {
         EXPECT_EQ(completed[0], view.title());
         EXPECT_TRUE(view.hasPage());
     }
-    EXPECT_EQ(completed[0], "Error response");  // the content server's own 404 page
+    EXPECT_EQ(completed[0], "404 Not Found");  // the content server's own 404 page
     EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
@@ -331,7 +331,9 @@ TEST(LitehtmlWebViewLifetime, ListenersMayDestroyTheViewAndTheStageMayGoFirst) {
     TaskQueue queue;
     CurlHttpClient http(queue);
     Stage stage;
-    auto view = std::make_unique<LitehtmlWebView>(http);
+    auto style = PageStyle::load(PELMO_ASSET_DIR);
+    ASSERT_TRUE(style) << style.error();
+    auto view = std::make_unique<LitehtmlWebView>(http, style.value());
     view->attach(stage);
     view->setArea({0, 0, 640, 960});
     bool completed = false;
@@ -345,7 +347,7 @@ TEST(LitehtmlWebViewLifetime, ListenersMayDestroyTheViewAndTheStageMayGoFirst) {
     EXPECT_EQ(stage.numChildren(), 0);
 
     // Destroyed from inside its own link tap.
-    view = std::make_unique<LitehtmlWebView>(http);
+    view = std::make_unique<LitehtmlWebView>(http, style.value());
     view->attach(stage);
     view->setArea({0, 0, 640, 960});
     view->onComplete = [&](const std::string&) { completed = true; };

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Three pictures of 40 × 30 one below the other, each of its own kind, then a line of 40 with a
-// white link on the page's blue.
+// white link on the page's blue, then a grey box with a gold rounded border.
 const char* const PAGE = R"html(<!DOCTYPE html><html><head><title>그림 세 장</title>
 <style>
   body { margin: 0; background: #204080; }
@@ -32,6 +32,7 @@ const char* const PAGE = R"html(<!DOCTYPE html><html><head><title>그림 세 장
 </style></head><body>
 <img src="red.png"><img src="green.jpg"><img src="/pictures/blue.svg">
 <p><a href="second.html">링크 LINK</a></p>
+<div style="margin-left:100px;width:100px;height:60px;border:4px solid #ffc000;border-radius:20px;background:#a0a0a0"></div>
 </body></html>)html";
 
 const Rect AREA{80, 283, 480, 400};
@@ -155,6 +156,12 @@ TEST_P(WebViewPictureTest, DrawsThePageWhereLitehtmlLaysItOut) {
     EXPECT_GT(countColour(img, {0, 90, 200, 40}, {255, 255, 255}, 40), 40);
     EXPECT_EQ(countColour(img, {300, 90, 180, 40}, {255, 255, 255}, 40), 0);
     EXPECT_EQ(countColour(img, {0, 130, 480, 270}, {255, 255, 255}, 40), 0);
+    // The box below: its border, its background, and its rounded corner showing the page.
+    EXPECT_TRUE(colourAt(img, 154, 131, {0xff, 0xc0, 0}));
+    EXPECT_TRUE(colourAt(img, 101, 160, {0xff, 0xc0, 0}));
+    EXPECT_TRUE(colourAt(img, 154, 160, {0xa0, 0xa0, 0xa0}));
+    EXPECT_TRUE(colourAt(img, 101, 131, {0x20, 0x40, 0x80}));
+    EXPECT_TRUE(colourAt(img, 154, 200, {0x20, 0x40, 0x80}));
 
     // Where the text is drawn, the tap finds the link, resolved against the page.
     std::vector<std::string> asked;
