@@ -22,8 +22,8 @@ std::unique_ptr<WebView> CommonPlatform::createWebView() {
     return std::make_unique<LitehtmlWebView>(http(), pageStyle_, webPictures_);
 }
 
-void CommonPlatform::collectWebPictures(std::vector<PixelOverlay>& out) {
-    webPictures_->collect(stage_, out);
+void CommonPlatform::collectWebPictures(double scale, std::vector<PixelOverlay>& out) {
+    webPictures_->collect(stage_, scale, out);
 }
 
 Result<Bytes> CommonPlatform::picturePng(const Picture& picture) {

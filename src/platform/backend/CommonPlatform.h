@@ -39,8 +39,9 @@ public:
     std::unique_ptr<WebView> createWebView() override;
     Result<Bytes> picturePng(const Picture& picture) override;
 
-    // The pages of the web views shown on the stage, to draw over its frame; `out` keeps its storage.
-    void collectWebPictures(std::vector<PixelOverlay>& out);
+    // The pages of the web views shown on the stage, to draw over its frame at `scale` target
+    // pixels a stage unit; `out` keeps its storage.
+    void collectWebPictures(double scale, std::vector<PixelOverlay>& out);
 
 protected:
     // The library from the asset folder (failing with what is wrong in it), then the descriptor

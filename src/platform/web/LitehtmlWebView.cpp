@@ -202,12 +202,15 @@ void LitehtmlWebView::place() {
     root->visible = !area_.empty() && area_.right() > s.x && area_.x < s.right() && area_.bottom() > s.y && area_.y < s.bottom();
 }
 
-const PixelOverlay* LitehtmlWebView::picture() {
+const PixelOverlay* LitehtmlWebView::picture(double scale) {
     Container* root = this->root();
     if (!root || !root->visible || !document_) return nullptr;
-    const int w = pictureSide(area_.width), h = pictureSide(area_.height);
-    if (w <= 0 || h <= 0) return nullptr;
-    if (dirty_ || !surface_) {
+    // Laid out in stage units, painted in the target's pixels, so that text stays sharp in a large window.
+    const int lw = pictureSide(area_.width), lh = pictureSide(area_.height);
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    const int w = pictureSide(area_.width * scale), h = pictureSide(area_.height * scale);
+    if (lw <= 0 || lh <= 0 || w <= 0 || h <= 0) return nullptr;
+    if (dirty_ || !surface_ || w != overlay_.width || h != overlay_.height) {
         if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
             if (surface_) cairo_surface_destroy(surface_);
             surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -217,7 +220,8 @@ const PixelOverlay* LitehtmlWebView::picture() {
         cairo_set_source_rgb(cr, ((CANVAS_COLOR >> 16) & 0xff) / 255.0, ((CANVAS_COLOR >> 8) & 0xff) / 255.0,
                              (CANVAS_COLOR & 0xff) / 255.0);
         cairo_paint(cr);
-        litehtml::position clip(0, 0, w, h);
+        cairo_scale(cr, double(w) / lw, double(h) / lh);
+        litehtml::position clip(0, 0, lw, lh);
         document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
         cairo_destroy(cr);
         cairo_surface_flush(surface_);

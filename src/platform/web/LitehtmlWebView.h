@@ -63,9 +63,9 @@ public:
     Container* root() const;
     // The link at a point of the view's area (view coordinates), resolved; empty if none.
     std::string linkAt(Point local) const;
-    // The page as shown now, painted first if it changed; null while nothing is shown (no page,
-    // detached, hidden, or an empty area).
-    const PixelOverlay* picture();
+    // The page as shown now, at `scale` pixels a stage unit, painted first if it, its area or the
+    // scale changed; null while nothing is shown (no page, detached, hidden, or an empty area).
+    const PixelOverlay* picture(double scale = 1);
 
 private:
     void fetched(const std::string& url, const HttpResponse& response);

@@ -15,9 +15,10 @@ class WebPictures {
 public:
     void add(LitehtmlWebView& view);
     void remove(LitehtmlWebView& view);
-    // The pages of the views shown on `stage`, lowest on the stage first. `out` keeps its storage,
-    // so a frame at rest allocates nothing; a page is painted again only when it changed.
-    void collect(const Stage& stage, std::vector<PixelOverlay>& out);
+    // The pages of the views shown on `stage`, lowest on the stage first, at `scale` target pixels
+    // a stage unit. `out` keeps its storage, so a frame at rest allocates nothing; a page is
+    // painted again only when it, its area or the scale changed.
+    void collect(const Stage& stage, double scale, std::vector<PixelOverlay>& out);
 
 private:
     std::vector<LitehtmlWebView*> views_;

@@ -110,7 +110,7 @@ protected:
     FrameStats frame() {
         const Rect all{0, 0, 640, 960};
         stage.buildDrawList(list, all);
-        pictures->collect(stage, overlays);
+        pictures->collect(stage, 1, overlays);
         auto stats = painter->draw(list, all, 640, 960, overlays);
         EXPECT_TRUE(stats) << stats.error();
         return stats ? stats.value() : FrameStats{-1, -1, -1};
@@ -206,6 +206,20 @@ TEST_P(WebViewPictureTest, PaintsAgainOnlyWhenThePageOrTheAreaChanges) {
     EXPECT_TRUE(near(small.at(20, 15), {255, 0, 0}, 4));
     EXPECT_TRUE(near(small.at(150, 90), {0x20, 0x40, 0x80}, 4));
     EXPECT_TRUE(near(small.at(220, 50), {0, 0, 0}, 4));
+
+    // For a window of twice the stage's pixels the page is painted at twice its size, laid out the same.
+    pictures->collect(stage, 2, overlays);
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays[0].width, 400);
+    EXPECT_EQ(overlays[0].height, 200);
+    const std::uint64_t twice = overlays[0].version;
+    auto word = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(overlays[0].pixels + y * overlays[0].stride)[x] & 0xffffff;
+    };
+    EXPECT_EQ(word(70, 50), 0xff0000u);
+    EXPECT_EQ(word(90, 50), 0x204080u);
+    pictures->collect(stage, 2, overlays);
+    EXPECT_EQ(overlays[0].version, twice);
 
     // Hidden above the stage: nothing drawn, and the painter lets its texture go.
     view->setArea({0, -1000, 200, 100});
