@@ -67,8 +67,15 @@ void LitehtmlWebView::attach(Stage& stage) {
     stage_ = &stage;
     stageLife_ = stage.lifeToken();
     // A web view floats over the game's display, so it stays on top as the game adds children.
+    // Other web views above it keep their places: two views would otherwise swap every frame.
     keepOnTop_ = stage.addFrameHandler([this] {
-        if (root() && stage_->childAt(stage_->numChildren() - 1) != root_) stage_->raise(*root_);
+        if (!root()) return;
+        for (int i = stage_->numChildren() - 1; i >= 0; --i) {
+            const DisplayObject* above = stage_->childAt(i);
+            if (above == root_) return;
+            if (above->name != "webView") break;
+        }
+        stage_->raise(*root_);
     });
     root_->on(PointerType::Press, [this](PointerEvent& e) { pressed(e); });
     root_->on(PointerType::Release, [this](PointerEvent& e) { released(e); });

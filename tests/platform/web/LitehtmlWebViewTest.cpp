@@ -201,6 +201,16 @@ TEST_F(LitehtmlWebViewTest, TakesItsAreaOnTopOfTheStage) {
     EXPECT_EQ(stage.childAt(stage.numChildren() - 1), r);
     // Presses on the page do not reach what lies beneath it.
     EXPECT_EQ(stage.targetAt({100, 650}), r);
+
+    // A second view opened later is above the first, and they keep that order over the game's screens.
+    LitehtmlWebView second(http, *style);
+    second.attach(stage);
+    stage.addChild(std::make_unique<Container>());
+    for (int i = 0; i < 3; ++i) {
+        stage.tick();
+        EXPECT_EQ(stage.childAt(stage.numChildren() - 1), second.root());
+        EXPECT_EQ(stage.childAt(stage.numChildren() - 2), r);
+    }
 }
 
 TEST_F(LitehtmlWebViewTest, AnAreaOffTheStageShowsNothing) {
