@@ -190,7 +190,9 @@ TEST_P(WebViewPictureTest, PaintsAgainOnlyWhenThePageOrTheAreaChanges) {
     // Counted on the software renderer: the GL driver may allocate on its own.
     const long long before = test::allocationCount();
     FrameStats rest = frame();
-    if (std::string(GetParam()) == "software") EXPECT_EQ(test::allocationCount(), before) << "a frame at rest allocated";
+    if (std::string(GetParam()) == "software") {
+        EXPECT_EQ(test::allocationCount(), before) << "a frame at rest allocated";
+    }
     EXPECT_EQ(rest.texturesCreated, 0);
     EXPECT_EQ(overlays.at(0).version, version);
 
