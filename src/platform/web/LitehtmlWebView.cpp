@@ -122,6 +122,8 @@ void LitehtmlWebView::stop() {
     fetch_.reset();
     for (const auto& [url, id] : imageFetches_) http_.cancel(id);
     imageFetches_.clear();
+    for (const auto& [url, id] : sheetFetches_) http_.cancel(id);
+    sheetFetches_.clear();
 }
 
 void LitehtmlWebView::release() {
@@ -129,6 +131,7 @@ void LitehtmlWebView::release() {
     detach();
     document_.reset();
     container_.startPage({});
+    source_.clear();
     title_.clear();
     location_.clear();
     dirty_ = true;
@@ -140,11 +143,8 @@ void LitehtmlWebView::fetched(const std::string& url, const HttpResponse& respon
     stop();
     document_.reset();
     container_.startPage(url);
-    container_.setViewport(pictureSide(area_.width), pictureSide(area_.height));
-    document_ = litehtml::document::createFromUTF8(response.body.c_str(), &container_, &style_->context());
-    title_ = container_.title();
-    layout();
-    fetchImages();
+    source_ = response.body;
+    read();
     if (!onComplete) return;
     // Copies: a listener may destroy this view, and with it the function and the title.
     auto listener = onComplete;
@@ -159,7 +159,25 @@ void LitehtmlWebView::failed(const std::string& message) {
     listener(message);
 }
 
-void LitehtmlWebView::fetchImages() {
+void LitehtmlWebView::read() {
+    document_.reset();
+    container_.setViewport(pictureSide(area_.width), pictureSide(area_.height));
+    document_ = litehtml::document::createFromUTF8(source_.c_str(), &container_, &style_->context());
+    title_ = container_.title();
+    layout();
+    fetchResources();
+}
+
+void LitehtmlWebView::fetchResources() {
+    // A stylesheet goes into the page where it is linked, so the page is read again once all of
+    // them have come; meanwhile it shows without them. Each address is asked for once a page, so
+    // stylesheets that import each other end.
+    for (std::string& url : container_.takeStylesheetRequests()) {
+        const HttpClient::Id id = http_.get(
+            url, [this, url](const HttpResponse& r) { sheetArrived(url, isSuccess(r.status) ? r.body : std::string()); },
+            [this, url](const std::string&) { sheetArrived(url, {}); }, options_);
+        sheetFetches_.emplace(std::move(url), id);
+    }
     for (std::string& url : container_.takeImageRequests()) {
         if (imageFetches_.count(url)) continue;
         // A picture that does not come leaves its place empty, as in any browser.
@@ -178,7 +196,15 @@ void LitehtmlWebView::imageFetched(const std::string& url, const HttpResponse& r
     container_.addImage(url, std::move(image.value()));
     // Its size may move everything after it.
     layout();
-    fetchImages();
+    fetchResources();
+}
+
+void LitehtmlWebView::sheetArrived(const std::string& url, std::string css) {
+    sheetFetches_.erase(url);
+    container_.addStylesheet(url, std::move(css));
+    if (!sheetFetches_.empty()) return;
+    container_.readAgain();
+    read();
 }
 
 void LitehtmlWebView::layout() {

@@ -23,7 +23,8 @@ class WebPictures;
 // The embedded web view on litehtml: a page fetched over the HTTP client is laid out by litehtml
 // on the game thread when it arrives and painted with cairo into a picture of the view's area,
 // which the renderer draws over the stage. The pictures of the page are fetched the same way and
-// the page laid out again as each arrives. Scripts are not run.
+// the page laid out again as each arrives; its linked and imported stylesheets too, the page read
+// again once they have all come. Scripts are not run.
 //
 // While attached, the view keeps a container named "webView" on top of the stage at its area,
 // which takes the pointer: a tap is hit-tested by litehtml, and a link raises onLocationChanging
@@ -56,8 +57,8 @@ public:
     std::string title() const override { return title_; }
 
     bool loading() const { return fetch_.has_value(); }
-    // Pictures of the page still being fetched.
-    int picturesLoading() const { return static_cast<int>(imageFetches_.size()); }
+    // Pictures and stylesheets of the page still being fetched.
+    int resourcesLoading() const { return static_cast<int>(imageFetches_.size() + sheetFetches_.size()); }
     bool hasPage() const { return document_ != nullptr; }
     // The view's subtree on the stage, named "webView"; null while detached.
     Container* root() const;
@@ -70,8 +71,10 @@ public:
 private:
     void fetched(const std::string& url, const HttpResponse& response);
     void failed(const std::string& message);
-    void fetchImages();
+    void read();
+    void fetchResources();
     void imageFetched(const std::string& url, const HttpResponse& response);
+    void sheetArrived(const std::string& url, std::string css);
     void layout();
     void build();
     void place();
@@ -84,6 +87,8 @@ private:
     HttpOptions options_;
     std::optional<HttpClient::Id> fetch_;
     std::unordered_map<std::string, HttpClient::Id> imageFetches_;
+    std::unordered_map<std::string, HttpClient::Id> sheetFetches_;
+    std::string source_;  // the page's HTML, read again when its stylesheets have come
     std::string location_;
     std::string title_;
     Rect area_;

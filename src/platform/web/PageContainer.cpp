@@ -108,6 +108,15 @@ void PageContainer::startPage(const std::string& url) {
     images_.clear();
     asked_.clear();
     newlyAsked_.clear();
+    sheets_.clear();
+    sheetsAsked_.clear();
+    newSheets_.clear();
+}
+
+void PageContainer::readAgain() {
+    title_.clear();
+    titled_ = false;
+    clips_.clear();
 }
 
 void PageContainer::setViewport(int width, int height) {
@@ -125,6 +134,35 @@ std::vector<std::string> PageContainer::takeImageRequests() {
 
 void PageContainer::addImage(const std::string& url, PageImage image) {
     images_.insert_or_assign(url, std::move(image));
+}
+
+std::vector<std::string> PageContainer::takeStylesheetRequests() {
+    return std::exchange(newSheets_, {});
+}
+
+void PageContainer::addStylesheet(const std::string& url, std::string css) {
+    sheets_.insert_or_assign(url, std::move(css));
+}
+
+void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {
+    text.clear();
+    // litehtml hands `@import "x.css"` over with its quotes, and `@import url(x.css)` as it stands.
+    std::string_view name = url;
+    while (!name.empty() && (name.front() == ' ' || name.back() == ' '))
+        name = name.front() == ' ' ? name.substr(1) : name.substr(0, name.size() - 1);
+    if (name.size() >= 5 && name.substr(0, 4) == "url(" && name.back() == ')') name = name.substr(4, name.size() - 5);
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    std::string address = resolve(std::string(name), baseurl);
+    if (address.empty()) return;
+    if (auto it = sheets_.find(address); it != sheets_.end()) {
+        text = it->second;
+        baseurl = address;  // what the stylesheet names is relative to it
+        return;
+    }
+    if (std::find(sheetsAsked_.begin(), sheetsAsked_.end(), address) != sheetsAsked_.end()) return;
+    sheetsAsked_.push_back(address);
+    newSheets_.push_back(std::move(address));
 }
 
 const PageImage* PageContainer::image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const {

@@ -15,7 +15,7 @@ namespace pelmo {
 
 // What litehtml asks of its host, on cairo: text in the game's Hangul font, backgrounds, borders,
 // list markers and the page's pictures, clipped as the page says. One page at a time; the web view
-// owns it and fetches the pictures it names.
+// owns it and fetches the pictures and stylesheets it names.
 class PageContainer final : public litehtml::document_container {
 public:
     static constexpr int DEFAULT_FONT_SIZE = 16;
@@ -25,8 +25,11 @@ public:
     PageContainer(const PageContainer&) = delete;
     PageContainer& operator=(const PageContainer&) = delete;
 
-    // Forgets the last page (its title, base and pictures) for one from `url`.
+    // Forgets the last page (its title, base, pictures and stylesheets) for one from `url`.
     void startPage(const std::string& url);
+    // For the same page read again (when its stylesheets have come): keeps its pictures and
+    // stylesheets, takes its title anew.
+    void readAgain();
     void setViewport(int width, int height);
     // The document's first title, whitespace collapsed.
     const std::string& title() const { return title_; }
@@ -36,6 +39,10 @@ public:
     // Pictures the page asked for since the last call, as absolute addresses, each once.
     std::vector<std::string> takeImageRequests();
     void addImage(const std::string& url, PageImage image);
+    // Stylesheets the page links or imports that have not come yet, as absolute addresses, each once.
+    std::vector<std::string> takeStylesheetRequests();
+    // A stylesheet's text (empty for one that failed), given to the page when it is read again.
+    void addStylesheet(const std::string& url, std::string css);
 
     // litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -59,8 +66,9 @@ public:
     void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
     void set_cursor(const litehtml::tchar_t*) override {}
     void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
-    // Stylesheets of other addresses are not fetched: a page's own <style> applies.
-    void import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) override { text.clear(); }
+    // A linked or imported stylesheet: its text if it has come, else asked for (the view reads the
+    // page again once it is here).
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override;
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
@@ -92,6 +100,9 @@ private:
     std::unordered_map<std::string, PageImage> images_;
     std::vector<std::string> asked_;       // every picture asked for on this page
     std::vector<std::string> newlyAsked_;  // not yet taken by the view
+    std::unordered_map<std::string, std::string> sheets_;
+    std::vector<std::string> sheetsAsked_;
+    std::vector<std::string> newSheets_;
 };
 
 }  // namespace pelmo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -36,6 +37,10 @@ const char* const PICTURE_PAGE = R"html(<title>그림</title><body style="margin
 <img src="pictures/wide.png"><p style="margin:0;line-height:40px"><a href="second.html">아래 링크</a></p>
 <img src="pictures/missing.png" width="10" height="10"></body>)html";
 
+const char* const STYLED_PAGE = R"html(<title>스타일</title><link rel="stylesheet" href="css/page.css">
+<link rel="stylesheet" href="css/missing.css"><style>p.b { background: #00ff00 }</style>
+<body><p class="a"></p><p class="b"></p><div class="c"></div></body>)html";
+
 // The web view with its stage, its client and a content server over a folder of fixture pages.
 class LitehtmlWebViewTest : public ::testing::Test {
 protected:
@@ -47,6 +52,12 @@ protected:
         write("pictures.html", PICTURE_PAGE);
         fs::create_directories(*root / "pictures");
         write("pictures/wide.png", test::pictureBytes("png", 200, 100, 0xff0000));
+        write("styled.html", STYLED_PAGE);
+        fs::create_directories(*root / "css");
+        write("css/page.css",
+              "@import \"more.css\";\n@import url( 'gone.css' );\nbody { margin: 0; background: #123456 }\np { margin: 0; height: 40px; "
+              "background: #ff0000 }");
+        write("css/more.css", "div.c { height: 30px; background: #0000ff }");
         server = new ContentServer(root->string());
         auto loaded = PageStyle::load(PELMO_ASSET_DIR);
         ASSERT_TRUE(loaded) << loaded.error();
@@ -66,7 +77,7 @@ protected:
     }
 
     bool settle() {
-        return drainUntil(queue, [&] { return !view.loading() && view.picturesLoading() == 0; });
+        return drainUntil(queue, [&] { return !view.loading() && view.resourcesLoading() == 0; });
     }
     void loadAndSettle(const std::string& path) {
         view.load(server->url(path));
@@ -291,9 +302,29 @@ TEST_F(LitehtmlWebViewTest, PicturesAreFetchedThroughTheClientAndLayTheirPageOut
     // Stop drops the loads of the pictures too.
     view.load(server->url("/pictures.html"));
     ASSERT_TRUE(drainUntil(queue, [&] { return !view.loading(); }));
-    EXPECT_EQ(view.picturesLoading(), 2);
+    EXPECT_EQ(view.resourcesLoading(), 2);
     view.stop();
-    EXPECT_EQ(view.picturesLoading(), 0);
+    EXPECT_EQ(view.resourcesLoading(), 0);
+}
+
+TEST_F(LitehtmlWebViewTest, LinkedAndImportedStylesheetsApplyWhereThePageNamesThem) {
+    view.attach(stage);
+    view.setArea({0, 0, 200, 300});
+    loadAndSettle("/styled.html");
+    EXPECT_EQ(completed, std::vector<std::string>{"스타일"});
+    EXPECT_TRUE(errors.empty());
+    std::vector<std::string> asked = http.takeRequests();
+    std::sort(asked.begin() + 1, asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{server->url("/styled.html"), server->url("/css/gone.css"), server->url("/css/missing.css"),
+                                               server->url("/css/more.css"), server->url("/css/page.css")}));
+    const PixelOverlay* picture = view.picture();
+    ASSERT_NE(picture, nullptr);
+    auto colour = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(picture->pixels + y * picture->stride)[x] & 0xffffff; };
+    EXPECT_EQ(colour(10, 20), 0xff0000u);   // from the linked sheet
+    EXPECT_EQ(colour(10, 60), 0x00ff00u);   // the page's own rule after the link wins
+    EXPECT_EQ(colour(10, 95), 0x0000ffu);   // imported, relative to the sheet that imports it
+    EXPECT_EQ(colour(10, 200), 0x123456u);  // the body's background
+    EXPECT_EQ(view.title(), "스타일");
 }
 
 TEST_F(LitehtmlWebViewTest, ReleaseDropsTheViewAndItsPendingLoad) {
@@ -408,7 +439,7 @@ TEST(LitehtmlWebViewContent, TheGamesPagesPassThePageTestAndLinkToTheServer) {
         view.onComplete = [&](const std::string& t) { title = t; };
         view.onError = [&](const std::string& m) { error = m; };
         view.load(server.url(path));
-        ASSERT_TRUE(drainUntil(queue, [&] { return !view.loading() && view.picturesLoading() == 0; }));
+        ASSERT_TRUE(drainUntil(queue, [&] { return !view.loading() && view.resourcesLoading() == 0; }));
         ASSERT_EQ(error, "");
         EXPECT_FALSE(title.empty());
         for (const char* bad : {"404", "Not", "ページが"}) EXPECT_EQ(title.find(bad), std::string::npos) << title;

@@ -99,7 +99,7 @@ protected:
         view->attach(stage);
         view->setArea(AREA);
         view->load(server->url("/page.html"));
-        ASSERT_TRUE(test::drainUntil(queue, [&] { return !view->loading() && view->picturesLoading() == 0; }));
+        ASSERT_TRUE(test::drainUntil(queue, [&] { return !view->loading() && view->resourcesLoading() == 0; }));
     }
     void TearDown() override {
         view.reset();
