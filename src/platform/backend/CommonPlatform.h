@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/core/Lifecycle.h"
@@ -12,16 +13,22 @@
 #include "platform/display/Stage.h"
 #include "platform/library/Library.h"
 #include "platform/native/NativeBridge.h"
+#include "platform/render/PixelOverlay.h"
 
 namespace pelmo {
 
 class ClassRegistry;
+class PageStyle;
+class WebPictures;
 
 // What the desktop and the headless backends have in common: the stage, the device, the
 // lifecycle, the task queue, the native bridge, the asset library and descriptor, the save folder,
 // and the services made from them alone. A backend adds its clocks, sound, network and drawing.
 class CommonPlatform : public Platform {
 public:
+    CommonPlatform();
+    ~CommonPlatform() override;
+
     Stage& stage() override { return stage_; }
     DeviceInfo& device() override { return device_; }
     Library& library() override { return *library_; }
@@ -31,6 +38,10 @@ public:
     std::unique_ptr<KeyValueStore> openStore(const std::string& name, const StoreOptions& options = {}) override;
     std::unique_ptr<WebView> createWebView() override;
     Result<Bytes> picturePng(const Picture& picture) override;
+
+    // The pages of the web views shown on the stage, to draw over its frame at `scale` target
+    // pixels a stage unit; `out` keeps its storage.
+    void collectWebPictures(double scale, std::vector<PixelOverlay>& out);
 
 protected:
     // The library from the asset folder (failing with what is wrong in it), then the descriptor
@@ -50,6 +61,8 @@ protected:
     std::optional<AppDescriptor> descriptor_;
     std::string saveDir_;
     std::unique_ptr<Library> library_;
+    std::shared_ptr<PageStyle> pageStyle_;  // null: the views' fallback
+    std::shared_ptr<WebPictures> webPictures_;
 };
 
 }  // namespace pelmo

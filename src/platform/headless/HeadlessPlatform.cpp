@@ -99,7 +99,9 @@ Result<Bytes> HeadlessPlatform::screenshotPng() {
     }
     Rect area = shownArea();
     stage_.buildDrawList(drawList_, area);
-    auto stats = painter_->draw(drawList_, area, static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)));
+    collectWebPictures(1, overlays_);
+    auto stats =
+        painter_->draw(drawList_, area, static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)), overlays_);
     PELMO_RETURN_IF_FAILED(stats);
     stats_ = stats.value();
     return painter_->screenshotPng();

@@ -92,6 +92,7 @@ private:
     std::unique_ptr<OffscreenRenderer> offscreen_;
     std::unique_ptr<Painter> painter_;
     DrawList drawList_;
+    std::vector<PixelOverlay> overlays_;
     FrameStats stats_;
 };
 

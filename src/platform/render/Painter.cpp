@@ -114,14 +114,45 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
     return e.texture.get();
 }
 
+SDL_Texture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& stats) {
+    auto [it, added] = overlays_.try_emplace(overlay.owner);
+    OverlayEntry& e = it->second;
+    e.lastUsed = frame_;
+    if (!added && e.version == overlay.version && e.width == overlay.width && e.height == overlay.height) return e.texture.get();
+    e.version = overlay.version;
+    if (!e.texture || e.width != overlay.width || e.height != overlay.height) {
+        e.texture =
+            Texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, overlay.width, overlay.height));
+        e.width = overlay.width;
+        e.height = overlay.height;
+        if (!e.texture) {
+            std::fprintf(stderr, "pelmo: cannot make a %dx%d overlay texture: %s\n", overlay.width, overlay.height, SDL_GetError());
+            return nullptr;
+        }
+        // The pixels are opaque: copied as they are.
+        SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(e.texture.get(), SDL_ScaleModeLinear);
+    }
+    if (SDL_UpdateTexture(e.texture.get(), nullptr, overlay.pixels, overlay.stride) != 0) {
+        std::fprintf(stderr, "pelmo: cannot upload an overlay: %s\n", SDL_GetError());
+        e.texture.reset();
+        return nullptr;
+    }
+    ++stats.texturesCreated;
+    return e.texture.get();
+}
+
 void Painter::evictIdle() {
     const auto idle = static_cast<std::uint64_t>(idleFrames_);
     std::erase_if(pictures_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle; });
     // A destroyed field's texture can go at once.
     std::erase_if(texts_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle || kv.second.life.expired(); });
+    // An overlay not drawn this frame has gone or is hidden; its owner's address may be reused.
+    std::erase_if(overlays_, [&](const auto& kv) { return kv.second.lastUsed != frame_; });
 }
 
-Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight) {
+Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
+                                 std::span<const PixelOverlay> overlays) {
     using R = Result<FrameStats>;
     if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height))
         return R::failure("the shown area of the stage is empty or not finite");
@@ -176,6 +207,20 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
             SDL_SetTextureScaleMode(t, item.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             SDL_RenderCopy(renderer_, t, nullptr, &dest);
         }
+        ++stats.quads;
+        stats.filledPixels += static_cast<std::int64_t>(cw) * ch;
+    }
+    for (const PixelOverlay& o : overlays) {
+        if (!o.pixels || o.width <= 0 || o.height <= 0 || o.dest.empty()) continue;
+        const SDL_Rect dest{static_cast<int>(std::lround((o.dest.x - area.x) * sx)),
+                            static_cast<int>(std::lround((o.dest.y - area.y) * sy)), static_cast<int>(std::lround(o.dest.width * sx)),
+                            static_cast<int>(std::lround(o.dest.height * sy))};
+        const long cw = std::min<long>(dest.x + dest.w, targetWidth) - std::max<long>(dest.x, 0);
+        const long ch = std::min<long>(dest.y + dest.h, targetHeight) - std::max<long>(dest.y, 0);
+        if (dest.w <= 0 || dest.h <= 0 || cw <= 0 || ch <= 0) continue;
+        SDL_Texture* t = overlayTexture(o, stats);
+        if (!t) continue;
+        SDL_RenderCopy(renderer_, t, nullptr, &dest);
         ++stats.quads;
         stats.filledPixels += static_cast<std::int64_t>(cw) * ch;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "platform/display/DrawList.h"
 #include "platform/core/Bytes.h"
 #include "platform/render/FrameStats.h"
+#include "platform/render/PixelOverlay.h"
 #include "platform/render/RgbaImage.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/render/Texture.h"
@@ -43,8 +45,10 @@ public:
     // Draws the part `area` of stage space into a target of targetWidth × targetHeight pixels
     // (remade when the size changes), black where nothing is drawn. Build `list` with the same
     // area as its cull rectangle. A picture or text that cannot be drawn is left out and reported
-    // on stderr once; only a target that cannot be made fails the frame.
-    Result<FrameStats> draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight);
+    // on stderr once; only a target that cannot be made fails the frame. The overlays go over the
+    // list, in their order.
+    Result<FrameStats> draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
+                            std::span<const PixelOverlay> overlays = {});
 
     // Copies the target onto the renderer's own output (the window), scaled uniformly to fit,
     // centred, black outside. present() then shows it.
@@ -66,6 +70,7 @@ public:
     int targetHeight() const { return targetHeight_; }
     int cachedPictures() const { return static_cast<int>(pictures_.size()); }
     int cachedTexts() const { return static_cast<int>(texts_.size()); }
+    int cachedOverlays() const { return static_cast<int>(overlays_.size()); }
     void setIdleFrames(int frames) { idleFrames_ = frames < 1 ? 1 : frames; }
 
 private:
@@ -96,7 +101,16 @@ private:
         std::uint64_t lastUsed = 0;
     };
 
+    struct OverlayEntry {
+        std::uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+        Texture texture;
+        std::uint64_t lastUsed = 0;
+    };
+
     Result<bool> ensureTarget(int width, int height);
+    SDL_Texture* overlayTexture(const PixelOverlay& overlay, FrameStats& stats);
     SDL_Texture* pictureTexture(const Picture& picture, int width, int height, FrameStats& stats);
     SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
     void evictIdle();
@@ -110,6 +124,7 @@ private:
     int idleFrames_ = DEFAULT_IDLE_FRAMES;
     std::unordered_map<PictureKey, PictureEntry, PictureKeyHash> pictures_;
     std::unordered_map<const TextField*, TextEntry> texts_;
+    std::unordered_map<const void*, OverlayEntry> overlays_;
     RgbaImage textImage_;  // reused for every text drawn
 };
 

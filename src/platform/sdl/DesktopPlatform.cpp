@@ -125,7 +125,8 @@ void DesktopPlatform::draw() {
     // The target is the window's own pixel size: art is rasterised at the size it is seen.
     Rect area = StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).shownArea(w, h);
     stage_.buildDrawList(drawList_, area);
-    auto stats = painter_->draw(drawList_, area, w, h);
+    collectWebPictures(h / area.height, overlays_);
+    auto stats = painter_->draw(drawList_, area, w, h, overlays_);
     if (!stats) {
         std::fprintf(stderr, "drawing failed: %s\n", stats.error().c_str());
         return;

@@ -64,6 +64,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Painter> painter_;
     DrawList drawList_;
+    std::vector<PixelOverlay> overlays_;
     bool active_ = true;
 };
 
