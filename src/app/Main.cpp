@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <limits>
 
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
+#include "common/Ad.h"
 #include "common/HouchiPop.h"
+#include "game/ResultPop.h"
+#include "report/MyDB.h"
+#include "system/KoreaAD.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
 #include "platform/device/DeviceInfo.h"
@@ -53,8 +59,21 @@ Main::Main(Platform& p, Settings s)
     stdY = (stageHeight - displaynHeight) / 2;
     // Share flags.
     tw_ins = fb_ins = line_ins = 1;
-    // The ad bridge, the promotion panel, the full-screen web ad and the two slots come with
-    // the advertising code; until then the game runs without ads, as it does when the bridge fails.
+    // The ad bridge, configured inside a guard: whatever fails there leaves the game running
+    // without native ads. It listens for activate and deactivate after Main, so Main's handlers
+    // run first.
+    koreaAD = std::make_unique<KoreaAD>(*this, life, device, platform.native(), stageWidth, stageHeight);
+    try {
+        koreaAD->admob_use_banner(settings.bannerUnitId, "bottom");
+        koreaAD->admob_use_rectangle(settings.rectangleUnitId);
+        koreaAD->admob_build();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pelmo: the ads are off: %s\n", e.what());
+        koreaAD->dropConfiguration();
+    }
+    // The promotion panel and the full-screen web ad come with their own code; then the slots.
+    ad_fotter = std::make_unique<Ad>(*koreaAD, Ad::FOOTER);
+    ad_rectan = std::make_unique<Ad>(*koreaAD, Ad::RECTANGLE);
     // The mute setting.
     soundNg = readSoundNg();
     soundSet();
@@ -183,13 +202,16 @@ void Main::fpsCheck() {
     fpsCheckId_ = 0;
     if (gameScene) {
         gameScene->_start();
-        // The full-screen web ad on the first pass, else the ads' display check; the install report
-        // until one goes through comes with the reporting code.
-        adLog.push_back(infoDialogFlg == 0 ? "zengamen_start" : "cm_disp_check");
+        // The full-screen web ad on the first pass after launch, else the ads' display check.
+        if (infoDialogFlg == 0)
+            startZengamen();
+        else
+            cm_disp_check();
         ++infoDialogFlg;
+        sendInstallReport();
     } else if (Screen* screen = currentScreen()) {
         screen->_start();
-        adLog.push_back("cm_disp_check");
+        cm_disp_check();
     }
     fpsOkFlg = 1;
 }
@@ -227,12 +249,14 @@ void Main::play_loop() {
         stampNowTime();
         addMpfMoney();
         countMoneySave();
-        // The idle counter stands still while a full-screen page covers the game (none exists yet).
-        if (houchiFrame < HOUCHI_FRAME_MAX) {
-            ++houchiFrame;
-        } else if (houchiPopFlg == 0) {
-            houchiPopFlg = 1;
-            if (Screen* screen = currentScreen()) screen->openHouchiPop();
+        // The idle counter stands still while a full-screen web page covers the game.
+        if (!webPageStarted()) {
+            if (houchiFrame < HOUCHI_FRAME_MAX) {
+                ++houchiFrame;
+            } else if (houchiPopFlg == 0) {
+                houchiPopFlg = 1;
+                if (Screen* screen = currentScreen()) screen->openHouchiPop();
+            }
         }
     }
     if (Screen* screen = currentScreen()) screen->play_loop();
@@ -378,7 +402,12 @@ void Main::_onActivate() {
     moneySaveCnt = 0;
     if (!playLoopId_) playLoopId_ = platform.stage().addFrameHandler([this] { play_loop(); });
     culcFlg = CulcStat::Pending;
-    // Advertising on return: a fever time running keeps the ads as they were.
+    // Advertising on return: after an interstitial the player closed, or while a fever time runs,
+    // the ads come back as they were.
+    if (koreaAD->chartDispFlg == -1) {
+        ad_active_all();
+        return;
+    }
     if (gameScene && gameScene->feverStat >= FeverStat::Playing) {
         ad_active_all();
         return;
@@ -389,19 +418,73 @@ void Main::_onActivate() {
         ad_active_all();
 }
 
-// FIXME: the ad bridge, the full-screen web ad and the promotion panel are not built yet; these
-// entry points only note that they were called, in order, so the decisions around them are seen.
 void Main::ad_chudan_all() {
-    adLog.push_back("ad_chudan_all");
+    koreaAD->ad_chudan_all();
 }
 
 void Main::ad_active_all() {
-    if (houchiPopFlg == 1) return;  // nothing resumes the ads under the idle popup
-    adLog.push_back("ad_active_all");
+    // Nothing resumes the ads under a web page or the idle popup; they resume when it goes.
+    if (webPageStarted() || houchiPopFlg == 1) return;
+    koreaAD->ad_active_all();
+}
+
+void Main::call_zengamen_ok() {
+    ad_chudan_all();
+}
+
+void Main::call_zengamen_ng() {
+    ad_active_all();
+}
+
+void Main::call_zengamen_stop(std::int32_t) {
+    ad_active_all();
+}
+
+void Main::call_appJisha_start() {
+    ad_chudan_all();
+}
+
+void Main::call_appJisha_stop(std::int32_t) {
+    ad_active_all();
+}
+
+bool Main::cm_disp_check() {
+    if (readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
+    return false;
+}
+
+void Main::showAdFrames(std::int32_t adNo, bool shown) {
+    const std::string name = "waku" + std::to_string(adNo);
+    auto show = [&](DisplayObject* holder) {
+        if (!holder) return;
+        if (auto* c = dynamic_cast<Container*>(holder))
+            if (DisplayObject* frame = c->find<DisplayObject>(name)) frame->visible = shown;
+    };
+    Screen* screen = currentScreen();
+    show(screen);
+    if (gameScene) show(gameScene->result_pop);
+    if (screen) show(screen->houchi_pop);
+}
+
+void Main::callBackAdOK(std::int32_t adNo) {
+    showAdFrames(adNo, true);
+}
+
+void Main::callBackAdNG(std::int32_t adNo) {
+    showAdFrames(adNo, false);
+}
+
+void Main::startZengamen() {
+    ++zengamenStartCnt;
 }
 
 void Main::openReturnAd() {
-    adLog.push_back("zengamen_start");
+    startZengamen();
+}
+
+void Main::sendInstallReport() {
+    if (readInt(save::name(save::Key::install)).value_or(0) == 1) return;
+    MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, so, manufacturerHas("iOS") ? 1 : 2);
 }
 
 // --- Scripted runner ----------------------------------------------------------------------------
@@ -449,11 +532,13 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("mainChannel", [this, &playing] { return playing(mainChannel); });
     fields.add("dummyChannel", [this, &playing] { return playing(dummyChannel); });
     fields.add("timer", [this] { return !timer ? "none" : timerTicking_ ? "running, watching" : "running"; });
-    fields.add("adLog", [this] {
-        std::string s;
-        for (const std::string& e : adLog) s += (s.empty() ? "" : " ") + e;
-        return s;
-    });
+    fields.add("zengamenStartFlg", zengamenStartFlg);
+    fields.add("appJishaStartFlg", appJishaStartFlg);
+    fields.add("zengamenStartCnt", zengamenStartCnt);
+    fields.add("kirikaeCnt", kirikaeCnt);
+    fields.nest("koreaAD", koreaAD.get());
+    fields.nest("ad_fotter", ad_fotter.get());
+    fields.nest("ad_rectan", ad_rectan.get());
     fields.add("gameScene", gameScene ? "GameScene" : "null");
     fields.add("shopScene", shopScene ? "ShopScene" : "null");
     fields.add("dataScene", dataScene ? "DataScene" : "null");

@@ -15,8 +15,10 @@
 
 namespace pelmo {
 
+class Ad;
 class Bitmap;
 class GameScene;
+class KoreaAD;
 class Platform;
 class Screen;
 
@@ -113,10 +115,32 @@ public:
     void _check_enter_loop();
     void _stageMouse();
 
-    // Advertising glue: pause and resume every ad that shows; a new full-screen web ad on a return.
+    // Whether the full-screen web ad and the promotion panel are started (the StartFlg of their
+    // web-view controllers). Their owners keep these current; the guarded resume and the idle
+    // counter read them.
+    std::int32_t zengamenStartFlg = 0;
+    std::int32_t appJishaStartFlg = 0;
+    // FIXME: the full-screen web ad comes with its own code; until then its starts are counted here.
+    std::int32_t zengamenStartCnt = 0;
+    std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start
+
+    // Advertising glue: suspend every running ad; resume them unless a web page or the idle popup
+    // covers the screen; the web ad's and the panel's notices; the ad frames of the callbacks.
     void ad_chudan_all() override;
     void ad_active_all() override;
+    void call_zengamen_ok();
+    void call_zengamen_ng();
+    void call_zengamen_stop(std::int32_t flag = 0);
+    void call_appJisha_start() override;
+    void call_appJisha_stop(std::int32_t flag = 0);
+    bool cm_disp_check();
+    void callBackAdOK(std::int32_t adNo);
+    void callBackAdNG(std::int32_t adNo);
+    // A new full-screen web ad: on the first start of the game screen and on a return after 30 s.
+    void startZengamen();
     void openReturnAd();
+    // Sends the install report while the record has not noted one that went through.
+    void sendInstallReport();
 
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
@@ -133,6 +157,8 @@ private:
     void beginSwitch();
     void endSwitch();
     double processMs() const;
+    bool webPageStarted() const { return zengamenStartFlg == 1 || appJishaStartFlg == 1; }
+    void showAdFrames(std::int32_t adNo, bool shown);
 
     std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from
     FrameHandlerId playLoopId_ = 0;
@@ -142,6 +168,8 @@ private:
     ListenerId stagePressId_ = 0;
     ListenerId stageMoveId_ = 0;
     Lifecycle::Id activateId_ = 0, deactivateId_ = 0, exitingId_ = 0;
+    // Expires with the save record: a report answered after the game has gone writes nothing.
+    std::shared_ptr<const int> recordLife_ = std::make_shared<const int>(0);
 };
 
 }  // namespace pelmo

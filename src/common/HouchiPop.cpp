@@ -1,5 +1,6 @@
 #include "common/HouchiPop.h"
 
+#include "common/Ad.h"
 #include "common/MainServices.h"
 #include "common/Screen.h"
 
@@ -17,8 +18,10 @@ void HouchiPop::_open() {
     stat = 1;
     visible = true;
     if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
-    // The rectangle ad goes in the ad_dummy box (reload every 40 s) once the ad slots exist.
-    parentMC.parentMC.adLog.push_back("ad_rectan._start_inter");
+    // The rectangle in the ad box, without becoming the place a resume brings it back to.
+    Ad& rectan = *parentMC.parentMC.ad_rectan;
+    rectan._set(ad_dummy->x, ad_dummy->y, ad_dummy->width(), ad_dummy->height(), AD_RELOAD_SECONDS);
+    rectan._start_inter();
 }
 
 void HouchiPop::_close() {
@@ -26,7 +29,7 @@ void HouchiPop::_close() {
     visible = false;
     if (closeListener_ && close_btn) close_btn->off(closeListener_);
     closeListener_ = 0;
-    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.ad_rectan->_stop();
 }
 
 void HouchiPop::_close_btn() {

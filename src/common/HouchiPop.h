@@ -16,6 +16,8 @@ public:
     // Call once built from the library: finds the placed children and starts closed.
     void init();
 
+    static constexpr double AD_RELOAD_SECONDS = 40;  // the rectangle's, while the popup shows it
+
     int stat = 0;  // 0 closed, 1 open
     Screen& parentMC;
     Clip* close_btn = nullptr;

@@ -1,9 +1,13 @@
 #include "common/MainServices.h"
 
+#include "common/Ad.h"
 #include "platform/Platform.h"
+#include "system/KoreaAD.h"
 
 namespace pelmo {
 
 MainServices::MainServices(KeyValueStore& so, Platform& p) : MainState(so, p.clock()), platform(p), sounds(p.sound()) {}
+
+MainServices::~MainServices() = default;
 
 }  // namespace pelmo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace pelmo {
 
+class Ad;
+class KoreaAD;
 class Platform;
 
 // What the screens, and everything they own, use of Main: the state, the sounds and their levels,
@@ -18,6 +21,7 @@ class Platform;
 class MainServices : public MainState {
 public:
     MainServices(KeyValueStore& so, Platform& platform);
+    ~MainServices() override;
 
     Platform& platform;
     const GameSounds sounds;
@@ -32,8 +36,13 @@ public:
     std::int32_t stdY = 0;
 
     std::int32_t soundNg = 0;  // 1 while the player has muted the game (saved)
-    // The advertising calls made so far, oldest first, until the ad bridge exists.
-    std::vector<std::string> adLog;
+    // The ad bridge and its two slots, made by Main at start-up and kept: slot 0 the footer
+    // banner, slot 1 the middle rectangle.
+    std::unique_ptr<KoreaAD> koreaAD;
+    std::unique_ptr<Ad> ad_fotter;
+    std::unique_ptr<Ad> ad_rectan;
+    // FIXME: sharing comes with the share extension's code; until then the texts handed on are noted here.
+    std::vector<std::string> shareLog;
 
     // The screen switch.
     virtual void toGame() = 0;
@@ -43,9 +52,11 @@ public:
     virtual void soundOffNoSave() = 0;
     virtual void soundOnNoSave() = 0;
     virtual void setMainSound(std::int32_t flag) = 0;
-    // Advertising glue: pause and resume every ad that shows.
+    // Advertising glue: pause every ad that shows, resume them unless something covers the
+    // screen, and the promotion panel's opening (the ads step aside for it).
     virtual void ad_chudan_all() = 0;
     virtual void ad_active_all() = 0;
+    virtual void call_appJisha_start() = 0;
 };
 
 }  // namespace pelmo

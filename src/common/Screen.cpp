@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "model/GamePro.h"
+#include "common/Ad.h"
 #include "common/HouchiPop.h"
 #include "common/YScroll.h"
 #include "platform/display/TextField.h"
+#include "system/KoreaAD.h"
 
 namespace pelmo {
 
@@ -135,8 +137,8 @@ void Screen::_sound() {
 
 void Screen::_osusume_btn() {
     click();
-    // FIXME: the promotion panel comes with the advertising code; its start is noted in Main's ad log.
-    parentMC.adLog.push_back("call_appJisha_start");
+    // The ads step aside for the panel. FIXME: the promotion panel itself comes with its own code.
+    parentMC.call_appJisha_start();
 }
 
 void Screen::showPop(DisplayObject& pop) {
@@ -189,23 +191,22 @@ void Screen::printableFields(FieldList& fields) const {
         .nest("houchi_pop", houchi_pop);
 }
 
-// FIXME: the footer banner and the rectangle come with the ad slots; noted in Main's ad log.
 void Screen::startAd() {
-    parentMC.adLog.push_back("ad_fotter._start");
+    parentMC.ad_fotter->_start();
 }
 
 void Screen::stopAd() {
-    parentMC.adLog.push_back("ad_rectan._stop");
-    parentMC.adLog.push_back("ad_fotter._stop");
+    parentMC.ad_rectan->_stop();
+    parentMC.ad_fotter->_stop();
 }
 
 // The bridge's own pause and resume, without the guards of Main's.
 void Screen::chudanAd() {
-    parentMC.adLog.push_back("koreaAD.ad_chudan_all");
+    parentMC.koreaAD->ad_chudan_all();
 }
 
 void Screen::activeAd() {
-    parentMC.adLog.push_back("koreaAD.ad_active_all");
+    parentMC.koreaAD->ad_active_all();
 }
 
 void Screen::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {

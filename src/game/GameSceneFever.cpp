@@ -197,11 +197,11 @@ void GameScene::feverStep() {
 
 void GameScene::_line(const std::string& text) {
     // Sharing comes with the data screen's code; until then the text is noted for the log.
-    parentMC.adLog.push_back("share_line " + text);
+    parentMC.shareLog.push_back("share_line " + text);
 }
 
 void GameScene::_tw(const std::string& text) {
-    parentMC.adLog.push_back("share_tw " + text);
+    parentMC.shareLog.push_back("share_tw " + text);
 }
 
 }  // namespace pelmo

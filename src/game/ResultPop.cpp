@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/Ad.h"
 #include "common/GameSound.h"
 #include "common/MainServices.h"
 #include "model/NumberFormat.h"
@@ -166,18 +167,15 @@ void ResultPop::play_loop() {
 void ResultPop::setAd() {
     // The marker's own place in the popup: the slot is set while the popup is still parked at
     // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
-    parentMC.parentMC.adLog.push_back(
-        "ad_rectan._set " + std::to_string(static_cast<int>(dummy_ad->x)) + " " + std::to_string(static_cast<int>(dummy_ad->y)) + " " +
-        std::to_string(static_cast<int>(dummy_ad->width())) + " " + std::to_string(static_cast<int>(dummy_ad->height())) + " " +
-        std::to_string(static_cast<int>(AD_RELOAD_SECONDS)));
+    parentMC.parentMC.ad_rectan->_set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), AD_RELOAD_SECONDS);
 }
 
 void ResultPop::startAd() {
-    parentMC.parentMC.adLog.push_back("ad_rectan._start");
+    parentMC.parentMC.ad_rectan->_start();
 }
 
 void ResultPop::stopAd() {
-    parentMC.parentMC.adLog.push_back("ad_rectan._stop");
+    parentMC.parentMC.ad_rectan->_stop();
 }
 
 std::string ResultPop::shareText() const {

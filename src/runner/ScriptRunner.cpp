@@ -10,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ane/torvane/adx/AdXANE.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
 #include "app/RecordTransfer.h"
@@ -130,6 +131,8 @@ bool ScriptRunner::start(int lineNo) {
     options.device = device_;
     options.assetDir = assetDir_;
     options.saveDir = saveDir_;
+    // A phone has the maker's ad extension; the desktop draws placeholders instead.
+    if (device_.profile != "desktop") options.nativeExtensions = {AdXANE::EXTENSION_ID};
     if (lastWallMs_) {
         // A restart: the clock goes on from where the ended game left it, plus any wait since.
         options.clockStartMs = *lastWallMs_ + closedFor_;

@@ -2,10 +2,12 @@
 
 #include "common/HouchiPop.h"
 #include "app/Main.h"
+#include "common/Ad.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
 #include "platform/sound/RecordingSoundSystem.h"
+#include "system/KoreaAD.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -153,25 +155,31 @@ TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
 }
 
 TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
+    // Either the ads resume (the banner suspended at deactivation runs again) or a new
+    // full-screen web ad starts and the banner waits for it.
     struct Case {
         double awayMs;
         FeverStat feverStat;
-        const char* last;
-    } cases[] = {{29'000, FeverStat::Waiting, "ad_active_all"},
-                 {30'000, FeverStat::Waiting, "zengamen_start"},
-                 {600'000, FeverStat::Playing, "ad_active_all"},
-                 {600'000, FeverStat::Closing, "ad_active_all"}};
+        bool newWebAd;
+    } cases[] = {{29'000, FeverStat::Waiting, false},
+                 {30'000, FeverStat::Waiting, true},
+                 {600'000, FeverStat::Playing, false},
+                 {600'000, FeverStat::Closing, false}};
     for (const Case& c : cases) {
         GameHarness h(playing());
         throughStart(h);
-        h.main().gameScene->feverStat = c.feverStat;
+        Main& m = h.main();
+        m.gameScene->feverStat = c.feverStat;
         h.deactivate();
+        ASSERT_FALSE(m.koreaAD->admob_banner_start_flg);
+        ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
         h.advanceClock(c.awayMs);
-        h.main().adLog.clear();
+        const int webAds = m.zengamenStartCnt;
         h.activate();
         SCOPED_TRACE(c.awayMs);
-        ASSERT_FALSE(h.main().adLog.empty());
-        EXPECT_EQ(h.main().adLog.back(), c.last);
+        EXPECT_EQ(m.zengamenStartCnt - webAds, c.newWebAd ? 1 : 0);
+        EXPECT_EQ(m.koreaAD->admob_banner_start_flg, !c.newWebAd);
+        EXPECT_EQ(m.koreaAD->admob_banner_chudan_flg, c.newWebAd);
     }
 }
 
@@ -231,12 +239,22 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     m.houchiFrame = 0;
     h.frames(1440);
     EXPECT_EQ(pop.stat, 0);
-    m.adLog.clear();
+    KoreaAD& ads = *m.koreaAD;
+    ASSERT_TRUE(ads.admob_banner_start_flg);
     h.frames(1);
     EXPECT_EQ(m.houchiPopFlg, 1);
     // The bridge's own pause, as its resume at the close: Main's guarded resume would do nothing
-    // while the popup is up. The popup shows the rectangle in its own area meanwhile.
-    EXPECT_EQ(m.adLog, (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter"}));
+    // while the popup is up. The popup shows the rectangle in its own area meanwhile, started
+    // after the pause (else the pause would have marked it).
+    EXPECT_FALSE(ads.admob_banner_start_flg);
+    EXPECT_TRUE(ads.admob_banner_chudan_flg);
+    EXPECT_TRUE(ads.admob_rectan_start_flg);
+    EXPECT_FALSE(ads.admob_rectan_chudan_flg);
+    EXPECT_EQ(m.ad_rectan->adX, int(pop.ad_dummy->x));
+    EXPECT_EQ(m.ad_rectan->adY, int(pop.ad_dummy->y));
+    EXPECT_EQ(m.ad_rectan->adW, int(pop.ad_dummy->width()));
+    EXPECT_TRUE(h.find("ad_rectangle")->visible);
+    EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
     EXPECT_EQ(pop.stat, 1);
     EXPECT_TRUE(pop.visible);
     EXPECT_DOUBLE_EQ(pop.x, 0);
@@ -251,8 +269,11 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_DOUBLE_EQ(pop.x, 5000);
     EXPECT_EQ(m.levels.soundTransform100.volume, 1);
     EXPECT_EQ(h.soundNames(), "ClickSound@0");  // played before the levels come back
-    EXPECT_EQ(m.adLog,
-              (std::vector<std::string>{"koreaAD.ad_chudan_all", "ad_rectan._start_inter", "ad_rectan._stop", "koreaAD.ad_active_all"}));
+    EXPECT_FALSE(ads.admob_rectan_start_flg);
+    EXPECT_TRUE(ads.admob_banner_start_flg);
+    EXPECT_FALSE(ads.admob_banner_chudan_flg);
+    EXPECT_FALSE(h.find("ad_rectangle")->visible);
+    EXPECT_TRUE(h.find("ad_banner_bottom")->visible);
 }
 
 TEST(MainIdle, AReturnClosesThePopupTheCounterOpened) {
@@ -331,10 +352,10 @@ TEST(MainLifecycle, WatchdogAndReturnAdvertisingKeepWorkingAfter2038) {
         throughStart(h);
         h.deactivate();
         h.advanceClock(30'000);
-        h.main().adLog.clear();
+        const int webAds = h.main().zengamenStartCnt;
         h.activate();
-        ASSERT_FALSE(h.main().adLog.empty());
-        EXPECT_EQ(h.main().adLog.back(), "zengamen_start");
+        EXPECT_EQ(h.main().zengamenStartCnt, webAds + 1);
+        EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);  // left suspended for the web ad
     }
 }
 

@@ -14,6 +14,8 @@
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "support/GameHarness.h"
+#include "common/Ad.h"
+#include "system/KoreaAD.h"
 
 namespace pelmo {
 namespace {
@@ -279,17 +281,20 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
     // popup (not where the parked popup puts it on the screen); it starts with the popup.
     ResultPop& pop = *g.s->result_pop;
-    const std::string setAd = "ad_rectan._set " + std::to_string(int(pop.dummy_ad->x)) + " " + std::to_string(int(pop.dummy_ad->y)) + " " +
-                              std::to_string(int(pop.dummy_ad->width())) + " " + std::to_string(int(pop.dummy_ad->height())) + " 120";
+    KoreaAD& ads = *m.koreaAD;
+    DisplayObject& placeholder = *g.h.find("ad_rectangle");
     EXPECT_LT(pop.dummy_ad->x, 640);
-    m.adLog.clear();
     g.frame();
-    EXPECT_EQ(m.adLog, std::vector<std::string>{setAd});
+    EXPECT_EQ(m.ad_rectan->adX, int(pop.dummy_ad->x));
+    EXPECT_EQ(m.ad_rectan->adY, int(pop.dummy_ad->y));
+    EXPECT_EQ(m.ad_rectan->adW, int(pop.dummy_ad->width()));
+    EXPECT_FALSE(ads.admob_rectan_start_flg);  // set only
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
     g.frames(GameScene::FEVER_DISP_CNT_MAX - 1);
     EXPECT_EQ(g.s->feverStat, FeverStat::After);
-    EXPECT_EQ(m.adLog, std::vector<std::string>{setAd});
+    EXPECT_FALSE(ads.admob_rectan_start_flg);
+    EXPECT_FALSE(placeholder.visible);
     g.h.soundNames();
     g.frame();
     ASSERT_EQ(g.s->feverStat, FeverStat::ResultOpen);
@@ -298,7 +303,13 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(pop.y, 0);
     EXPECT_EQ(pop.updateFlg, 1);
     EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
-    EXPECT_EQ(m.adLog, (std::vector<std::string>{setAd, "ad_rectan._start"}));
+    EXPECT_TRUE(ads.admob_rectan_start_flg);
+    EXPECT_EQ(ads.recX, int(pop.dummy_ad->x));
+    EXPECT_EQ(ads.recY, int(pop.dummy_ad->y));
+    EXPECT_EQ(ads.recW, int(pop.dummy_ad->width()));
+    EXPECT_TRUE(placeholder.visible);
+    EXPECT_DOUBLE_EQ(placeholder.x, int(pop.dummy_ad->x));
+    EXPECT_DOUBLE_EQ(placeholder.y, int(pop.dummy_ad->y));
     EXPECT_EQ(m.mainSoundFlg, 0);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
     EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::None);  // the grains have gone back up
@@ -309,7 +320,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     g.h.tap(*pop.tw_btn);
     g.h.tap(*pop.line_btn);
     EXPECT_EQ(g.s->feverStat, FeverStat::ResultOpen);
-    EXPECT_EQ(m.adLog.size(), 2u);
+    EXPECT_TRUE(ads.admob_rectan_start_flg);
     int reveal = 0;
     while (pop.dispFlg != ResultPop::Reveal::Done && reveal < 200) {
         g.frame();
@@ -322,7 +333,8 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(g.s->feverStat, FeverStat::Closing);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_EQ(pop.x, 5000);
-    EXPECT_EQ(m.adLog.back(), "ad_rectan._stop");
+    EXPECT_FALSE(ads.admob_rectan_start_flg);
+    EXPECT_FALSE(placeholder.visible);
     EXPECT_EQ(m.mainSoundFlg, 1);
     EXPECT_NE(g.h.soundNames().find("ClickSound@1"), std::string::npos);
     EXPECT_NEAR(m.money - money, 60, 1e-6);
@@ -620,12 +632,12 @@ TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     ResultPop& pop = *g.s->result_pop;
     pop._open(10, 1, 0, 1234, 0);
     EXPECT_EQ(pop.shareText(), "[판초코가 후두둑] 피버타임!\n1,234조각의 초콜릿을 획득하였습니다.");
-    g.h.main().adLog.clear();
+    g.h.main().shareLog.clear();
     pop._line_btn();
     pop._tw_btn();
     EXPECT_EQ(pop.stat, 1);
     const std::vector<std::string> want{"share_line " + pop.shareText(), "share_tw " + pop.shareText()};
-    EXPECT_EQ(g.h.main().adLog, want);
+    EXPECT_EQ(g.h.main().shareLog, want);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/sound/RecordingSoundSystem.h"
+#include "common/Ad.h"
+#include "system/KoreaAD.h"
 #include "support/AllocationCount.h"
 #include "support/GameHarness.h"
 
@@ -269,7 +271,7 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
                                                             {&field, PointerType::Release},
                                                             {s.floor_pop->buy_btn, PointerType::Press}};
     for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
-    h.main().adLog.clear();
+    h.main().ad_rectan->_start();
     s._remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.floor_pop->stat, 0);
@@ -277,9 +279,10 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_EQ(s.houchi_pop->stat, 0);
     EXPECT_EQ(s.result_pop->stat, 0);
     for (const auto& [o, type] : heard) EXPECT_FALSE(o->hasListeners(type)) << o->name;
-    ASSERT_GE(h.main().adLog.size(), 2u);
-    EXPECT_EQ(h.main().adLog[0], "ad_rectan._stop");
-    EXPECT_EQ(h.main().adLog[1], "ad_fotter._stop");
+    EXPECT_FALSE(h.main().koreaAD->admob_rectan_start_flg);
+    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_FALSE(h.find("ad_rectangle")->visible);
+    EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
 }
 
 // The stage's tick of a warm screen: Main's frame, the screen's and every timeline's. The clock

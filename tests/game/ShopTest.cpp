@@ -16,7 +16,9 @@
 #include "shop/MainItemPop.h"
 #include "shop/ShopFloor.h"
 #include "shop/ShopMain.h"
+#include "common/Ad.h"
 #include "shop/ShopScene.h"
+#include "system/KoreaAD.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -620,14 +622,16 @@ TEST(ShopScreen, DataAndPromotionButtonsClickAndTheShopButtonDoesNothing) {
     GameHarness h(pastTutorial({}));
     ShopScene& s = toShop(h);
     h.soundNames();
-    h.main().adLog.clear();
+    ASSERT_TRUE(h.main().koreaAD->admob_banner_start_flg);
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
     h.tap(*s.data_btn);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    EXPECT_EQ(h.main().adLog, (std::vector<std::string>{"call_appJisha_start"}));
+    // The ads step aside for the promotion panel.
+    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_TRUE(h.main().koreaAD->admob_banner_chudan_flg);
     EXPECT_EQ(h.main().shopScene, &s);
 }
 
@@ -638,7 +642,7 @@ TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     s.openItemPop(0, 0, 1, 0);
     EXPECT_TRUE(s.game_btn->hasListeners(PointerType::Press));
     EXPECT_TRUE(s.itemIcon(5, 2).hasListeners(PointerType::Release));
-    h.main().adLog.clear();
+    h.main().ad_rectan->_start();
     s._remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.item_pop->stat, 0);
@@ -646,9 +650,10 @@ TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_FALSE(s.game_btn->hasListeners(PointerType::Press));
     EXPECT_FALSE(s.itemIcon(5, 2).hasListeners(PointerType::Release));
     EXPECT_FALSE(s.item_pop->buy_btn->hasListeners(PointerType::Press));
-    ASSERT_GE(h.main().adLog.size(), 2u);
-    EXPECT_EQ(h.main().adLog[0], "ad_rectan._stop");
-    EXPECT_EQ(h.main().adLog[1], "ad_fotter._stop");
+    EXPECT_FALSE(h.main().koreaAD->admob_rectan_start_flg);
+    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_FALSE(h.find("ad_rectangle")->visible);
+    EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
 }
 
 TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
+#include "ane/torvane/adx/AdXANE.h"
 #include "common/Screen.h"
 #include "model/SaveSchema.h"
 #include "game/GameScene.h"
@@ -92,10 +93,14 @@ void GameHarness::start(double clockMs) {
     o.saveDir = save_.path();
     o.clockStartMs = clockMs;
     o.network = options_.network;
+    // A phone has the maker's ad extension; the desktop draws placeholders instead.
+    if (options_.device != "desktop") o.nativeExtensions = {AdXANE::EXTENSION_ID};
     auto p = HeadlessPlatform::create(o, gameClasses());
     if (!p) throw std::runtime_error(p.error());
     platform_ = std::move(p.value());
-    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_));
+    Settings settings = Settings::defaults();
+    if (!options_.domain.empty()) settings.domain = options_.domain;
+    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_, settings));
 }
 
 GameScene& GameHarness::startedGame() {

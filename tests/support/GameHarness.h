@@ -39,6 +39,7 @@ public:
         int height = 960;
         double clockMs = 1'800'000'000'000;  // a fixed wall-clock start
         bool network = false;
+        std::string domain;  // the content server's host[:port]; empty: the build's
         // Keys written into the record before the game first opens it.
         std::vector<std::pair<std::string, StoreValue>> record;
     };

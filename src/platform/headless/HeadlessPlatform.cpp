@@ -21,6 +21,10 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
     p->networkWaitMs_ = options.networkWaitMs;
+    for (const std::string& id : options.nativeExtensions) {
+        HeadlessPlatform* self = p.get();
+        p->native_.registerExtension(id, [self, id] { return std::make_unique<FakeExtension>(id, self->nativeLog_); });
+    }
 
     PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
 

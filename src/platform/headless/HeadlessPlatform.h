@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend/CommonPlatform.h"
 #include "platform/core/Clock.h"
@@ -29,6 +30,8 @@ struct HeadlessOptions {
     std::uint64_t seed = 1;       // the random numbers, repeatable
     bool network = true;          // real HTTP (loopback servers in tests); false: every request fails "offline"
     double networkWaitMs = 5000;  // how long a frame waits for requests in flight to answer
+    // Native extensions that open, as recording fakes (a phone's); every other id fails to open.
+    std::vector<std::string> nativeExtensions;
 };
 
 // The test backend: the same game code on virtual clocks, with scripted pointer and lifecycle
