@@ -84,7 +84,7 @@ TEST(KoreaAD, InitGoesOutWithTheTwelveArgumentsInOrder) {
     EXPECT_EQ(std::get<bool>(b.log.take().at(0).args.at(7)), true);  // the debug flag
 }
 
-// Every row and column of the state table, for each ad: the flags after the event and what went
+// Every state (running, marked) under every event, for each ad: the flags after the event and what went
 // to the native side.
 TEST(KoreaAD, StateTableOfBothAds) {
     enum Event { START, START_INTER, STOP, SUSPEND, RESUME };
