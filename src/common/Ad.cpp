@@ -5,11 +5,13 @@
 
 namespace pelmo {
 
-void Ad::_set(double x, double y, double width, double /*height*/, double /*reloadSeconds*/) {
+void Ad::_set(double x, double y, double width, double height, double reloadSeconds) {
     if (dotti != RECTANGLE) return;
     adX = static_cast<std::int32_t>(x);
     adY = static_cast<std::int32_t>(y);
     adW = static_cast<std::int32_t>(width);
+    adH = static_cast<std::int32_t>(height);
+    reloadTime = reloadSeconds;
 }
 
 void Ad::_setOnly(double x, double y, double width, double height, double reloadSeconds) {
@@ -39,6 +41,8 @@ void Ad::printableFields(FieldList& fields) const {
     fields.add("adX", adX);
     fields.add("adY", adY);
     fields.add("adW", adW);
+    fields.add("adH", adH);
+    fields.add("reloadTime", reloadTime);
 }
 
 }  // namespace pelmo

@@ -20,9 +20,12 @@ public:
     const std::int32_t dotti;
     // The rectangle's place and width in stage units, as last set (whole numbers).
     std::int32_t adX = 0, adY = 0, adW = 0;
+    // The height and the reload time as last handed in. The native side takes neither (the
+    // height follows from the width, and it reloads on its own); they are kept to be looked at.
+    std::int32_t adH = 0;
+    double reloadTime = 0;
 
-    // The rectangle keeps the place and the width; its height follows from the width, and the
-    // native side reloads on its own, so neither the height nor the reload time is kept.
+    // The rectangle takes the place and the width.
     void _set(double x, double y, double width, double height, double reloadSeconds);
     void _setOnly(double x, double y, double width, double height, double reloadSeconds);
     void _start();

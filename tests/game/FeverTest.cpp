@@ -288,6 +288,8 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(m.ad_rectan->adX, int(pop.dummy_ad->x));
     EXPECT_EQ(m.ad_rectan->adY, int(pop.dummy_ad->y));
     EXPECT_EQ(m.ad_rectan->adW, int(pop.dummy_ad->width()));
+    EXPECT_EQ(m.ad_rectan->adH, int(pop.dummy_ad->height()));
+    EXPECT_EQ(m.ad_rectan->reloadTime, 120);
     EXPECT_FALSE(ads.admob_rectan_start_flg);  // set only
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
