@@ -1,5 +1,6 @@
 #include "common/YScroll.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -21,6 +22,9 @@ constexpr double GLIDE_STOP = 0.1;
 constexpr double RETURN_DIVISOR = 8;
 // A return lands on the bound once the anchor is this close to it.
 constexpr double RETURN_SNAP = 5;
+// The glide a wheel step leaves behind, as a share of the step: with GLIDE_DECAY it carries the
+// list on by about as far again, so a wheel eases to a stop as a short throw would.
+constexpr double WHEEL_GLIDE = 0.05;
 // isScrolling compares the squared speed, so either direction counts.
 constexpr double SCROLLING_SPEED_SQ = 4;
 
@@ -65,6 +69,7 @@ void YScroll::_start() {
     // Out reaches the parent only when the pointer leaves it and everything inside it: a roll-out.
     outId_ = parentMC->on(PointerType::Out, [this](PointerEvent& e) { _roll_out(e.stage.y); });
     upId_ = parentMC->on(PointerType::Release, [this](PointerEvent&) { _mouse_up(); });
+    wheelId_ = parentMC->on(PointerType::Wheel, [this](PointerEvent& e) { _wheel(e.wheelY); });
 }
 
 void YScroll::_remove() {
@@ -74,8 +79,9 @@ void YScroll::_remove() {
         parentMC->off(moveId_);
         parentMC->off(outId_);
         parentMC->off(upId_);
+        parentMC->off(wheelId_);
     }
-    downId_ = moveId_ = outId_ = upId_ = 0;
+    downId_ = moveId_ = outId_ = upId_ = wheelId_ = 0;
 }
 
 void YScroll::_mouse_down(double stageY) {
@@ -111,6 +117,20 @@ void YScroll::_roll_out(double stageY) {
 
 void YScroll::_mouse_up() {
     mouseDownFlg = 0;
+}
+
+void YScroll::_wheel(double dy) {
+    if (lockFlg == 1 || mouseDownFlg != 0 || zeroFlg != 0 || !std::isfinite(dy) || dy == 0) return;
+    DisplayObject& anchor = *objList[0];
+    const double from = anchor.y;
+    // Within the bounds, or no further out than the anchor already is.
+    const double low = std::min<double>(from, MIN_Y), high = std::max<double>(from, MAX_Y);
+    const double to = std::clamp(from - dy, low, high);
+    if (to == from) return;
+    anchor.y = to;
+    relocate();
+    movementY = from - to;
+    loopMovementY = movementY * WHEEL_GLIDE;
 }
 
 void YScroll::dragStep(double stageY) {

@@ -51,6 +51,11 @@ public:
     void _mouse_move(double stageY);
     void _roll_out(double stageY);
     void _mouse_up();
+    // A turn of the wheel or a two-finger scroll of dy stage pixels (positive towards the list's
+    // end). It moves the list as a short drag would, then lets it glide on a little; the wheel
+    // alone never carries the anchor past a bound, a glide may, and the return then brings it back.
+    // Ignored while locked, while the finger holds the list and while the list returns into bounds.
+    void _wheel(double dy);
 
 private:
     // Moves the anchor by one drag step to stageY and remembers it as the glide speed.
@@ -61,6 +66,7 @@ private:
     ListenerId moveId_ = 0;
     ListenerId outId_ = 0;
     ListenerId upId_ = 0;
+    ListenerId wheelId_ = 0;
 };
 
 }  // namespace pelmo

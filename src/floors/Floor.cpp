@@ -52,7 +52,7 @@ Floor::Floor(FloorOwner& parentMC, std::int32_t myNumber) : parentMC(parentMC), 
     // Back row first, so that the nearer, larger rows stand in front.
     for (std::size_t r = SOUCHI_Y_NUM; r-- > 0;) {
         auto row = std::make_unique<SouchiBM>(phases, true);
-        row->name = "souchi" + std::to_string(r);
+        row->name = "souchiBM" + std::to_string(r);
         row->x = SOUCHI_BM_STD_X_ARRAY[r];
         row->y = SOUCHI_BM_STD_Y_ARRAY[r];
         row->scaleX = row->scaleY = SOUCHI_BM_SCALE_ARRAY[r];

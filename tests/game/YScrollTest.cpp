@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -109,6 +110,55 @@ TEST(YScroll, TapThresholdCountsWholePixelsFromThePress) {
             s.expectFollowersInStep();
         }
     }
+}
+
+// The wheel moves the list at once by its distance, never past a bound by itself, and leaves a
+// glide of about as far again; a glide that runs past a bound returns as after a drag. It waits
+// while the list is locked, held by the finger or on its way back into bounds.
+TEST(YScroll, WheelMovesAsAShortThrowWithinTheBounds) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> before;
+        std::vector<double> wheel;  // distances, positive towards the list's end
+        double anchorAfterWheel;
+        double settled;  // after the glide and any return
+    };
+    const auto nothing = [](Scene&) {};
+    const Case cases[] = {
+        {"a notch on moves at once and glides on", nothing, {64}, MAX_Y - 64, MAX_Y - 64 - 58.84},
+        {"at the start, back goes nowhere", nothing, {-64}, MAX_Y, MAX_Y},
+        {"back past the start stops on it; the glide returns", nothing, {64, -100}, MAX_Y, MAX_Y},
+        {"far on stops on the end; the glide returns", nothing, {1000}, MIN_Y, MIN_Y},
+        {"a touchpad's small step has no glide", nothing, {0.5, 0.25}, MAX_Y - 0.75, MAX_Y - 0.75},
+        {"not while locked", [](Scene& s) { s.scroll->_lock(); }, {64}, MAX_Y, MAX_Y},
+        {"not while the finger holds the list", [](Scene& s) { s.press(500); }, {64}, MAX_Y, MAX_Y},
+        {"not while the list returns",
+         [](Scene& s) {
+             s.drag(400, {500});
+             s.frames(1);
+         },
+         {64},
+         187.5,
+         MAX_Y},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        c.before(s);
+        for (double dy : c.wheel) s.stage.pointerWheel({320, 500}, dy);
+        EXPECT_NEAR(s.field->y, c.anchorAfterWheel, 1e-9);
+        EXPECT_DOUBLE_EQ(s.floor0->y - s.field->y, 500);  // the followers move with the anchor
+        if (s.scroll->lockFlg == 1) s.scroll->_unlock();
+        if (s.scroll->mouseDownFlg != 0) s.release(500);
+        s.frames(300);
+        EXPECT_NEAR(s.field->y, c.settled, 0.1);
+        EXPECT_EQ(s.scroll->zeroFlg, 0);
+        EXPECT_DOUBLE_EQ(s.floor0->y - s.field->y, 500);
+    }
+    // Over what is not the scroller's, the wheel moves nothing.
+    Scene s;
+    s.stage.pointerWheel({320, 950}, 64);
+    EXPECT_DOUBLE_EQ(s.field->y, MAX_Y);
 }
 
 TEST(YScroll, TapMovesNothingWhileDragMovesAndGlides) {

@@ -13,6 +13,13 @@ Rect Rect::united(const Rect& o) const {
     return {l, t, r - l, b - t};
 }
 
+Rect Rect::intersected(const Rect& o) const {
+    double l = std::max(x, o.x), t = std::max(y, o.y);
+    double r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
+    if (r <= l || b <= t) return {l, t, 0, 0};
+    return {l, t, r - l, b - t};
+}
+
 // The rectangle with corners a and b; a negative scale swaps them.
 static Rect spanning(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};

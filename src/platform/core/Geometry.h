@@ -18,8 +18,11 @@ struct Rect {
     double right() const { return x + width; }
     double bottom() const { return y + height; }
     Point centre() const { return {x + width / 2, y + height / 2}; }
-    // Edges included: a point on the right or bottom edge is inside.
-    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+    // The left and top edges are inside, the right and bottom ones outside, so that two rectangles
+    // side by side never both hold a point on their shared edge.
+    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    // The overlap of two rectangles; empty() when they do not overlap.
+    Rect intersected(const Rect& o) const;
     Rect united(const Rect& o) const;
 };
 

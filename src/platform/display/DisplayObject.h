@@ -16,16 +16,19 @@ class DrawList;
 class Stage;
 struct DrawState;
 
-enum class PointerType { Press, Release, Move, Over, Out };
+enum class PointerType { Press, Release, Move, Over, Out, Wheel };
 
-// A pointer event as a listener sees it. Press, release and move bubble from the target to the
-// stage; over and out go to each object the pointer entered or left and do not bubble.
+// A pointer event as a listener sees it. Press, release, move and wheel bubble from the target to
+// the stage; over and out go to each object the pointer entered or left and do not bubble.
 struct PointerEvent {
     PointerType type = PointerType::Press;
     Point stage;                      // position on the stage
     Point local;                      // position in currentTarget's own coordinates
     DisplayObject* target = nullptr;  // topmost object that took the pointer
     DisplayObject* currentTarget = nullptr;
+    // Wheel only: how far the wheel or a two-finger scroll asks to move on, in stage pixels;
+    // positive towards the end of a list (as a finger moving up would).
+    double wheelY = 0;
     bool stopped = false;
     void stopPropagation() { stopped = true; }
 };

@@ -98,6 +98,11 @@ bool Stage::Chain::has(const DisplayObject* o) const {
     return false;
 }
 
+Point Stage::pressPoint(const Rect& bounds) const {
+    const Rect on = bounds.intersected({0, 0, stageWidth, stageHeight});
+    return on.empty() ? bounds.centre() : on.centre();
+}
+
 DisplayObject* Stage::targetAt(Point p) {
     // What nothing else takes, a bare picture on the stage included, the stage takes.
     DisplayObject* hit = hitTest(p);
@@ -135,7 +140,7 @@ bool Stage::updateHover(DisplayObject* target, Point p) {
     return ran;
 }
 
-void Stage::dispatch(PointerType type, Point p) {
+void Stage::dispatch(PointerType type, Point p, double wheelY) {
     pointer_ = p;
     DisplayObject* target = targetAt(p);
     // Only a listener can change the tree: without one, the target found stands.
@@ -146,6 +151,7 @@ void Stage::dispatch(PointerType type, Point p) {
     e.type = type;
     e.stage = p;
     e.target = target;
+    e.wheelY = wheelY;
     for (int i = 0; i < chain.count && !e.stopped; ++i) {
         auto& [o, life] = chain.links[i];
         if (life.expired()) continue;
@@ -167,6 +173,10 @@ void Stage::pointerMove(Point p) {
 void Stage::pointerRelease(Point p) {
     pointerDown_ = false;
     dispatch(PointerType::Release, p);
+}
+
+void Stage::pointerWheel(Point p, double dy) {
+    dispatch(PointerType::Wheel, p, dy);
 }
 
 void Stage::buildDrawList(DrawList& list, const Rect& cull) const {

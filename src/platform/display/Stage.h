@@ -58,8 +58,13 @@ public:
     void pointerPress(Point p);
     void pointerMove(Point p);
     void pointerRelease(Point p);
+    // A turn of the wheel (or a two-finger scroll) with the pointer at p, dy as in PointerEvent::wheelY.
+    void pointerWheel(Point p, double dy);
     Point pointerPosition() const { return pointer_; }
     bool pointerDown() const { return pointerDown_; }
+    // Where a player would press an object with these bounds (stage coordinates): the centre of
+    // the part that lies on the stage, or of the whole bounds when none of it does.
+    Point pressPoint(const Rect& bounds) const;
     // The object a press at p would reach (the stage itself when nothing else takes it).
     DisplayObject* targetAt(Point p);
 
@@ -67,7 +72,7 @@ public:
     void buildDrawList(DrawList& list, const Rect& cull) const;
 
 private:
-    void dispatch(PointerType type, Point p);
+    void dispatch(PointerType type, Point p, double wheelY = 0);
     // Sends out and over for a pointer now over `target`; whether any listener ran.
     bool updateHover(DisplayObject* target, Point p);
     void collectClips(Container& c);

@@ -23,20 +23,11 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
 
-    // The window takes the device's aspect, as large as the display comfortably allows.
-    int height = options.windowHeight;
-    if (height <= 0) {
-        SDL_Rect usable{0, 0, 1280, 1000};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        height = std::max(480, usable.h * 9 / 10);
-    }
-    int width = static_cast<int>(std::lround(height * double(p->device_.screenWidth) / p->device_.screenHeight));
-    p->window_ = SDL_CreateWindow("Pelmoria", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!p->window_) return R::failure(std::string("the window could not be made: ") + SDL_GetError());
+    PELMO_RETURN_IF_FAILED(p->openWindow(options));
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!p->renderer_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!p->renderer_) return R::failure(std::string("no renderer: ") + SDL_GetError());
+    p->settleWindow();
     pinLoadedLibraries();
     auto painter = Painter::create(p->renderer_);
     PELMO_RETURN_IF_FAILED(painter);
@@ -92,6 +83,7 @@ void DesktopPlatform::setActive(bool active) {
 }
 
 void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
+    if (handleWindowEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             lifecycle_.emit(LifecycleEvent::Exiting);
@@ -162,6 +154,7 @@ int DesktopPlatform::run() {
         if (SDL_WaitEventTimeout(&e, ms)) handle(e, quit);
         if (rate <= 0) nextFrame = clock_.processMs();
     }
+    keepWindowPlace();
     return lifecycle_.exitCode().value_or(0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Timers.h"
 #include "platform/render/FrameStats.h"
+#include "platform/sdl/WindowPlace.h"
 
 namespace pelmo {
 
@@ -24,12 +25,13 @@ struct DesktopOptions {
     DeviceInfo device;  // the desktop profile, or a phone profile chosen with --device
     std::string assetDir;
     std::string saveDir;
-    int windowHeight = 0;  // 0: fit the display
+    int windowHeight = 0;  // 0: the kept height, else fit the display
 };
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
 // SDL_mixer sound, the real clocks and network. Minimising or hiding the window is deactivate,
-// restoring it activate, closing it exiting.
+// restoring it activate, closing it exiting. F11 or Alt+Enter switches full screen; the wheel
+// reaches the stage as wheel events; the window's size and place are kept between runs.
 class DesktopPlatform final : public CommonPlatform {
 public:
     static Result<std::unique_ptr<DesktopPlatform>> create(const DesktopOptions& options, const ClassRegistry& classes);
@@ -54,6 +56,18 @@ private:
     void draw();
     Point toStage(int windowX, int windowY) const;
 
+    // The window itself (DesktopWindow.cpp): opened at the kept place, or sized to the display.
+    Result<bool> openWindow(const DesktopOptions& options);
+    // Full screen keys, the wheel, and noting where the window is; whether the event was one of them.
+    bool handleWindowEvent(const SDL_Event& e);
+    // The window's minimum size and full screen, once the renderer is made.
+    void settleWindow();
+    void toggleFullscreen();
+    void noteWindowPlace();
+    void keepWindowPlace();
+    void placeFramed();
+    std::string windowPlaceFile() const;
+
     SystemClock clock_;
     SeededRandom random_;
     Timers timers_{clock_};
@@ -66,6 +80,9 @@ private:
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
     bool active_ = true;
+    WindowPlace windowed_;  // the last size and place out of full screen
+    bool startFullscreen_ = false;
+    std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known
 };
 
 }  // namespace pelmo

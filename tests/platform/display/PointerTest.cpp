@@ -53,6 +53,63 @@ TEST(Pointer, TopmostTargetAndPicturesCountForTheirContainer) {
     EXPECT_EQ(s.stage.targetAt({30, 30}), s.screen);
 }
 
+// A rectangle holds its left and top edges, not its right and bottom ones: of two objects side by
+// side only one takes a press on their shared edge, and a cover lying just off the stage's left
+// (as the screens' off-stage covers do) takes no press at x = 0.
+TEST(Pointer, RightAndBottomEdgesBelongToTheNeighbour) {
+    Scene s;
+    auto cover = std::make_unique<Container>();
+    cover->name = "cover";
+    cover->x = -640;
+    cover->add(std::make_unique<Bitmap>(Picture::solid("black", 640, 960, 0)));
+    s.stage.add(std::move(cover));
+    struct Case {
+        Point at;
+        const char* hit;
+    } cases[] = {
+        {{100, 100}, "button"},                              // its top-left corner
+        {{149.9, 139.9}, "button"}, {{150, 110}, "screen"},  // its right edge
+        {{110, 140}, "screen"},                              // its bottom edge
+        {{0, 500}, "screen"},                                // the cover's right edge
+        {{-0.1, 500}, "cover"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s.stage.targetAt(c.at)->name, c.hit) << c.at.x << ", " << c.at.y;
+}
+
+// A press aimed at an object goes to the middle of what a player sees of it on the stage.
+TEST(Pointer, PressPointIsTheCentreOfThePartOnTheStage) {
+    Stage stage;
+    struct Case {
+        const char* what;
+        Rect bounds;
+        Point expected;
+    } cases[] = {
+        {"wholly on the stage", {100, 200, 50, 40}, {125, 220}},
+        {"a panel folded off the left", {-600, 100, 700, 200}, {50, 200}},
+        {"a picture parked below the bottom", {200, 900, 100, 300}, {250, 930}},
+        {"larger than the stage", {-100, -100, 840, 1160}, {320, 480}},
+        {"wholly off the stage", {-300, 0, 200, 100}, {-200, 50}},
+        {"touching the stage's right edge only", {640, 0, 100, 100}, {690, 50}},
+    };
+    for (const auto& c : cases) {
+        const Point p = stage.pressPoint(c.bounds);
+        EXPECT_DOUBLE_EQ(p.x, c.expected.x) << c.what;
+        EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.what;
+    }
+}
+
+// The wheel reaches the object under the pointer and bubbles to its ancestors with its distance.
+TEST(Pointer, WheelBubblesWithItsDistance) {
+    Scene s;
+    std::vector<std::string> heard;
+    for (DisplayObject* o : {static_cast<DisplayObject*>(s.button), static_cast<DisplayObject*>(s.screen)})
+        o->on(PointerType::Wheel,
+              [&heard, o](PointerEvent& e) { heard.push_back(o->name + ":" + std::to_string(int(e.wheelY)) + "@" + e.target->name); });
+    s.stage.pointerWheel({110, 110}, 64);
+    s.stage.pointerWheel({300, 500}, -32);
+    EXPECT_EQ(heard, (std::vector<std::string>{"button:64@button", "screen:64@button", "screen:-32@screen"}));
+}
+
 TEST(Pointer, MouseFlags) {
     Scene s;
     auto label = std::make_unique<TextField>(50, 20);
