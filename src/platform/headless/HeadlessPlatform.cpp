@@ -23,7 +23,11 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->networkWaitMs_ = options.networkWaitMs;
     for (const std::string& id : options.nativeExtensions) {
         HeadlessPlatform* self = p.get();
-        p->native_.registerExtension(id, [self, id] { return std::make_unique<FakeExtension>(id, self->nativeLog_); });
+        p->native_.registerExtension(id, [self, id] {
+            auto fake = std::make_shared<FakeExtension>(id, self->nativeLog_);
+            self->fakes_[id] = fake;
+            return fake;
+        });
     }
 
     PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
@@ -40,6 +44,11 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
 HeadlessPlatform::~HeadlessPlatform() {
     // The game's objects on the stage go before the services they may still call.
     stage_.removeAllChildren();
+}
+
+FakeExtension* HeadlessPlatform::fakeExtension(const std::string& id) const {
+    auto it = fakes_.find(id);
+    return it == fakes_.end() ? nullptr : it->second.lock().get();
 }
 
 SoundSystem& HeadlessPlatform::sound() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ struct HeadlessOptions {
     std::uint64_t seed = 1;       // the random numbers, repeatable
     bool network = true;          // real HTTP (loopback servers in tests); false: every request fails "offline"
     double networkWaitMs = 5000;  // how long a frame waits for requests in flight to answer
-    // Native extensions that open, as recording fakes (a phone's); every other id fails to open.
+    // Native extensions that open, as fakes that record their calls (a phone's); every other id
+    // fails to open.
     std::vector<std::string> nativeExtensions;
 };
 
@@ -71,6 +73,8 @@ public:
     RecordingHttpClient& requestLog() { return *http_; }
     RecordingBrowser& browserLog() { return *browser_; }
     NativeCallLog& nativeLog() { return nativeLog_; }
+    // The fake standing in for extension `id` since the game opened it; null when none is open.
+    FakeExtension* fakeExtension(const std::string& id) const;
     const std::string& saveDir() const { return saveDir_; }
 
     // The stage drawn as the device shows it (at one pixel per stage unit), as PNG bytes.
@@ -87,6 +91,7 @@ private:
     SeededRandom random_{1};
     Timers timers_{clock_};
     NativeCallLog nativeLog_;
+    std::map<std::string, std::weak_ptr<FakeExtension>> fakes_;
     double networkWaitMs_ = 5000;
     std::unique_ptr<RecordingSoundSystem> sound_;
     std::unique_ptr<CurlHttpClient> curl_;

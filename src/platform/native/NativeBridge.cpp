@@ -33,9 +33,9 @@ void NativeBridge::registerExtension(const std::string& id, Factory factory) {
 Result<std::shared_ptr<NativeExtension>> NativeBridge::open(const std::string& id) const {
     for (const auto& [known, factory] : factories_) {
         if (known != id) continue;
-        std::unique_ptr<NativeExtension> ext = factory ? factory() : nullptr;
+        std::shared_ptr<NativeExtension> ext = factory ? factory() : nullptr;
         if (!ext) return Result<std::shared_ptr<NativeExtension>>::failure("native extension " + id + " could not be opened");
-        return std::shared_ptr<NativeExtension>(std::move(ext));
+        return ext;
     }
     return Result<std::shared_ptr<NativeExtension>>::failure("native extension " + id + " is not available on this platform");
 }

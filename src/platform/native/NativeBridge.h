@@ -28,7 +28,8 @@ public:
 // Opens native extensions by id. A desktop has none registered, so opening fails there.
 class NativeBridge {
 public:
-    using Factory = std::function<std::unique_ptr<NativeExtension>()>;
+    // Shared, so that a test backend can keep hold of the fakes it hands out.
+    using Factory = std::function<std::shared_ptr<NativeExtension>()>;
     void registerExtension(const std::string& id, Factory factory);
     Result<std::shared_ptr<NativeExtension>> open(const std::string& id) const;
 
