@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "ane/torvane/adx/AdXANE.h"
+#include "ane/torvane/tweet/TweetANE.h"
 #include "common/HouchiPop.h"
 #include "floors/FloorOwner.h"
 #include "floors/FloorPop.h"
@@ -55,6 +57,10 @@ ClassRegistry gameClasses() {
     addWithInit<MainItemPop, ShopScene>(r, "MainItemPop");
     r.add<ChocoSea>("ChocoSea");
     return r;
+}
+
+std::vector<std::string> phoneExtensions() {
+    return {AdXANE::EXTENSION_ID, TweetANE::EXTENSION_ID};
 }
 
 }  // namespace pelmo

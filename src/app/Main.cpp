@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/GameScene.h"
+#include "data/DataScene.h"
 #include "shop/ShopScene.h"
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
@@ -27,7 +28,11 @@ MainRecord::MainRecord(std::unique_ptr<KeyValueStore> store) : record(std::move(
 Main::Main(Platform& p, Settings s)
     // Step 1: the save record named after the app, then the sounds and levels, the tables and
     // arrays (MainState) and the date of start-up.
-    : MainRecord(p.openStore("pelmo", MainState::storeOptions())), MainServices(*record, p), domain(s.domain), settings(std::move(s)) {
+    : MainRecord(p.openStore("pelmo", MainState::storeOptions())),
+      MainServices(*record, p),
+      domain(s.domain),
+      settings(std::move(s)),
+      tweetANE(p, [this] { _tweetStatusHandler(); }) {
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
@@ -167,6 +172,12 @@ void Main::toGame() {
 void Main::toShop() {
     beginSwitch();
     shopScene = &add(std::make_unique<ShopScene>(1, *this));
+    endSwitch();
+}
+
+void Main::toData() {
+    beginSwitch();
+    dataScene = &add(std::make_unique<DataScene>(1, *this));
     endSwitch();
 }
 
@@ -512,6 +523,7 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("tw_ins", tw_ins);
     fields.add("fb_ins", fb_ins);
     fields.add("line_ins", line_ins);
+    fields.add("tweetANE", [this] { return tweetANE.available() ? "TweetANE" : "TweetANE (no extension)"; });
     fields.add("chudanFlg", chudanFlg);
     fields.add("houchiFrame", houchiFrame);
     fields.add("HOUCHI_FRAME_MAX", HOUCHI_FRAME_MAX);

@@ -8,6 +8,7 @@
 
 #include "common/MainServices.h"
 #include "model/Settings.h"
+#include "ane/torvane/tweet/TweetANE.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
@@ -43,6 +44,9 @@ public:
     const std::string appFullName = "Pelmoria";
     const std::string vNo = "1.0.0";
     const Settings settings;
+
+    // The share extension, created before the steps of the start-up.
+    TweetANE tweetANE;
 
     // Display fitting (the sizes are MainServices').
     static constexpr std::int32_t DISPLAY_HEIGHT_MAX = 1160;
@@ -91,6 +95,7 @@ public:
     // Screen switching.
     void toGame() override;
     void toShop() override;
+    void toData() override;
     void sceneDel();
     void blackObiDisplay();
     Screen* currentScreen() const;
@@ -141,6 +146,18 @@ public:
     void openReturnAd();
     // Sends the install report while the record has not noted one that went through.
     void sendInstallReport();
+
+    // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
+    // pages, and the store review page, noted in the record.
+    void _tw(const std::string& msg) override;
+    void _line(const std::string& msg) override;
+    void _fb(const std::string& msg) override;
+    void _review() override;
+    const std::string& privacyUrl() const override { return settings.privacyUrl; }
+    // The title, the trimmed message on its own line if any, an empty line and the store link.
+    std::string shareText(std::string_view msg) const;
+    // The extension's status event: the app quits as when it is closed, its pieces saved first.
+    void _tweetStatusHandler();
 
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);

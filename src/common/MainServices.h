@@ -41,12 +41,18 @@ public:
     std::unique_ptr<KoreaAD> koreaAD;
     std::unique_ptr<Ad> ad_fotter;
     std::unique_ptr<Ad> ad_rectan;
-    // FIXME: sharing comes with the share extension's code; until then the texts handed on are noted here.
-    std::vector<std::string> shareLog;
 
     // The screen switch.
     virtual void toGame() = 0;
     virtual void toShop() = 0;
+    virtual void toData() = 0;
+    // Sharing: the tweet of the share text, the Kakao and Facebook pages, the store review page.
+    virtual void _tw(const std::string& msg) = 0;
+    virtual void _line(const std::string& msg) = 0;
+    virtual void _fb(const std::string& msg) = 0;
+    virtual void _review() = 0;
+    // The maker's privacy page (a setting).
+    virtual const std::string& privacyUrl() const = 0;
     // Sound: the levels from soundNg (saved) or off and on without saving; the background track.
     virtual void soundSet(std::int32_t chudan = 0) = 0;
     virtual void soundOffNoSave() = 0;

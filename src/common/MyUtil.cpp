@@ -17,6 +17,25 @@ std::string MyUtil::trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+std::string MyUtil::percentEncode(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool keep =
+            (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~';
+        if (keep) {
+            out += ch;
+            continue;
+        }
+        out += '%';
+        out += HEX[b >> 4];
+        out += HEX[b & 0xF];
+    }
+    return out;
+}
+
 void MyUtil::webOpen(Browser& browser, const std::string& address) {
     (void)browser.open(address);
 }

@@ -10,7 +10,7 @@ class Browser;
 class Random;
 
 // Small helpers shared by the screens: a random integer in a closed range, trimming of message
-// ends, and opening an address in the system browser.
+// ends, percent-encoding for addresses, and opening an address in the system browser.
 class MyUtil {
 public:
     MyUtil() = delete;
@@ -20,6 +20,9 @@ public:
     static std::int32_t xGetRandom(Random& random, std::int32_t low, std::int32_t high);
     // Drops the leading and trailing runs of spaces, line feeds and carriage returns; tabs stay.
     static std::string trim(std::string_view text);
+    // Percent-encodes the UTF-8 bytes of `text` for a query value: ASCII letters, digits and the
+    // unreserved marks - . _ ~ stay, every other byte becomes %XX (a line feed %0A, a space %20).
+    static std::string percentEncode(std::string_view text);
     // Opens the address in the system browser; a refusal or failure is ignored, as nobody can act on it.
     static void webOpen(Browser& browser, const std::string& address);
 };

@@ -179,8 +179,10 @@ void GameScene::menuPress(DisplayObject& b) {
     } else if (&b == shop_btn || &b == data_btn) {
         if (feverOn || m.tutoFlg == TutoStep::Pause) return;
         click();
-        // The data screen comes with its own code; until then its button only clicks.
-        if (&b == shop_btn) m.toShop();
+        if (&b == shop_btn)
+            m.toShop();
+        else
+            m.toData();
     } else if (&b == info_bar->jisha_icon) {
         if (feverStat >= FeverStat::Playing) return;
         _osusume_btn();

@@ -88,7 +88,7 @@ public:
     static std::string TimeGetTimeString(double ms);
     // One step of the fever's state machine, near the end of the per-frame update.
     void feverStep();
-    // Share texts from the result popup; passed on to Main once sharing exists.
+    // The result popup's share buttons, passed on to Main.
     void _line(const std::string& text);
     void _tw(const std::string& text);
     // News panel switch, read from the record at construction.

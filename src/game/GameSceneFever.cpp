@@ -195,13 +195,13 @@ void GameScene::feverStep() {
     }
 }
 
+// The result popup's shares earn nothing: only the data screen offers the reward.
 void GameScene::_line(const std::string& text) {
-    // Sharing comes with the data screen's code; until then the text is noted for the log.
-    parentMC.shareLog.push_back("share_line " + text);
+    parentMC._line(text);
 }
 
 void GameScene::_tw(const std::string& text) {
-    parentMC.shareLog.push_back("share_tw " + text);
+    parentMC._tw(text);
 }
 
 }  // namespace pelmo

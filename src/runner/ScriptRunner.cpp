@@ -10,7 +10,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "ane/torvane/adx/AdXANE.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
 #include "app/RecordTransfer.h"
@@ -131,8 +130,8 @@ bool ScriptRunner::start(int lineNo) {
     options.device = device_;
     options.assetDir = assetDir_;
     options.saveDir = saveDir_;
-    // A phone has the maker's ad extension; the desktop draws placeholders instead.
-    if (device_.profile != "desktop") options.nativeExtensions = {AdXANE::EXTENSION_ID};
+    // A phone has the maker's ad and share extensions; the desktop draws placeholders and shares in the browser.
+    if (device_.profile != "desktop") options.nativeExtensions = phoneExtensions();
     if (lastWallMs_) {
         // A restart: the clock goes on from where the ended game left it, plus any wait since.
         options.clockStartMs = *lastWallMs_ + closedFor_;

@@ -329,7 +329,7 @@ void ShopScene::_shop_btn() {}
 
 void ShopScene::_data_btn() {
     click();
-    // The data screen comes with its own code; until then the button only clicks.
+    parentMC.toData();
 }
 
 void ShopScene::printableFields(FieldList& fields) const {

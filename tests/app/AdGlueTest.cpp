@@ -27,9 +27,11 @@ GameHarness::Options player(const std::string& device = "android", std::int32_t 
 }
 
 // The ad extension's calls since the last look, without the extension's id: "startRectan 1 2 3".
+// The share extension's (its adid_init at launch) are left out.
 Calls adCalls(GameHarness& h) {
     Calls out;
     for (const NativeCall& c : h.platform().nativeLog().take()) {
+        if (c.extension == "ane.torvane.tweet.TweetANE") continue;
         EXPECT_EQ(c.extension, "ane.torvane.adx.AdXANE");
         std::string s = c.function;
         for (const NativeArg& a : c.args) s += " " + describe(a);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "common/MyUtil.h"
 #include "floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/FeverTsubu.h"
@@ -13,6 +14,7 @@
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
+#include "platform/web/RecordingBrowser.h"
 #include "support/GameHarness.h"
 #include "common/Ad.h"
 #include "system/KoreaAD.h"
@@ -634,12 +636,14 @@ TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     ResultPop& pop = *g.s->result_pop;
     pop._open(10, 1, 0, 1234, 0);
     EXPECT_EQ(pop.shareText(), "[판초코가 후두둑] 피버타임!\n1,234조각의 초콜릿을 획득하였습니다.");
-    g.h.main().shareLog.clear();
     pop._line_btn();
     pop._tw_btn();
     EXPECT_EQ(pop.stat, 1);
-    const std::vector<std::string> want{"share_line " + pop.shareText(), "share_tw " + pop.shareText()};
-    EXPECT_EQ(g.h.main().shareLog, want);
+    Main& m = g.h.main();
+    const std::vector<std::string> want{"http://" + m.domain + "/kakao/?app_id=3",
+                                        "https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText(pop.shareText()))};
+    EXPECT_EQ(g.h.platform().browserLog().takeOpened(), want);
+    EXPECT_EQ(m.snsFeverFlg, 0);  // only the data screen's shares earn a fever time
 }
 
 }  // namespace

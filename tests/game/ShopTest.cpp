@@ -625,14 +625,16 @@ TEST(ShopScreen, DataAndPromotionButtonsClickAndTheShopButtonDoesNothing) {
     ASSERT_TRUE(h.main().koreaAD->admob_banner_start_flg);
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
-    h.tap(*s.data_btn);
-    EXPECT_EQ(h.soundNames(), "ClickSound@1");
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     // The ads step aside for the promotion panel.
     EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
     EXPECT_TRUE(h.main().koreaAD->admob_banner_chudan_flg);
     EXPECT_EQ(h.main().shopScene, &s);
+    h.tap(*s.data_btn);
+    EXPECT_EQ(h.soundNames(), "ClickSound@1");
+    EXPECT_EQ(h.main().shopScene, nullptr);
+    EXPECT_NE(h.main().dataScene, nullptr);
 }
 
 TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {

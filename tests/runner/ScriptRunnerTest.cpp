@@ -268,6 +268,39 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
                                                    "culc_mc",
                                                    "loading"};
 
+    const std::vector<std::string> dataFields = {"snsFeverStat", "lastSnsTime", "SNS_FEVER_TIME_KANKAKU", "feverStat",      "shopInfoFlg",
+                                                 "gameFlg",      "op_pop.stat", "op_pop.modeFlg",         "houchi_pop.stat"};
+    const std::vector<std::string> dataChildren = {"data_board",
+                                                   "data_board/totalMakeMoney_text",
+                                                   "data_board/moneyMax_text",
+                                                   "data_board/tapCount_text",
+                                                   "data_board/tapMakeMoney_text",
+                                                   "data_board/feverTimeNum_text",
+                                                   "data_board/feverTotalMoney_text",
+                                                   "data_board/feverMoneyMax_text",
+                                                   "data_logo",
+                                                   "info_bar/_in/money_text",
+                                                   "info_bar/_in/sound_btn",
+                                                   "info_bar/_in/jisha_icon",
+                                                   "menu_bar/game_btn/info_mark",
+                                                   "menu_bar/shop_btn/info_mark",
+                                                   "op_btn",
+                                                   "op_pop",
+                                                   "review_btn",
+                                                   "priBtn",
+                                                   "tw_btn",
+                                                   "tw_btn/_in",
+                                                   "line_btn",
+                                                   "line_btn/_in",
+                                                   "sns_mc",
+                                                   "dummy_ad",
+                                                   "ad_text",
+                                                   "houchi_pop",
+                                                   "culc_mc",
+                                                   "loading",
+                                                   "kakushi_left",
+                                                   "kakushi_right"};
+
     std::string script = "clock 1800000000000\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 12\n";
     std::vector<std::string> asked;
     auto ask = [&](const std::string& what) {
@@ -281,6 +314,11 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
     ask("main shopScene");
     for (const std::string& f : shopFields) ask("scene " + f);
     for (const std::string& c : shopChildren) ask("visible @scene/" + c);
+    script += "tap @scene/menu_bar/data_btn\nframes 12\n";
+    ask("main dataScene");
+    ask("main tweetANE");
+    for (const std::string& f : dataFields) ask("scene " + f);
+    for (const std::string& c : dataChildren) ask("visible @scene/" + c);
 
     Outcome r = run(script);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -293,6 +331,7 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
         EXPECT_NE(line.substr(head.size()), "<missing>") << what;
     }
     EXPECT_NE(r.out.find("main shopScene = ShopScene\n"), std::string::npos) << "the shop did not open";
+    EXPECT_NE(r.out.find("main dataScene = DataScene\n"), std::string::npos) << "the data screen did not open";
 }
 
 // The field list behind `print main` and `print scene`: each kind of value's text, the first field

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
-#include "ane/torvane/adx/AdXANE.h"
 #include "common/Screen.h"
 #include "model/SaveSchema.h"
 #include "game/GameScene.h"
@@ -93,8 +92,8 @@ void GameHarness::start(double clockMs) {
     o.saveDir = save_.path();
     o.clockStartMs = clockMs;
     o.network = options_.network;
-    // A phone has the maker's ad extension; the desktop draws placeholders instead.
-    if (options_.device != "desktop") o.nativeExtensions = {AdXANE::EXTENSION_ID};
+    // A phone has the maker's ad and share extensions; the desktop draws placeholders and shares in the browser.
+    if (options_.device != "desktop") o.nativeExtensions = phoneExtensions();
     auto p = HeadlessPlatform::create(o, gameClasses());
     if (!p) throw std::runtime_error(p.error());
     platform_ = std::move(p.value());
