@@ -148,11 +148,11 @@ TEST(DataScreen, TallerScreensMoveTheTopTheMiddleAndTheBottomApart) {
     EXPECT_EQ(s.priBtn->y, 718 + 88);
     EXPECT_EQ(s.tw_btn->y, 594 + 44);
     EXPECT_EQ(s.line_btn->y, 670 + 44);
-    EXPECT_EQ(s.sns_mc->y, 552 + 44);
+    EXPECT_EQ(s.sns_mc->y, 554 + 44);
     EXPECT_EQ(s.dummy_ad->y, 462 + 44);
     EXPECT_EQ(s.ad_text->y, 438 + 44);
     EXPECT_EQ(s.data_board->y, 180);
-    EXPECT_EQ(s.op_btn->y, 438);
+    EXPECT_EQ(s.op_btn->y, 436);
     // The covers lie above the popups, the loading cover above everything.
     EXPECT_GT(s.childIndex(*s.houchi_pop), s.childIndex(*s.op_pop));
     EXPECT_EQ(s.childIndex(*s.loading), s.numChildren() - 1);

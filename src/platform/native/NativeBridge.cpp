@@ -6,7 +6,20 @@ namespace pelmo {
 
 std::string describe(const NativeArg& arg) {
     struct Visitor {
-        std::string operator()(const std::string& s) const { return s; }
+        // One call stays on one line: line breaks and backslashes are written as escapes.
+        std::string operator()(const std::string& s) const {
+            std::string out;
+            out.reserve(s.size());
+            for (char c : s) {
+                switch (c) {
+                    case '\n': out += "\\n"; break;
+                    case '\r': out += "\\r"; break;
+                    case '\\': out += "\\\\"; break;
+                    default: out += c;
+                }
+            }
+            return out;
+        }
         std::string operator()(double d) const { return shortestNumber(d); }
         std::string operator()(std::int32_t i) const { return std::to_string(i); }
         std::string operator()(bool b) const { return b ? "true" : "false"; }

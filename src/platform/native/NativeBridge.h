@@ -14,7 +14,8 @@ namespace pelmo {
 
 // An argument of a native call.
 using NativeArg = std::variant<std::string, double, std::int32_t, bool, Bytes>;
-std::string describe(const NativeArg& arg);  // for logs and the runner: bytes as "<N bytes>"
+// For logs and the runner, on one line: bytes as "<N bytes>", a line feed in a text as \n.
+std::string describe(const NativeArg& arg);
 
 // An opened native extension: functions called by name, and status events it sends.
 class NativeExtension {

@@ -51,6 +51,7 @@ TEST(NativeArg, DescribesNumbersInShortestForm) {
     EXPECT_EQ(describe(NativeArg(640.0)), "640");
     EXPECT_EQ(describe(NativeArg(std::int32_t(-3))), "-3");
     EXPECT_EQ(describe(NativeArg(false)), "false");
+    EXPECT_EQ(describe(NativeArg(std::string("a\nb\r\\c"))), "a\\nb\\r\\\\c");
 }
 
 }  // namespace
