@@ -6,6 +6,8 @@
 #include <exception>
 #include <limits>
 
+#include "ads/Appjisha.h"
+#include "ads/Zengamen.h"
 #include "game/GameScene.h"
 #include "data/DataScene.h"
 #include "shop/ShopScene.h"
@@ -76,7 +78,9 @@ Main::Main(Platform& p, Settings s)
         std::fprintf(stderr, "pelmo: the ads are off: %s\n", e.what());
         koreaAD->dropConfiguration();
     }
-    // The promotion panel and the full-screen web ad come with their own code; then the slots.
+    // The promotion panel, then the full-screen web ad, then the slots.
+    ad_appJisha = &Appjisha::create(*this, domain, appID, vNo, 1, "JishaH", "JishaC", "JishaM");
+    ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
     ad_fotter = std::make_unique<Ad>(*koreaAD, Ad::FOOTER);
     ad_rectan = std::make_unique<Ad>(*koreaAD, Ad::RECTANGLE);
     // The mute setting.
@@ -107,6 +111,11 @@ Main::~Main() {
     life.off(deactivateId_);
     life.off(exitingId_);
     sceneDel();
+    // The ads go before the members they call back into.
+    if (ad_zengamen) Zengamen::dispose(*ad_zengamen);
+    ad_zengamen = nullptr;
+    if (ad_appJisha) Appjisha::dispose(*ad_appJisha);
+    ad_appJisha = nullptr;
 }
 
 void Main::fitDisplay(int x, int y, std::int32_t& width, std::int32_t& height) {
@@ -192,7 +201,16 @@ void Main::sceneDel() {
     gameScene = nullptr;
     shopScene = nullptr;
     dataScene = nullptr;
-    // A started full-screen web ad or promotion panel is stopped here once they exist.
+    // A started full-screen web ad or promotion panel does not outlive the screen it covered; a
+    // loading ad's time limit still runs and closes it.
+    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+        ad_zengamen->adZengamen->_stop();
+        ad_zengamen->x = Zengamen::PARK;
+    }
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+        ad_appJisha->adZengamen->_stop();
+        ad_appJisha->x = Appjisha::PARK;
+    }
 }
 
 void Main::openGate() {
@@ -215,7 +233,7 @@ void Main::fpsCheck() {
         gameScene->_start();
         // The full-screen web ad on the first pass after launch, else the ads' display check.
         if (infoDialogFlg == 0)
-            startZengamen();
+            ad_zengamen->_start();
         else
             cm_disp_check();
         ++infoDialogFlg;
@@ -485,12 +503,27 @@ void Main::callBackAdNG(std::int32_t adNo) {
     showAdFrames(adNo, false);
 }
 
-void Main::startZengamen() {
-    ++zengamenStartCnt;
+void Main::openAppJisha() {
+    if (ad_appJisha) ad_appJisha->_start();
 }
 
+bool Main::webPageStarted() const {
+    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1);
+}
+
+// A return after long enough away shows a new full-screen ad: a started panel is closed first,
+// without resuming the ads, and a started ad is taken away.
 void Main::openReturnAd() {
-    startZengamen();
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+        ad_appJisha->adZengamen->_stop();
+        ad_appJisha->x = Appjisha::PARK;
+    }
+    if (ad_zengamen) {
+        if (ad_zengamen->adZengamen->StartFlg == 1) ad_zengamen->_remove();
+        Zengamen::dispose(*ad_zengamen);
+    }
+    ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
+    ad_zengamen->_start();
 }
 
 void Main::sendInstallReport() {
@@ -544,9 +577,6 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("mainChannel", [this, &playing] { return playing(mainChannel); });
     fields.add("dummyChannel", [this, &playing] { return playing(dummyChannel); });
     fields.add("timer", [this] { return !timer ? "none" : timerTicking_ ? "running, watching" : "running"; });
-    fields.add("zengamenStartFlg", zengamenStartFlg);
-    fields.add("appJishaStartFlg", appJishaStartFlg);
-    fields.add("zengamenStartCnt", zengamenStartCnt);
     fields.add("kirikaeCnt", kirikaeCnt);
     fields.nest("koreaAD", koreaAD.get());
     fields.nest("ad_fotter", ad_fotter.get());
@@ -554,6 +584,8 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("gameScene", gameScene ? "GameScene" : "null");
     fields.add("shopScene", shopScene ? "ShopScene" : "null");
     fields.add("dataScene", dataScene ? "DataScene" : "null");
+    fields.nest("ad_zengamen", ad_zengamen);
+    fields.nest("ad_appJisha", ad_appJisha);
     MainState::printableFields(fields);
 }
 

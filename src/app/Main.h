@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/WebAdOwner.h"
 #include "common/MainServices.h"
 #include "model/Settings.h"
 #include "ane/torvane/tweet/TweetANE.h"
@@ -17,11 +18,13 @@
 namespace pelmo {
 
 class Ad;
+class Appjisha;
 class Bitmap;
 class GameScene;
 class KoreaAD;
 class Platform;
 class Screen;
+class Zengamen;
 
 // Holds the save record open before MainState is built on it.
 struct MainRecord {
@@ -32,7 +35,7 @@ struct MainRecord {
 // The application object: it starts the game, fits the stage to the device, waits for a steady
 // frame rate before a screen starts, runs the frame loop, switches screens, owns the sounds and
 // handles the app going away and coming back. Exactly one exists, for the life of the process.
-class Main : private MainRecord, public Container, public MainServices {
+class Main : private MainRecord, public Container, public MainServices, public WebAdOwner {
 public:
     Main(Platform& platform, Settings settings = Settings::defaults());
     ~Main() override;
@@ -120,32 +123,34 @@ public:
     void _check_enter_loop();
     void _stageMouse();
 
-    // Whether the full-screen web ad and the promotion panel are started (the StartFlg of their
-    // web-view controllers). Their owners keep these current; the guarded resume and the idle
-    // counter read them.
-    std::int32_t zengamenStartFlg = 0;
-    std::int32_t appJishaStartFlg = 0;
-    // FIXME: the full-screen web ad comes with its own code; until then its starts are counted here.
-    std::int32_t zengamenStartCnt = 0;
     std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start
+
+    // The full-screen web ad (a new one on each return that shows one) and the promotion panel.
+    Zengamen* ad_zengamen = nullptr;
+    Appjisha* ad_appJisha = nullptr;
 
     // Advertising glue: suspend every running ad; resume them unless a web page or the idle popup
     // covers the screen; the web ad's and the panel's notices; the ad frames of the callbacks.
     void ad_chudan_all() override;
     void ad_active_all() override;
-    void call_zengamen_ok();
-    void call_zengamen_ng();
-    void call_zengamen_stop(std::int32_t flag = 0);
+    void call_zengamen_ok() override;
+    void call_zengamen_ng() override;
+    void call_zengamen_stop(std::int32_t flag = 0) override;
     void call_appJisha_start() override;
-    void call_appJisha_stop(std::int32_t flag = 0);
+    void call_appJisha_stop(std::int32_t flag = 0) override;
     bool cm_disp_check();
     void callBackAdOK(std::int32_t adNo);
     void callBackAdNG(std::int32_t adNo);
-    // A new full-screen web ad: on the first start of the game screen and on a return after 30 s.
-    void startZengamen();
     void openReturnAd();
     // Sends the install report while the record has not noted one that went through.
     void sendInstallReport();
+    void openAppJisha() override;
+    Container& adDisplay() override { return *this; }
+    Platform& adPlatform() override { return platform; }
+    const std::string& trackingHostPart() const override { return settings.trackingHostPart; }
+    // The full-screen web ad or the promotion panel is started (the StartFlg of its controller):
+    // it covers the game, so the guarded resume and the idle counter wait.
+    bool webPageStarted() const;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
     // pages, and the store review page, noted in the record.
@@ -174,7 +179,6 @@ private:
     void beginSwitch();
     void endSwitch();
     double processMs() const;
-    bool webPageStarted() const { return zengamenStartFlg == 1 || appJishaStartFlg == 1; }
     void showAdFrames(std::int32_t adNo, bool shown);
 
     std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from

@@ -62,7 +62,9 @@ public:
     // screen, and the promotion panel's opening (the ads step aside for it).
     virtual void ad_chudan_all() = 0;
     virtual void ad_active_all() = 0;
+    // The promotion panel: the ads paused for it, then the panel opened (its `_start`).
     virtual void call_appJisha_start() = 0;
+    virtual void openAppJisha() = 0;
 };
 
 }  // namespace pelmo

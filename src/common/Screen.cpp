@@ -137,8 +137,8 @@ void Screen::_sound() {
 
 void Screen::_osusume_btn() {
     click();
-    // The ads step aside for the panel. FIXME: the promotion panel itself comes with its own code.
     parentMC.call_appJisha_start();
+    parentMC.openAppJisha();
 }
 
 void Screen::showPop(DisplayObject& pop) {

@@ -132,6 +132,7 @@ bool ScriptRunner::start(int lineNo) {
     options.saveDir = saveDir_;
     // A phone has the maker's ad and share extensions; the desktop draws placeholders and shares in the browser.
     if (device_.profile != "desktop") options.nativeExtensions = phoneExtensions();
+    options.latencyMs = latencyMs_;
     if (lastWallMs_) {
         // A restart: the clock goes on from where the ended game left it, plus any wait since.
         options.clockStartMs = *lastWallMs_ + closedFor_;
@@ -235,6 +236,7 @@ bool ScriptRunner::runLine(const std::string& raw, int lineNo) {
     static constexpr Command COMMANDS[] = {
         {"device", Phase::Setup, &ScriptRunner::deviceCommand},
         {"clock", Phase::Setup, &ScriptRunner::clockCommand},
+        {"latency", Phase::Setup, &ScriptRunner::latencyCommand},
         {"save", Phase::Setup, &ScriptRunner::saveCommand},
         {"server", Phase::Setup, &ScriptRunner::serverCommand},
         {"record", Phase::Record, &ScriptRunner::recordCommand},
@@ -298,6 +300,15 @@ bool ScriptRunner::clockCommand(const Line& line) {
     auto ms = number(line.words[1]);
     if (!ms) return fail(line.no, "'" + line.words[1] + "' is not a number of milliseconds");
     clockMs_ = *ms;
+    return true;
+}
+
+bool ScriptRunner::latencyCommand(const Line& line) {
+    if (!needs(line, 1, "latency MS")) return false;
+    auto ms = number(line.words[1]);
+    if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > MAX_WAIT_MS)
+        return fail(line.no, "'" + line.words[1] + "' is not a number of milliseconds (0 to 31536000000, a year)");
+    latencyMs_ = *ms;
     return true;
 }
 

@@ -51,6 +51,7 @@ private:
     bool needs(const Line& line, std::size_t n, std::string_view form);
     bool deviceCommand(const Line& line);
     bool clockCommand(const Line& line);
+    bool latencyCommand(const Line& line);
     bool saveCommand(const Line& line);
     bool serverCommand(const Line& line);
     bool recordCommand(const Line& line);
@@ -72,6 +73,7 @@ private:
     std::string assetDir_;
     DeviceInfo device_;
     std::optional<double> clockMs_;
+    std::optional<double> latencyMs_;
     std::string saveDir_;
     std::string tempDir_;  // made on the first start when no save folder is given; removed at the end
     std::string server_;

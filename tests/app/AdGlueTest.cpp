@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "ads/Appjisha.h"
+#include "ads/Zengamen.h"
 #include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "common/Ad.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"
 #include "platform/native/FakeExtension.h"
+#include "platform/net/RecordingHttpClient.h"
 #include "support/GameHarness.h"
 #include "system/KoreaAD.h"
 
@@ -24,6 +27,14 @@ GameHarness::Options player(const std::string& device = "android", std::int32_t 
     GameHarness::Options o = p.options();
     o.device = device;
     return o;
+}
+
+// The requests for the full-screen web ad's page since the last look: one for each ad started.
+int webAdRequests(GameHarness& h) {
+    int n = 0;
+    for (const std::string& url : h.platform().requestLog().takeRequests())
+        n += url.find("/app_cm/300x250_disp_ver2.php?") != std::string::npos;
+    return n;
 }
 
 // The ad extension's calls since the last look, without the extension's id: "startRectan 1 2 3".
@@ -71,10 +82,10 @@ TEST(AdGlue, APhoneLaunchAndReturnGoThroughTheNativeExtension) {
 TEST(AdGlue, MainsResumeWaitsForTheWebPagesAndTheIdlePopup) {
     struct Case {
         const char* cover;
-        std::int32_t Main::*flag;
-    } cases[] = {{"full-screen web ad", &Main::zengamenStartFlg},
-                 {"promotion panel", &Main::appJishaStartFlg},
-                 {"idle popup", &Main::houchiPopFlg},
+        std::int32_t* (*flag)(Main&);  // the flag that says it covers the screen; null: nothing does
+    } cases[] = {{"full-screen web ad", [](Main& m) { return &m.ad_zengamen->adZengamen->StartFlg; }},
+                 {"promotion panel", [](Main& m) { return &m.ad_appJisha->adZengamen->StartFlg; }},
+                 {"idle popup", [](Main& m) { return &m.houchiPopFlg; }},
                  {"nothing", nullptr}};
     // Every way Main resumes goes through the same guard.
     void (*resumes[])(Main&) = {[](Main& m) { m.ad_active_all(); }, [](Main& m) { m.call_zengamen_ng(); },
@@ -87,7 +98,7 @@ TEST(AdGlue, MainsResumeWaitsForTheWebPagesAndTheIdlePopup) {
             Main& m = h.main();
             m.call_zengamen_ok();
             ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
-            if (c.flag) m.*c.flag = 1;
+            if (c.flag) *c.flag(m) = 1;
             resume(m);
             EXPECT_EQ(m.koreaAD->admob_banner_start_flg, c.flag == nullptr);
             EXPECT_EQ(h.find("ad_banner_bottom")->visible, c.flag == nullptr);
@@ -171,14 +182,14 @@ TEST(AdGlue, TheDisplayCheckCountsSwitchesOncePastTheTutorialsStart) {
         GameHarness h(player("desktop", tutoFlg));
         Main& m = h.main();
         h.frames(12);
-        EXPECT_EQ(m.zengamenStartCnt, 1);  // the first start of the game screen opens the web ad instead
+        EXPECT_EQ(webAdRequests(h), 1);  // the first start of the game screen opens the web ad instead
         EXPECT_EQ(m.kirikaeCnt, 0);
         m.toShop();
         h.frames(12);
         m.toGame();
         h.frames(12);
         EXPECT_EQ(m.kirikaeCnt, tutoFlg == 0 ? 0 : 2);
-        EXPECT_EQ(m.zengamenStartCnt, 1);
+        EXPECT_EQ(webAdRequests(h), 0);
         EXPECT_FALSE(m.cm_disp_check());
     }
 }
@@ -211,8 +222,9 @@ TEST(AdGlue, AClosedInterstitialMakesAReturnResumeInsteadOfANewWebAd) {
     h.deactivate();
     h.advanceClock(600'000);
     m.koreaAD->chartDispFlg = -1;
+    webAdRequests(h);
     h.activate();
-    EXPECT_EQ(m.zengamenStartCnt, 1);
+    EXPECT_EQ(webAdRequests(h), 0);
     EXPECT_TRUE(m.koreaAD->admob_banner_start_flg);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ads/Zengamen.h"
 #include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "common/Ad.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
+#include "platform/net/RecordingHttpClient.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "system/KoreaAD.h"
 #include "support/GameHarness.h"
@@ -174,10 +176,12 @@ TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
         ASSERT_FALSE(m.koreaAD->admob_banner_start_flg);
         ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
         h.advanceClock(c.awayMs);
-        const int webAds = m.zengamenStartCnt;
+        h.platform().requestLog().takeRequests();
         h.activate();
         SCOPED_TRACE(c.awayMs);
-        EXPECT_EQ(m.zengamenStartCnt - webAds, c.newWebAd ? 1 : 0);
+        // A new web ad asks for its page and holds the ads until it shows or fails.
+        EXPECT_EQ(m.ad_zengamen->adZengamen->StartFlg, c.newWebAd ? 1 : 0);
+        EXPECT_EQ(h.platform().requestLog().takeRequests().size(), c.newWebAd ? 1u : 0u);
         EXPECT_EQ(m.koreaAD->admob_banner_start_flg, !c.newWebAd);
         EXPECT_EQ(m.koreaAD->admob_banner_chudan_flg, c.newWebAd);
     }
@@ -352,9 +356,10 @@ TEST(MainLifecycle, WatchdogAndReturnAdvertisingKeepWorkingAfter2038) {
         throughStart(h);
         h.deactivate();
         h.advanceClock(30'000);
-        const int webAds = h.main().zengamenStartCnt;
+        h.platform().requestLog().takeRequests();
         h.activate();
-        EXPECT_EQ(h.main().zengamenStartCnt, webAds + 1);
+        EXPECT_EQ(h.main().ad_zengamen->adZengamen->StartFlg, 1);  // a new full-screen ad loads
+        EXPECT_EQ(h.platform().requestLog().takeRequests().size(), 1u);
         EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);  // left suspended for the web ad
     }
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "ads/Appjisha.h"
 #include "common/HouchiPop.h"
 #include "app/Main.h"
 #include "floors/FloorBtn.h"
@@ -627,9 +628,11 @@ TEST(ShopScreen, DataAndPromotionButtonsClickAndTheShopButtonDoesNothing) {
     EXPECT_EQ(h.soundNames(), "");
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    // The ads step aside for the promotion panel.
+    // The ads step aside for the promotion panel, which opens over the shop.
     EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
     EXPECT_TRUE(h.main().koreaAD->admob_banner_chudan_flg);
+    EXPECT_EQ(h.main().ad_appJisha->x, 0);
+    EXPECT_EQ(h.main().ad_appJisha->adZengamen->StartFlg, 1);
     EXPECT_EQ(h.main().shopScene, &s);
     h.tap(*s.data_btn);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");

@@ -136,9 +136,12 @@ std::string installAddress(const std::string& domain, int os) {
     return "http://" + domain + "/install/pelmo_install.php?ram=R&os=" + std::to_string(os);
 }
 
+// The reports the game sent since the last look (the full-screen web ad's page, which the first
+// start of the game screen asks for too, left out).
 Requests sent(GameHarness& h) {
     Requests out;
-    for (const std::string& r : h.platform().requestLog().takeRequests()) out.push_back(withoutRam(r));
+    for (const std::string& r : h.platform().requestLog().takeRequests())
+        if (r.find("/app_cm/") == std::string::npos) out.push_back(withoutRam(r));
     return out;
 }
 

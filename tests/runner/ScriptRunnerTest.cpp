@@ -189,7 +189,17 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
         // Sound.
         "soundTransform250", "soundTransform200", "soundTransform150", "soundTransform100", "soundTransform70", "soundTransform50",
         "soundTransform30", "soundTransform0", "clickSoundTransform", "mainTransform", "MAIN_VOLUME_STD", "mainSoundFlg", "mainChannel",
-        "dummyChannel"};
+        "dummyChannel",
+        // The full-screen web ad and the promotion panel, with their web-view controllers.
+        "ad_zengamen.stat", "ad_zengamen.timerFlg", "ad_zengamen.timer", "ad_zengamen.displayWidth", "ad_zengamen.displaynHeight",
+        "ad_zengamen.domain", "ad_zengamen.appID", "ad_zengamen.vNo", "ad_zengamen.adZengamen.adUrl", "ad_zengamen.adZengamen.adUrl_ram",
+        "ad_zengamen.adZengamen.ngFlg", "ad_zengamen.adZengamen.compFlg", "ad_zengamen.adZengamen.StartFlg",
+        "ad_zengamen.adZengamen.setFlg", "ad_zengamen.adZengamen.adX", "ad_zengamen.adZengamen.adY", "ad_zengamen.adZengamen.adW",
+        "ad_zengamen.adZengamen.adH", "ad_zengamen.adZengamen.webView", "ad_appJisha.stat", "ad_appJisha.displayWidth",
+        "ad_appJisha.displaynHeight", "ad_appJisha.adUrl", "ad_appJisha.adZengamen.adUrl", "ad_appJisha.adZengamen.adUrl_ram",
+        "ad_appJisha.adZengamen.ngFlg", "ad_appJisha.adZengamen.compFlg", "ad_appJisha.adZengamen.StartFlg",
+        "ad_appJisha.adZengamen.setFlg", "ad_appJisha.adZengamen.adX", "ad_appJisha.adZengamen.adY", "ad_appJisha.adZengamen.adW",
+        "ad_appJisha.adZengamen.adH", "ad_appJisha.adZengamen.webView"};
     const std::vector<std::string> gameFields = {"floorTapFlg",
                                                  "floorTapY",
                                                  "feverStat",

@@ -94,6 +94,7 @@ void GameHarness::start(double clockMs) {
     o.network = options_.network;
     // A phone has the maker's ad and share extensions; the desktop draws placeholders and shares in the browser.
     if (options_.device != "desktop") o.nativeExtensions = phoneExtensions();
+    o.latencyMs = options_.latencyMs;
     auto p = HeadlessPlatform::create(o, gameClasses());
     if (!p) throw std::runtime_error(p.error());
     platform_ = std::move(p.value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,8 @@ public:
         int height = 960;
         double clockMs = 1'800'000'000'000;  // a fixed wall-clock start
         bool network = false;
-        std::string domain;  // the content server's host[:port]; empty: the build's
+        std::string domain;               // the content server; empty: the build's default
+        std::optional<double> latencyMs;  // answers delayed on the virtual clock (the runner's `latency`)
         // Keys written into the record before the game first opens it.
         std::vector<std::pair<std::string, StoreValue>> record;
     };

@@ -1,9 +1,11 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "platform/headless/DelayedHttpClient.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/render/OffscreenRenderer.h"
@@ -36,7 +38,12 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->addLibrarySounds(*p->sound_);
 
     if (options.network) p->curl_ = std::make_unique<CurlHttpClient>(p->tasks_);
-    p->http_ = std::make_unique<RecordingHttpClient>(p->tasks_, p->curl_.get());
+    HttpClient* network = p->curl_.get();
+    if (options.latencyMs) {
+        p->delayed_ = std::make_unique<DelayedHttpClient>(network, p->clock_, std::max(0.0, *options.latencyMs));
+        network = p->delayed_.get();
+    }
+    p->http_ = std::make_unique<RecordingHttpClient>(p->tasks_, network);
     p->browser_ = std::make_unique<RecordingBrowser>();
     return p;
 }
@@ -64,16 +71,44 @@ Browser& HeadlessPlatform::browser() {
 }
 
 void HeadlessPlatform::deliver() {
-    // Answers in flight are waited for (within a bound), so a script sees the same order every run.
+    // Answers in flight are waited for (within a bound), so a script sees the same order every run;
+    // with a latency, only those due by now.
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(networkWaitMs_);
+    if (delayed_) {
+        tasks_.drain();
+        while (delayed_->waiting(clock_.processMs()) > 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tasks_.drain();
+        }
+        delayed_->deliverDue(clock_.processMs());
+        return;
+    }
     while (http_->inFlight() > 0 && tasks_.empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     tasks_.drain();
 }
 
-void HeadlessPlatform::frame() {
-    clock_.advance(FRAME_MS);
+void HeadlessPlatform::advanceTo(double endMs) {
+    for (;;) {
+        double next = timers_.nextDue();
+        const double answer = delayed_->nextDue();
+        if (answer >= 0 && (next < 0 || answer < next)) next = answer;
+        if (next < 0 || next > endMs) break;
+        clock_.advance(std::max(0.0, next - clock_.processMs()));
+        timers_.poll();
+        deliver();
+    }
+    clock_.advance(endMs - clock_.processMs());
     timers_.poll();
+}
+
+void HeadlessPlatform::frame() {
+    if (delayed_) {
+        advanceTo(clock_.processMs() + FRAME_MS);
+    } else {
+        clock_.advance(FRAME_MS);
+        timers_.poll();
+    }
     deliver();
     if (stage_.frameRate() > 0) stage_.tick();
 }
@@ -84,6 +119,11 @@ void HeadlessPlatform::frames(int n) {
 
 void HeadlessPlatform::wait(double ms) {
     const double end = clock_.processMs() + ms;
+    if (delayed_) {
+        advanceTo(end);
+        deliver();
+        return;
+    }
     for (;;) {
         double due = timers_.nextDue();
         if (due < 0 || due > end) break;

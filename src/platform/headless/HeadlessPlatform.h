@@ -17,6 +17,7 @@ namespace pelmo {
 
 class ClassRegistry;
 class CurlHttpClient;
+class DelayedHttpClient;
 class OffscreenRenderer;
 class Painter;
 class RecordingBrowser;
@@ -34,6 +35,9 @@ struct HeadlessOptions {
     // Native extensions that open, as fakes that record their calls (a phone's); every other id
     // fails to open.
     std::vector<std::string> nativeExtensions;
+    // Every HTTP answer (web-view loads included) delivered this much virtual time after its
+    // request; without it, on the first frame after it arrives.
+    std::optional<double> latencyMs;
 };
 
 // The test backend: the same game code on virtual clocks, with scripted pointer and lifecycle
@@ -86,6 +90,9 @@ private:
     HeadlessPlatform() = default;
     Rect shownArea() const;
     void deliver();
+    // With a latency: moves the clocks to `endMs` (process time), firing the timers and delivering
+    // the answers that fall due on the way in time order.
+    void advanceTo(double endMs);
 
     VirtualClock clock_;
     SeededRandom random_{1};
@@ -95,6 +102,7 @@ private:
     double networkWaitMs_ = 5000;
     std::unique_ptr<RecordingSoundSystem> sound_;
     std::unique_ptr<CurlHttpClient> curl_;
+    std::unique_ptr<DelayedHttpClient> delayed_;  // only with a latency
     std::unique_ptr<RecordingHttpClient> http_;
     std::unique_ptr<RecordingBrowser> browser_;
     std::unique_ptr<OffscreenRenderer> offscreen_;
