@@ -146,6 +146,14 @@ std::vector<std::string> requests(GameHarness& h) {
     return h.platform().requestLog().takeRequests();
 }
 
+// The requests for the page at `base` since the last look (the pictures and stylesheets a page
+// names are fetched through the same client).
+int pageRequests(GameHarness& h, const std::string& base) {
+    int n = 0;
+    for (const std::string& url : requests(h)) n += url.starts_with(base + "&xram=");
+    return n;
+}
+
 std::vector<std::string> opened(GameHarness& h) {
     return h.platform().browserLog().takeOpened();
 }
@@ -168,6 +176,14 @@ bool bannerMarked(GameHarness& h) {
 
 bool onMain(GameHarness& h, const DisplayObject* o) {
     return o && o->parent() == &h.main();
+}
+
+// Frames until `done` holds (at most two seconds of them): a page completes once the answers it
+// waits for have come, and a frame delivers whatever has come by then.
+template <typename Done>
+bool framesUntil(GameHarness& h, Done done) {
+    for (int i = 0; i < 48 && !done(); ++i) h.frames(1);
+    return done();
 }
 
 // Up to the frame on which the game screen passes its gate and opens the full-screen ad.
@@ -311,8 +327,7 @@ TEST(FullScreenAd, ALinkOfTheLoadedAdOpensTheBrowserAndTheAdStays) {
     LocationChange redirect{server.url("/prof/index_ver3.php")};
     c.webView->onLocationChanging(redirect);
     EXPECT_FALSE(redirect.prevented);
-    h.frames(1);
-    ASSERT_EQ(z.stat, 2);
+    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == 2; }));
     opened(h);
 
     LocationChange tap{server.url("/kakao/")};
@@ -352,7 +367,7 @@ TEST(FullScreenAd, AScreenSwitchDuringTheLoadStopsItAndTheLimitClosesIt) {
     m.toGame();
     h.frames(12);
     EXPECT_FALSE(z.parent());
-    EXPECT_TRUE(requests(h).size() == 1);  // only the first ad's request, from before
+    EXPECT_EQ(pageRequests(h, z.adZengamen->adUrl), 1);  // only the first ad's request, from before
 }
 
 TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
@@ -362,14 +377,13 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         GameHarness h(onServer(server, std::nullopt));
         Main& m = h.main();
         Zengamen& first = throughGate(h);
-        h.frames(3);
+        ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
         h.tap(*first.close_btn);
         h.frames(12);
         // The promotion panel is open when the app goes away.
         m.call_appJisha_start();
         m.ad_appJisha->_start();
-        h.frames(2);
-        ASSERT_EQ(m.ad_appJisha->stat, 2);
+        ASSERT_TRUE(framesUntil(h, [&] { return m.ad_appJisha->stat == 2; }));
         requests(h);
         h.deactivate();
         h.advanceClock(away);
@@ -378,7 +392,7 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
             EXPECT_EQ(m.ad_zengamen, &first);
             EXPECT_EQ(m.ad_appJisha->adZengamen->StartFlg, 1);
             EXPECT_EQ(m.ad_appJisha->x, 0);
-            EXPECT_TRUE(requests(h).empty());
+            EXPECT_EQ(pageRequests(h, first.adZengamen->adUrl), 0);
             continue;
         }
         Zengamen& second = *m.ad_zengamen;  // a new clip (the old one is gone, so its address may come again)
@@ -386,11 +400,8 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         EXPECT_EQ(m.ad_appJisha->x, Appjisha::PARK);
         EXPECT_EQ(second.adZengamen->StartFlg, 1);
         EXPECT_TRUE(onMain(h, &second));
-        auto sent = requests(h);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(splitXram(sent[0]).first, second.adZengamen->adUrl);
-        h.frames(1);
-        EXPECT_EQ(second.stat, 2);
+        EXPECT_EQ(pageRequests(h, second.adZengamen->adUrl), 1);
+        EXPECT_TRUE(framesUntil(h, [&] { return second.stat == 2; }));
         EXPECT_TRUE(second.ad_waku->visible);
     }
 }
@@ -400,7 +411,7 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     GameHarness h(onServer(server, std::nullopt));
     Main& m = h.main();
     Zengamen& first = throughGate(h);
-    h.frames(3);
+    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
     h.tap(*first.close_btn);
     h.frames(12);
     m.gameScene->feverStat = FeverStat::Playing;
@@ -409,7 +420,7 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     requests(h);
     h.activate();
     EXPECT_EQ(m.ad_zengamen, &first);
-    EXPECT_TRUE(requests(h).empty());
+    EXPECT_EQ(pageRequests(h, first.adZengamen->adUrl), 0);
 }
 
 // --- The promotion panel -------------------------------------------------------------------------
@@ -485,7 +496,7 @@ TEST(PromotionPanel, FirstOpeningLoadsTheSecondShowsAtOnce) {
     EXPECT_EQ(p.stat, 2);
     EXPECT_FALSE(p.loading->visible);
     EXPECT_EQ(c.webView->area().y, 100 - 88);
-    EXPECT_TRUE(requests(h).empty());
+    EXPECT_EQ(pageRequests(h, p.adUrl), 0);
 }
 
 TEST(PromotionPanel, ReopenedBeforeTheLoadCompletesItAsksAgain) {
@@ -565,8 +576,7 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     Main& m = pastTheAd(h).main();
     Appjisha& p = *m.ad_appJisha;
     openPanel(h);
-    h.frames(1);
-    ASSERT_EQ(p.stat, 2);
+    ASSERT_TRUE(framesUntil(h, [&] { return p.stat == 2; }));
     m.toShop();
     EXPECT_EQ(p.adZengamen->StartFlg, 0);
     EXPECT_EQ(p.x, Appjisha::PARK);
@@ -578,7 +588,7 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     openPanel(h);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.stat, 2);
-    EXPECT_TRUE(requests(h).empty());
+    EXPECT_EQ(pageRequests(h, p.adUrl), 0);
 }
 
 }  // namespace
