@@ -14,7 +14,7 @@ Appjisha& Appjisha::create(WebAdOwner& oya, const std::string& domain, std::int3
                            const std::string& haikeiPicture, const std::string& closePicture, const std::string& mojiPicture) {
     std::unique_ptr<Appjisha> panel(new Appjisha(oya, domain, appID, vNo, mode, haikeiPicture, closePicture, mojiPicture));
     Appjisha& ref = *panel;
-    // 7. Closed, on the owner's display, with the page area taken from the marker.
+    // Closed, on the owner's display, with the page area taken from the marker.
     ref.x = PARK;
     ref.y = PARK;
     oya.adDisplay().addChild(std::move(panel));
@@ -39,22 +39,21 @@ Appjisha::Appjisha(WebAdOwner& m, const std::string& domain, std::int32_t appID,
     moji = &require<Clip>("moji");
     _in = &require<Clip>("_in");
     loading = &require<Clip>("loading");
-    // 1. The three pictures.
+    // The three pictures.
     haikei->add(std::make_unique<Bitmap>(lib.picture(haikeiPicture)));
     close_btn->add(std::make_unique<Bitmap>(lib.picture(closePicture)));
     close_btn->mouseChildren = false;
     moji->add(std::make_unique<Bitmap>(lib.picture(mojiPicture)));
-    // 2, 3. The display size, capped as Main caps it, and the children fitted to it.
+    // The display size, capped as Main caps it, and the children fitted to it.
     AdPage::displaySize(p.device(), displayWidth, displaynHeight);
     displaynHeight = std::min(displaynHeight, DISPLAY_HEIGHT_MAX);
     fitToDisplay();
-    // 4. The page is told the area's size: 620 wide whatever the display, the shown height less the
+    // The page is told the area's size: 620 wide whatever the display, the shown height less the
     // caption and a margin. Both modes give the same address.
     (void)mode;
     adUrl = AdAppJisha::pageUrl(domain, appID, vNo, 640 - 20, displaynHeight - 120, AdPage::runtimeVersion(p.descriptor()));
-    // 5. The controller creates its web view at once and keeps it.
+    // The controller creates its web view at once and keeps it.
     adZengamen = std::make_unique<AdAppJisha>(p, *this, adUrl, oya.trackingHostPart());
-    // 6.
     closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { call_stop(0); });
     loading->visible = false;
     loading->stop();

@@ -28,19 +28,18 @@ Zengamen::Zengamen(WebAdOwner& m, const std::string& domain, std::int32_t appID,
     close_btn = &ad_waku->require<Clip>("close_btn");
     haikei = &require<DisplayObject>("haikei");
     loading = &require<Clip>("loading");
-    // 1, 2. The display size the server is told (not capped), and the settings.
+    // The display size the server is told (not capped).
     AdPage::displaySize(p.device(), displayWidth, displaynHeight);
-    // 3. The frame: the game asks for none but the first.
+    // The frame: the game asks for none but the first.
     ad_waku->gotoAndStop(type == 0 || type == 1 ? 1 : 2);
-    // 4, 5.
+    // Closed until started: the frame hidden, the clip off the stage.
     closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { call_zengamen_stop(0); });
     ad_waku->visible = false;
     x = PARK;
     y = PARK;
-    // 6. The controller with its address; no web view yet.
+    // The controller with its address; no web view yet.
     const std::string url = AdZengamen::pageUrl(domain, appID, displayWidth, displaynHeight, vNo, AdPage::runtimeVersion(p.descriptor()));
     adZengamen = std::make_unique<AdZengamen>(p, *this, url, oya.trackingHostPart());
-    // 7.
     loading->stop();
 }
 
