@@ -582,12 +582,20 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     EXPECT_EQ(p.x, Appjisha::PARK);
     EXPECT_FALSE(bannerRuns(h));  // not resumed: the next screen starts its own banner
     EXPECT_TRUE(bannerMarked(h));
-    // The shop's own icon opens it again, with the page kept.
+    // The shop's own icon opens it again, with the page kept; and so does the data screen's.
     h.frames(12);
     requests(h);
     openPanel(h);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.stat, 2);
+    EXPECT_EQ(pageRequests(h, p.adUrl), 0);
+    m.toData();
+    EXPECT_EQ(p.x, Appjisha::PARK);
+    h.frames(12);
+    ASSERT_TRUE(m.dataScene);
+    openPanel(h);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.adZengamen->StartFlg, 1);
     EXPECT_EQ(pageRequests(h, p.adUrl), 0);
 }
 

@@ -634,6 +634,8 @@ TEST(ShopScreen, DataAndPromotionButtonsClickAndTheShopButtonDoesNothing) {
     EXPECT_EQ(h.main().ad_appJisha->x, 0);
     EXPECT_EQ(h.main().ad_appJisha->adZengamen->StartFlg, 1);
     EXPECT_EQ(h.main().shopScene, &s);
+    h.tap(*h.main().ad_appJisha->close_btn);  // the panel covers the menu bar while open
+    EXPECT_EQ(h.soundNames(), "");
     h.tap(*s.data_btn);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     EXPECT_EQ(h.main().shopScene, nullptr);
