@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     options.assetDir = cmd.value().assetDir.empty() ? PELMO_ASSET_DIR : cmd.value().assetDir;
     options.saveDir = saveDir;
     options.windowHeight = cmd.value().windowHeight;
+    options.renderer = cmd.value().renderer;
 
     auto platform = DesktopPlatform::create(options, gameClasses());
     if (!platform) {

@@ -45,6 +45,8 @@ void Bitmap::collectDraw(DrawList& list, const DrawState& state) const {
     item.alpha = state.alpha;
     item.tint = state.tint;
     item.smoothing = smoothing;
+    item.source = this;
+    item.content = static_cast<std::uint64_t>(picture->id);
     list.push(item);
 }
 
@@ -55,6 +57,7 @@ void Shape::collectDraw(DrawList& list, const DrawState& state) const {
     item.alpha = state.alpha * fillAlpha;
     item.tint = state.tint;
     item.color = color;
+    item.source = this;
     list.push(item);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Geometry.h"
@@ -27,6 +28,10 @@ struct DrawItem {
     Tint tint;
     unsigned color = 0;  // Solid only
     bool smoothing = true;
+    // The object that drew it and what it showed: frame-to-frame damage matches items by source
+    // and compares content by these numbers, never through pointers that may have died since.
+    const void* source = nullptr;
+    std::uint64_t content = 0;  // the picture's id, or the text's version
 };
 
 // The quads of a frame in drawing order. Keeps its storage between frames, so a warm frame
@@ -45,6 +50,7 @@ public:
     }
     const std::vector<DrawItem>& items() const { return items_; }
     std::size_t size() const { return items_.size(); }
+    const Rect& cull() const { return cull_; }
 
 private:
     std::vector<DrawItem> items_;

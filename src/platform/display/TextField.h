@@ -25,13 +25,14 @@ struct TextStyle {
 // A text in a box; the box is its bounds. Text is UTF-8.
 class TextField : public DisplayObject {
 public:
-    TextField() = default;
-    TextField(double width, double height, TextStyle style = {}) : boxWidth(width), boxHeight(height), style(style) {}
+    TextField();
+    TextField(double width, double height, TextStyle style = {});
 
     const std::string& text() const { return text_; }
     // Keeps its storage: rewriting a text of the same length or shorter allocates nothing.
     void setText(std::string_view text);
-    // Bumped on every change of text or style, so drawing knows when its cached texture is stale.
+    // New on every change of text or style (unique across fields), so drawing knows when its
+    // cached texture is stale.
     std::uint64_t version() const { return version_; }
     void setStyle(const TextStyle& s);
     const TextStyle& textStyle() const { return style; }
@@ -46,7 +47,7 @@ public:
 private:
     TextStyle style;
     std::string text_;
-    std::uint64_t version_ = 0;
+    std::uint64_t version_;
 };
 
 }  // namespace pelmo

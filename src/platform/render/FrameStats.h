@@ -7,9 +7,10 @@ namespace pelmo {
 // What one drawn frame cost, counted the same way on every machine and renderer, so tests and
 // benchmarks can compare scenes without timing them.
 struct FrameStats {
-    int quads = 0;                  // pictures, texts and solid rectangles drawn
-    std::int64_t filledPixels = 0;  // their areas on the target, clipped to it
-    int texturesCreated = 0;        // cache misses: pictures rasterised and texts rendered this frame
+    int quads = 0;                   // pictures, texts and solid rectangles drawn
+    std::int64_t filledPixels = 0;   // their areas on the target, clipped to it
+    int texturesCreated = 0;         // cache misses: pictures rasterised and texts rendered this frame
+    std::int64_t damagedPixels = 0;  // target pixels redrawn (all of them for a whole frame)
 };
 
 }  // namespace pelmo

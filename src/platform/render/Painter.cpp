@@ -151,42 +151,65 @@ void Painter::evictIdle() {
     std::erase_if(overlays_, [&](const auto& kv) { return kv.second.lastUsed != frame_; });
 }
 
-Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
-                                 std::span<const PixelOverlay> overlays) {
-    using R = Result<FrameStats>;
+Result<bool> Painter::beginFrame(const Rect& area, int targetWidth, int targetHeight) {
+    using R = Result<bool>;
     if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height))
         return R::failure("the shown area of the stage is empty or not finite");
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > MAX_TARGET_SIDE || targetHeight > MAX_TARGET_SIDE)
         return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + " is outside 1.." +
                           std::to_string(MAX_TARGET_SIDE));
+    if (toOutput_) {
+        // The renderer's own output is the picture: a new size means it was made anew.
+        if (targetWidth != targetWidth_ || targetHeight != targetHeight_) damage_.invalidate();
+        targetWidth_ = targetWidth;
+        targetHeight_ = targetHeight;
+        ++frame_;
+        if (SDL_SetRenderTarget(renderer_, nullptr) != 0) return R::failure(std::string("cannot draw into the window: ") + SDL_GetError());
+        return true;
+    }
+    const bool had = target_ && targetWidth == targetWidth_ && targetHeight == targetHeight_;
     PELMO_RETURN_IF_FAILED(ensureTarget(targetWidth, targetHeight));
-
+    if (!had) damage_.invalidate();
     ++frame_;
-    FrameStats stats;
     if (SDL_SetRenderTarget(renderer_, target_.get()) != 0) {
         const std::string why = SDL_GetError();
         target_.reset();  // made again next frame
+        damage_.invalidate();
         return R::failure("cannot draw into the drawing target: " + why);
     }
+    return true;
+}
+
+SDL_Rect Painter::pixelRect(const Rect& dest, const Rect& area, double sx, double sy) {
+    // Snapped to whole pixels, size first, so a picture keeps one size (and one texture) as it moves.
+    const long w = std::lround(dest.width * sx);
+    const long h = std::lround(dest.height * sy);
+    const long x = std::lround((dest.x - area.x) * sx);
+    const long y = std::lround((dest.y - area.y) * sy);
+    if (w <= 0 || h <= 0 || w > MAX_TARGET_SIDE * 4 || h > MAX_TARGET_SIDE * 4) return {0, 0, 0, 0};
+    return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+}
+
+void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
+                         FrameStats& stats) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    SDL_RenderFillRect(renderer_, &clip);
 
-    const double sx = targetWidth / area.width;
-    const double sy = targetHeight / area.height;
+    const double sx = targetWidth_ / area.width;
+    const double sy = targetHeight_ / area.height;
+    auto visiblePart = [&](const SDL_Rect& r) -> std::int64_t {
+        const long cw = std::min<long>(r.x + r.w, clip.x + clip.w) - std::max<long>(r.x, clip.x);
+        const long ch = std::min<long>(r.y + r.h, clip.y + clip.h) - std::max<long>(r.y, clip.y);
+        return cw > 0 && ch > 0 ? static_cast<std::int64_t>(cw) * ch : 0;
+    };
     for (const DrawItem& item : list.items()) {
-        // Snapped to whole pixels, size first, so a picture keeps one size (and one texture) as it moves.
-        const long w = std::lround(item.dest.width * sx);
-        const long h = std::lround(item.dest.height * sy);
-        const long x = std::lround((item.dest.x - area.x) * sx);
-        const long y = std::lround((item.dest.y - area.y) * sy);
-        if (w <= 0 || h <= 0 || w > MAX_TARGET_SIDE * 4 || h > MAX_TARGET_SIDE * 4) continue;
-        const long cw = std::min<long>(x + w, targetWidth) - std::max<long>(x, 0);
-        const long ch = std::min<long>(y + h, targetHeight) - std::max<long>(y, 0);
-        if (cw <= 0 || ch <= 0) continue;
+        const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
+        if (dest.w <= 0) continue;
+        const std::int64_t shown = visiblePart(dest);
+        if (shown == 0) continue;
         const Uint8 alpha = toByte(item.alpha);
         if (alpha == 0) continue;
-        const SDL_Rect dest{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
         const Uint8 tr = toByte(item.tint.r), tg = toByte(item.tint.g), tb = toByte(item.tint.b);
 
         if (item.kind == DrawItem::Kind::Solid) {
@@ -208,25 +231,96 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
             SDL_RenderCopy(renderer_, t, nullptr, &dest);
         }
         ++stats.quads;
-        stats.filledPixels += static_cast<std::int64_t>(cw) * ch;
+        stats.filledPixels += shown;
     }
     for (const PixelOverlay& o : overlays) {
         if (!o.pixels || o.width <= 0 || o.height <= 0 || o.dest.empty()) continue;
         const SDL_Rect dest{static_cast<int>(std::lround((o.dest.x - area.x) * sx)),
                             static_cast<int>(std::lround((o.dest.y - area.y) * sy)), static_cast<int>(std::lround(o.dest.width * sx)),
                             static_cast<int>(std::lround(o.dest.height * sy))};
-        const long cw = std::min<long>(dest.x + dest.w, targetWidth) - std::max<long>(dest.x, 0);
-        const long ch = std::min<long>(dest.y + dest.h, targetHeight) - std::max<long>(dest.y, 0);
-        if (dest.w <= 0 || dest.h <= 0 || cw <= 0 || ch <= 0) continue;
+        if (dest.w <= 0 || dest.h <= 0) continue;
+        const std::int64_t shown = visiblePart(dest);
+        if (shown == 0) continue;
         SDL_Texture* t = overlayTexture(o, stats);
         if (!t) continue;
         SDL_RenderCopy(renderer_, t, nullptr, &dest);
         ++stats.quads;
-        stats.filledPixels += static_cast<std::int64_t>(cw) * ch;
+        stats.filledPixels += shown;
     }
-    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void Painter::endFrame() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!toOutput_) SDL_SetRenderTarget(renderer_, nullptr);
     evictIdle();
+}
+
+Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
+                                 std::span<const PixelOverlay> overlays) {
+    PELMO_RETURN_IF_FAILED(beginFrame(area, targetWidth, targetHeight));
+    // A whole frame leaves the picture as the next damaged frame expects it only if that one
+    // compares with this frame's list: it starts from the whole area instead.
+    damage_.invalidate();
+    FrameStats stats;
+    const SDL_Rect all{0, 0, targetWidth_, targetHeight_};
+    drawRegion(list, overlays, area, all, stats);
+    stats.damagedPixels = static_cast<std::int64_t>(targetWidth_) * targetHeight_;
+    damaged_.clear();
+    damaged_.push_back(all);
+    endFrame();
     return stats;
+}
+
+Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
+                                        std::span<const PixelOverlay> overlays) {
+    PELMO_RETURN_IF_FAILED(beginFrame(area, targetWidth, targetHeight));
+    layers_.clear();
+    for (const PixelOverlay& o : overlays)
+        if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
+    damage_.update(list, layers_);
+
+    FrameStats stats;
+    damaged_.clear();
+    const double sx = targetWidth_ / area.width;
+    const double sy = targetHeight_ / area.height;
+    for (const Rect& r : damage_.rects()) {
+        // Out to whole pixels and one more each side: an item's snapped rectangle may reach half a
+        // pixel beyond its exact one.
+        const int l = std::max(0, static_cast<int>(std::floor((r.x - area.x) * sx)) - 1);
+        const int t = std::max(0, static_cast<int>(std::floor((r.y - area.y) * sy)) - 1);
+        const int rr = std::min(targetWidth_, static_cast<int>(std::ceil((r.right() - area.x) * sx)) + 1);
+        const int b = std::min(targetHeight_, static_cast<int>(std::ceil((r.bottom() - area.y) * sy)) + 1);
+        if (rr <= l || b <= t) continue;
+        const SDL_Rect clip{l, t, rr - l, b - t};
+        damaged_.push_back(clip);
+        SDL_RenderSetClipRect(renderer_, &clip);
+        drawRegion(list, overlays, area, clip, stats);
+        stats.damagedPixels += static_cast<std::int64_t>(clip.w) * clip.h;
+    }
+    // What was not redrawn is still shown: its textures stay in the caches.
+    keepCached(list, overlays, area);
+    endFrame();
+    return stats;
+}
+
+void Painter::keepCached(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area) {
+    const double sx = targetWidth_ / area.width;
+    const double sy = targetHeight_ / area.height;
+    for (const DrawItem& item : list.items()) {
+        if (item.kind == DrawItem::Kind::Picture && item.picture) {
+            const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
+            if (dest.w <= 0) continue;
+            auto it = pictures_.find(PictureKey{item.picture->id, dest.w, dest.h});
+            if (it != pictures_.end()) it->second.lastUsed = frame_;
+        } else if (item.kind == DrawItem::Kind::Text && item.text) {
+            auto it = texts_.find(item.text);
+            if (it != texts_.end()) it->second.lastUsed = frame_;
+        }
+    }
+    for (const PixelOverlay& o : overlays) {
+        auto it = overlays_.find(o.owner);
+        if (it != overlays_.end()) it->second.lastUsed = frame_;
+    }
 }
 
 SDL_Rect Painter::letterbox(int targetWidth, int targetHeight, int outputWidth, int outputHeight) {
@@ -238,6 +332,7 @@ SDL_Rect Painter::letterbox(int targetWidth, int targetHeight, int outputWidth, 
 }
 
 Result<bool> Painter::copyToOutput() {
+    if (toOutput_) return true;  // the output is the picture
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -260,7 +355,7 @@ Result<bool> Painter::present() {
 }
 
 void Painter::finish() {
-    if (!target_) return;
+    if (!target_ && !toOutput_) return;
     SDL_SetRenderTarget(renderer_, target_.get());
     Uint8 px[4];
     SDL_Rect one{0, 0, 1, 1};
@@ -270,7 +365,7 @@ void Painter::finish() {
 
 Result<RgbaImage> Painter::readPixels() {
     using R = Result<RgbaImage>;
-    if (!target_) return R::failure("nothing has been drawn yet");
+    if (!target_ && !(toOutput_ && targetWidth_ > 0)) return R::failure("nothing has been drawn yet");
     RgbaImage out(targetWidth_, targetHeight_);
     SDL_SetRenderTarget(renderer_, target_.get());
     const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.stride());

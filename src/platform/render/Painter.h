@@ -12,6 +12,7 @@
 #include "platform/core/Result.h"
 #include "platform/display/DrawList.h"
 #include "platform/core/Bytes.h"
+#include "platform/display/Damage.h"
 #include "platform/render/FrameStats.h"
 #include "platform/render/PixelOverlay.h"
 #include "platform/render/RgbaImage.h"
@@ -27,8 +28,11 @@ namespace pelmo {
 // Pictures are rasterised at the pixel size they cover on the target and cached by (picture,
 // width, height); texts are cached per field until its version or pixel size changes, and a
 // changed text of the same pixel size is redrawn into its own texture. A cached
-// texture not drawn for idleFrames frames is dropped. A warm frame creates nothing and allocates
+// texture not shown for idleFrames frames is dropped. A warm frame creates nothing and allocates
 // nothing.
+//
+// The target keeps its picture between frames: drawDamaged() redraws only what changed since the
+// frame before, clipped to those rectangles, and gives the same pixels as a whole draw().
 class Painter {
 public:
     static constexpr int DEFAULT_IDLE_FRAMES = 120;
@@ -49,6 +53,21 @@ public:
     // list, in their order.
     Result<FrameStats> draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
                             std::span<const PixelOverlay> overlays = {});
+    // The same picture, drawn only where the frame differs from the last one drawn; a frame that
+    // changes nothing draws nothing (stats.damagedPixels 0). damagedRects() then says where.
+    Result<FrameStats> drawDamaged(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
+                                   std::span<const PixelOverlay> overlays = {});
+    // The target's pixels redrawn by the last frame, at most DamageTracker::MAX_RECTS rectangles.
+    std::span<const SDL_Rect> damagedRects() const { return damaged_; }
+    // The next drawDamaged() redraws everything (the target's picture was lost or disturbed).
+    void invalidate() { damage_.invalidate(); }
+    // Draws straight onto the renderer's own output, which then is the kept picture (a software
+    // renderer on the window's surface); copyToOutput() has nothing to do then.
+    void setDrawToOutput(bool on) {
+        toOutput_ = on;
+        damage_.invalidate();
+    }
+    bool drawsToOutput() const { return toOutput_; }
 
     // Copies the target onto the renderer's own output (the window), scaled uniformly to fit,
     // centred, black outside. present() then shows it.
@@ -110,6 +129,13 @@ private:
     };
 
     Result<bool> ensureTarget(int width, int height);
+    Result<bool> beginFrame(const Rect& area, int targetWidth, int targetHeight);
+    // Clears `clip` (target pixels) to black and draws there what lies in it.
+    void drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
+                    FrameStats& stats);
+    void endFrame();
+    void keepCached(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area);
+    static SDL_Rect pixelRect(const Rect& dest, const Rect& area, double sx, double sy);
     SDL_Texture* overlayTexture(const PixelOverlay& overlay, FrameStats& stats);
     SDL_Texture* pictureTexture(const Picture& picture, int width, int height, FrameStats& stats);
     SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
@@ -126,6 +152,10 @@ private:
     std::unordered_map<const TextField*, TextEntry> texts_;
     std::unordered_map<const void*, OverlayEntry> overlays_;
     RgbaImage textImage_;  // reused for every text drawn
+    bool toOutput_ = false;
+    DamageTracker damage_;
+    std::vector<DamageLayer> layers_;
+    std::vector<SDL_Rect> damaged_;
 };
 
 }  // namespace pelmo

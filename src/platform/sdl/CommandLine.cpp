@@ -7,6 +7,7 @@ namespace pelmo {
 
 const char* CommandLine::usage() {
     return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n"
+           "             [--renderer gl|software]\n"
            "       pelmo [--save DIR] --export FILE | --import FILE | --backups | --restore NAME\n";
 }
 
@@ -50,6 +51,15 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
             if (!need(1)) return R::failure("--window-height needs a number of pixels");
             if (!wholeNumber(args[++i], c.windowHeight)) return R::failure("--window-height: '" + args[i] + "' is not a number");
             if (c.windowHeight < 100) return R::failure("--window-height must be at least 100");
+        } else if (a == "--renderer") {
+            if (!need(1)) return R::failure("--renderer needs gl or software");
+            const std::string& r = args[++i];
+            if (r == "gl")
+                c.renderer = RendererChoice::gl;
+            else if (r == "software")
+                c.renderer = RendererChoice::software;
+            else
+                return R::failure("--renderer: '" + r + "' is neither gl nor software");
         } else if (a == "--export" || a == "--import" || a == "--restore" || a == "--backups") {
             if (c.recordJob != RecordJob::none)
                 return R::failure(a + ": only one of --export, --import, --backups and --restore at a time");

@@ -5,8 +5,6 @@
 #include <cstdio>
 
 #include "platform/net/CurlHttpClient.h"
-#include "platform/render/LoadedLibraries.h"
-#include "platform/render/Painter.h"
 #include "platform/sound/MixerSoundSystem.h"
 #include "platform/web/SystemBrowser.h"
 
@@ -24,14 +22,10 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
 
     PELMO_RETURN_IF_FAILED(p->openWindow(options));
-    p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!p->renderer_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    if (!p->renderer_) return R::failure(std::string("no renderer: ") + SDL_GetError());
+    auto drawing = WindowDrawing::open(p->window_, options.renderer);
+    PELMO_RETURN_IF_FAILED(drawing);
+    p->drawing_ = std::move(drawing.value());
     p->settleWindow();
-    pinLoadedLibraries();
-    auto painter = Painter::create(p->renderer_);
-    PELMO_RETURN_IF_FAILED(painter);
-    p->painter_ = std::move(painter.value());
 
     p->sound_ = std::make_unique<MixerSoundSystem>();
     p->addLibrarySounds(*p->sound_);
@@ -42,10 +36,9 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
 
 DesktopPlatform::~DesktopPlatform() {
     stage_.removeAllChildren();
-    painter_.reset();
+    drawing_.reset();
     sound_.reset();
     http_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -98,6 +91,13 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
                 case SDL_WINDOWEVENT_MAXIMIZED: setActive(true); break;
                 default: break;
             }
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: drawing_->exposed(); break;
+                default: break;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) stage_.pointerPress(toStage(e.button.x, e.button.y));
@@ -112,19 +112,19 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
 
 void DesktopPlatform::draw() {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    drawing_->outputSize(w, h);
     if (w <= 0 || h <= 0) return;
     // The target is the window's own pixel size: art is rasterised at the size it is seen.
     Rect area = StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).shownArea(w, h);
     stage_.buildDrawList(drawList_, area);
     collectWebPictures(h / area.height, overlays_);
-    auto stats = painter_->draw(drawList_, area, w, h, overlays_);
+    auto stats = drawing_->frame(drawList_, area, w, h, overlays_);
     if (!stats) {
         std::fprintf(stderr, "drawing failed: %s\n", stats.error().c_str());
         return;
     }
-    auto shown = painter_->present();
-    if (!shown) std::fprintf(stderr, "drawing failed: %s\n", shown.error().c_str());
+    frameStats_ = stats.value();
+    if (afterFrame) afterFrame();
 }
 
 int DesktopPlatform::run() {

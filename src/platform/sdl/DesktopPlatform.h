@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/core/Timers.h"
 #include "platform/render/FrameStats.h"
 #include "platform/sdl/WindowPlace.h"
+#include "platform/sdl/WindowDrawing.h"
 
 namespace pelmo {
 
@@ -26,6 +28,7 @@ struct DesktopOptions {
     std::string assetDir;
     std::string saveDir;
     int windowHeight = 0;  // 0: the kept height, else fit the display
+    RendererChoice renderer = RendererChoice::automatic;
 };
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
@@ -48,6 +51,12 @@ public:
 
     // Runs until the window is closed or the game asks to end; answers the exit code.
     int run();
+
+    // What the drawing did, for the benchmark: its last frame, and the frames that presented.
+    const FrameStats& lastFrameStats() const { return frameStats_; }
+    const WindowDrawing& drawing() const { return *drawing_; }
+    // Called after each frame's drawing (the benchmark's measurements); null for none.
+    std::function<void()> afterFrame;
 
 private:
     DesktopPlatform() = default;
@@ -75,8 +84,8 @@ private:
     std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<SystemBrowser> browser_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<WindowDrawing> drawing_;
+    FrameStats frameStats_;
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
     bool active_ = true;

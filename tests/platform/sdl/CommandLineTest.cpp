@@ -49,6 +49,20 @@ TEST(CommandLine, ReadsOneRecordJob) {
     }
 }
 
+TEST(CommandLine, ReadsTheRenderer) {
+    const std::pair<std::vector<std::string>, RendererChoice> cases[] = {
+        {{}, RendererChoice::automatic},
+        {{"--renderer", "gl"}, RendererChoice::gl},
+        {{"--renderer", "software"}, RendererChoice::software},
+        {{"--renderer", "gl", "--renderer", "software"}, RendererChoice::software},
+    };
+    for (const auto& [args, want] : cases) {
+        auto parsed = CommandLine::parse(args);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed.value().renderer, want) << args.size();
+    }
+}
+
 TEST(CommandLine, RefusesWhatItCannotReadWholly) {
     struct Case {
         std::vector<std::string> args;
@@ -72,6 +86,9 @@ TEST(CommandLine, RefusesWhatItCannotReadWholly) {
         {{"--export"}, "--export needs a file"},
         {{"--restore"}, "--restore needs the name of a backup"},
         {{"--export", "a.json", "--backups"}, "only one of"},
+        {{"--renderer"}, "--renderer needs gl or software"},
+        {{"--renderer", "opengl"}, "'opengl' is neither gl nor software"},
+        {{"--renderer", "GL"}, "'GL' is neither"},
     };
     for (const Case& c : cases) {
         auto parsed = CommandLine::parse(c.args);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/Geometry.h"
+#include "platform/display/DrawList.h"
+
+namespace pelmo {
+
+// A picture drawn over the display list from outside the tree (a web view's page): what it shows
+// is named by its owner and a version that changes with its pixels.
+struct DamageLayer {
+    const void* owner = nullptr;
+    std::uint64_t version = 0;
+    Rect dest;
+};
+
+// What changed on the stage between two frames, as a few rectangles of stage space. Each frame's
+// items are matched to the last frame's by the object that drew them, in drawing order; an item
+// that moved, faded, was tinted, swapped its picture or text, appeared, vanished or changed its
+// place among the others damages where it was and where it is now. Outside the damage, the same
+// items cover every point in the same order with the same looks, so the pixels there stand.
+// Keeps its storage between frames: a warm frame allocates nothing.
+class DamageTracker {
+public:
+    // Nearby damage is merged until no more than this many rectangles are left.
+    static constexpr int MAX_RECTS = 8;
+
+    // Compares the frame in `list` (built with its cull area) and the layers drawn over it with
+    // the last frame given; rects() then holds what changed, clipped to the cull area.
+    void update(const DrawList& list, std::span<const DamageLayer> layers = {});
+    // The next update damages the whole area (a new or lost drawing target, an exposed window).
+    void invalidate() { invalid_ = true; }
+
+    // Whether the last update found the whole area damaged (the first frame, a new cull area,
+    // an invalidation).
+    bool full() const { return full_; }
+    bool any() const { return !rects_.empty(); }
+    const std::vector<Rect>& rects() const { return rects_; }
+    // The area of the damage, in square stage units.
+    double area() const;
+
+private:
+    struct Seen {
+        DrawItem::Kind kind;
+        const void* source;
+        std::uint64_t content;
+        Rect dest;
+        double alpha;
+        Tint tint;
+        unsigned color;
+        bool smoothing;
+        bool operator==(const Seen& o) const;
+    };
+    void compare(const std::vector<Seen>& was, const std::vector<Seen>& is);
+    void add(const Rect& r);
+
+    std::vector<Seen> last_, now_, lastLayers_, nowLayers_;
+    std::vector<Rect> rects_;
+    Rect cull_;
+    bool invalid_ = true;
+    bool full_ = false;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,135 @@
+#include "platform/sdl/WindowDrawing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/render/LoadedLibraries.h"
+#include "platform/render/Painter.h"
+
+namespace pelmo {
+
+namespace {
+
+// The GL driver's own name (GL_RENDERER) for the renderer's current context; empty when not GL.
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get || !SDL_GL_GetCurrentContext()) return {};
+    const unsigned char* name = get(0x1F01);  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool softwareRasteriser(const std::string& glName) {
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (glName.find(s) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WindowDrawing>> WindowDrawing::open(SDL_Window* window, RendererChoice choice) {
+    using R = Result<std::unique_ptr<WindowDrawing>>;
+    std::unique_ptr<WindowDrawing> d(new WindowDrawing());
+    d->window_ = window;
+    if (choice != RendererChoice::software) {
+        d->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        SDL_RendererInfo info{};
+        if (d->renderer_ && SDL_GetRendererInfo(d->renderer_, &info) == 0) {
+            const std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? glRendererName() : "";
+            d->description_ = info.name + (gl.empty() ? "" : " (" + gl + ")");
+            if (choice == RendererChoice::automatic && softwareRasteriser(gl)) {
+                std::fprintf(stderr,
+                             "pelmo: the only GL here is a software rasteriser (%s): drawing with SDL's software renderer, "
+                             "which costs less there (--renderer gl to keep GL)\n",
+                             gl.c_str());
+                d->closeRenderer();
+            }
+        } else if (choice == RendererChoice::gl) {
+            return R::failure(std::string("no GL renderer for the window: ") + SDL_GetError());
+        }
+    }
+    if (!d->renderer_) {  // chosen, or no GL at all
+        PELMO_RETURN_IF_FAILED(d->openSoftware());
+    } else {
+        pinLoadedLibraries();
+        auto painter = Painter::create(d->renderer_);
+        PELMO_RETURN_IF_FAILED(painter);
+        d->painter_ = std::move(painter.value());
+    }
+    return d;
+}
+
+Result<bool> WindowDrawing::openSoftware() {
+    using R = Result<bool>;
+    // The painter's fonts and caches belong with the renderer: made anew with it.
+    painter_.reset();
+    closeRenderer();
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) return R::failure(std::string("no software renderer for the window: ") + SDL_GetError());
+    software_ = true;
+    description_ = "software";
+    auto painter = Painter::create(renderer_);
+    PELMO_RETURN_IF_FAILED(painter);
+    painter_ = std::move(painter.value());
+    painter_->setDrawToOutput(true);
+    exposed_ = true;
+    return true;
+}
+
+void WindowDrawing::closeRenderer() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    surface_ = nullptr;
+}
+
+WindowDrawing::~WindowDrawing() {
+    painter_.reset();
+    closeRenderer();
+}
+
+void WindowDrawing::outputSize(int& width, int& height) const {
+    width = height = 0;
+    if (software_)
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+    else
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+}
+
+Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, int width, int height,
+                                        std::span<const PixelOverlay> overlays) {
+    using R = Result<FrameStats>;
+    if (software_) {
+        // A resized window has a new surface; the renderer on the old one is made again.
+        SDL_Surface* now = SDL_GetWindowSurface(window_);
+        if (!now) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
+        if (now != surface_ || now->w != width || now->h != height) PELMO_RETURN_IF_FAILED(openSoftware());
+    }
+    const bool whole = exposed_;
+    if (whole) painter_->invalidate();
+    exposed_ = false;
+    auto stats = painter_->drawDamaged(list, area, width, height, overlays);
+    if (!stats) {
+        exposed_ = true;
+        return stats;
+    }
+    if (stats.value().damagedPixels == 0 && !whole) return stats;
+    ++presents_;
+    if (software_) {
+        SDL_RenderFlush(renderer_);
+        const auto rects = painter_->damagedRects();
+        const int shown =
+            whole ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        if (shown != 0) {
+            exposed_ = true;
+            return R::failure(std::string("cannot show the frame: ") + SDL_GetError());
+        }
+        return stats;
+    }
+    auto presented = painter_->present();
+    if (!presented) return R::failure(presented.error());
+    return stats;
+}
+
+}  // namespace pelmo

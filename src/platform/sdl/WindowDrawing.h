@@ -1,0 +1,69 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/core/Result.h"
+#include "platform/display/DrawList.h"
+#include "platform/render/FrameStats.h"
+#include "platform/render/PixelOverlay.h"
+
+namespace pelmo {
+
+class Painter;
+
+// Which of SDL's renderers draws the window.
+enum class RendererChoice {
+    automatic,  // the GL one, unless the only GL is a software rasteriser
+    gl,
+    software,
+};
+
+// The window's picture: the stage drawn by damage into a picture kept between frames, shown
+// only when it changed.
+//
+// On GL the picture is a texture; a changed frame is copied to the window whole and presented.
+// With the software renderer the picture is the window's own surface, and only the damaged
+// rectangles are sent to the window system. Where GL is Mesa's software rasteriser (llvmpipe,
+// softpipe), every frame of the GL path costs a full-window rasterisation on the CPU, so the
+// automatic choice takes the software path there.
+class WindowDrawing {
+public:
+    // Says on stderr, once, when the automatic choice leaves GL.
+    static Result<std::unique_ptr<WindowDrawing>> open(SDL_Window* window, RendererChoice choice);
+    ~WindowDrawing();
+    WindowDrawing(const WindowDrawing&) = delete;
+    WindowDrawing& operator=(const WindowDrawing&) = delete;
+
+    // The window's size in pixels (what the stage is drawn at).
+    void outputSize(int& width, int& height) const;
+    // Draws what changed since the last frame into the picture and shows it; a frame that changes
+    // nothing draws and presents nothing (stats.damagedPixels 0).
+    Result<FrameStats> frame(const DrawList& list, const Rect& area, int width, int height, std::span<const PixelOverlay> overlays);
+    // The window was uncovered or resized: the next frame is drawn and presented whole.
+    void exposed() { exposed_ = true; }
+
+    bool software() const { return software_; }
+    // SDL's name of the renderer and, on GL, the GL driver's name.
+    const std::string& description() const { return description_; }
+    int presents() const { return presents_; }
+
+private:
+    WindowDrawing() = default;
+    Result<bool> openSoftware();
+    void closeRenderer();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Painter> painter_;
+    bool software_ = false;
+    SDL_Surface* surface_ = nullptr;  // the software renderer's window surface
+    bool exposed_ = true;
+    int presents_ = 0;
+    std::string description_;
+};
+
+}  // namespace pelmo
