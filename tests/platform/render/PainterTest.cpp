@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/display/Bitmap.h"
@@ -295,6 +296,104 @@ TEST_P(PainterTest, CopiesTheFrameToTheWindowLetterboxed) {
     expectColour(window, 123, 50, {255, 0, 0}, 2, "the frame's right edge");
     expectColour(window, 190, 50, {0, 0, 0}, 0, "right band");
     EXPECT_TRUE(painter->present());
+}
+
+// The same scene drawn whole by one painter and by damage by another, after each change: every
+// pixel the same. The changes overlap, reorder, fade and scale things, at a non-integral scale.
+TEST_P(PainterTest, DrawingByDamageGivesTheSamePixelsAsAWholeFrame) {
+    buildScene();
+    auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
+    field.setText("1,234조각");
+    auto made = Painter::create(offscreen->renderer());
+    ASSERT_TRUE(made) << made.error();
+    Painter& whole = *made.value();
+    DisplayObject& red = *stage.getChildByName("red");
+    DisplayObject& blue = *stage.getChildByName("blue");
+    std::unique_ptr<DisplayObject> held;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a move by a fraction", [&] { red.x = 33.3; }},
+        {"onto another", [&] { red.x = 180, red.y = 90.7; }},
+        {"a fade", [&] { blue.alpha = 0.25; }},
+        {"raised", [&] { stage.raise(blue); }},
+        {"a scale", [&] { blue.scaleX = 1.37; }},
+        {"a text", [&] { field.setText("99조각"); }},
+        {"hidden", [&] { red.visible = false; }},
+        {"shown", [&] { red.visible = true; }},
+        {"a tint",
+         [&] {
+             field.tint = {1, 0.2, 0.2};
+         }},
+        {"off the edge", [&] { red.x = 600, red.y = 930; }},
+        {"removed, or back", [&] { held ? (void)stage.addChild(std::move(held)) : (void)(held = stage.removeChild(field)); }},
+    };
+    const struct {
+        Rect area;
+        int w, h;
+    } sizes[] = {{STAGE_AREA, 640, 960}, {{-20, -10, 680, 1000}, 451, 663}};
+    for (const auto& size : sizes) {
+        for (const Step& step : steps) {
+            step.change();
+            stage.buildDrawList(list, size.area);
+            auto damaged = painter->drawDamaged(list, size.area, size.w, size.h);
+            ASSERT_TRUE(damaged) << damaged.error();
+            auto full = whole.draw(list, size.area, size.w, size.h);
+            ASSERT_TRUE(full) << full.error();
+            EXPECT_LE(damaged.value().damagedPixels, full.value().damagedPixels) << step.what;
+            auto a = painter->readPixels();
+            auto b = whole.readPixels();
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(a.value().pixels.size(), b.value().pixels.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.value().pixels.size(); ++i) differ += a.value().pixels[i] != b.value().pixels[i];
+            EXPECT_EQ(differ, 0u) << step.what << " at " << size.w << "x" << size.h;
+        }
+    }
+}
+
+TEST_P(PainterTest, AFrameWithNoDamageDrawsNothingAndAllocatesNothing) {
+    buildScene();
+    auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
+    field.setText("1,234조각");
+    stage.buildDrawList(list, STAGE_AREA);
+    auto first = painter->drawDamaged(list, STAGE_AREA, 640, 960);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(first.value().damagedPixels, 640 * 960);
+    ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));  // the second list's storage, then warm
+
+    const long long before = test::allocationCount();
+    for (int i = 0; i < 5; ++i) {
+        field.setText("1,234조각");
+        stage.buildDrawList(list, STAGE_AREA);
+        auto again = painter->drawDamaged(list, STAGE_AREA, 640, 960);
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_EQ(again.value().damagedPixels, 0);
+        EXPECT_EQ(again.value().quads, 0);
+        EXPECT_EQ(again.value().texturesCreated, 0);
+        EXPECT_TRUE(painter->damagedRects().empty());
+    }
+    EXPECT_EQ(test::allocationCount(), before);
+
+    // Textures of what stays on screen outlive the idle limit though nothing redraws them.
+    painter->setIdleFrames(3);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+    const int pictures = painter->cachedPictures();
+    EXPECT_GE(pictures, 6);
+    EXPECT_EQ(painter->cachedTexts(), 1);
+
+    // A small change redraws only about itself.
+    stage.getChildByName("red")->x = 5;
+    stage.buildDrawList(list, STAGE_AREA);
+    auto moved = painter->drawDamaged(list, STAGE_AREA, 640, 960);
+    ASSERT_TRUE(moved);
+    EXPECT_GT(moved.value().damagedPixels, 105 * 100);
+    EXPECT_LT(moved.value().damagedPixels, 110 * 104);
+    EXPECT_EQ(moved.value().texturesCreated, 0);
 }
 
 TEST_P(PainterTest, BadFrameRequestsAnswerAnError) {

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/Damage.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+
+namespace pelmo {
+namespace {
+
+const Rect AREA{0, 0, 640, 960};
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+
+bool covered(const DamageTracker& d, const Rect& r) {
+    for (const Rect& e : d.rects())
+        if (inside(r, e)) return true;
+    return false;
+}
+
+// A small scene: a background, two pictures in a container, a text and a shape.
+struct Scene {
+    Scene() {
+        auto& bg = stage.add(std::make_unique<Bitmap>(Picture::solid("bg", 640, 960, 0xffffff)));
+        bg.name = "bg";
+        group = &stage.add(std::make_unique<Container>());
+        group->x = 100;
+        group->y = 100;
+        a = &group->add(std::make_unique<Bitmap>(red));
+        b = &group->add(std::make_unique<Bitmap>(blue));
+        b->x = 200;
+        text = &stage.add(std::make_unique<TextField>(200, 40));
+        text->x = 50;
+        text->y = 600;
+        text->setText("100");
+        shape = &stage.add(std::make_unique<Shape>(60, 60, 0x00ff00));
+        shape->x = 400;
+        shape->y = 700;
+        update();
+    }
+    void update() {
+        stage.buildDrawList(list, AREA);
+        damage.update(list);
+    }
+
+    std::shared_ptr<const Picture> red = Picture::solid("red", 50, 50, 0xff0000);
+    std::shared_ptr<const Picture> blue = Picture::solid("blue", 50, 50, 0x0000ff);
+    Stage stage;
+    DrawList list;
+    DamageTracker damage;
+    Container* group;
+    Bitmap* a;
+    Bitmap* b;
+    TextField* text;
+    Shape* shape;
+};
+
+TEST(Damage, TheFirstFrameIsWholeAndAnUnchangedOneHasNone) {
+    Scene s;
+    EXPECT_TRUE(s.damage.full());
+    ASSERT_EQ(s.damage.rects().size(), 1u);
+    EXPECT_TRUE(inside(AREA, s.damage.rects()[0]));
+
+    s.text->setText("100");  // the same text again
+    s.a->x = s.a->x;
+    s.update();
+    EXPECT_FALSE(s.damage.full());
+    EXPECT_FALSE(s.damage.any());
+    EXPECT_EQ(s.damage.area(), 0);
+
+    s.damage.invalidate();
+    s.update();
+    EXPECT_TRUE(s.damage.full());
+    s.stage.buildDrawList(s.list, {0, -100, 640, 1160});  // another shown area
+    s.damage.update(s.list);
+    EXPECT_TRUE(s.damage.full());
+}
+
+// Every kind of change damages where the object was and where it is now, and little more.
+TEST(Damage, EachChangeDamagesTheOldAndTheNewPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+        Rect was, is;  // the stage rectangles that must be damaged
+    };
+    const Rect A{100, 100, 50, 50}, B{300, 100, 50, 50}, T{50, 600, 200, 40}, S{400, 700, 60, 60};
+    const Case cases[] = {
+        {"a move", [](Scene& s) { s.a->x = 10; }, A, {110, 100, 50, 50}},
+        {"a parent's move", [](Scene& s) { s.group->y = 120; }, B, {300, 120, 50, 50}},
+        {"a scale", [](Scene& s) { s.a->scaleX = 2; }, A, {100, 100, 100, 50}},
+        {"an alpha", [](Scene& s) { s.b->alpha = 0.5; }, B, B},
+        {"a parent's alpha", [](Scene& s) { s.group->alpha = 0.5; }, A, B},
+        {"a tint",
+         [](Scene& s) {
+             s.shape->tint = {1, 0.5, 0.5};
+         },
+         S, S},
+        {"hidden", [](Scene& s) { s.b->visible = false; }, B, B},
+        {"faded out", [](Scene& s) { s.a->alpha = 0; }, A, A},
+        {"a text", [](Scene& s) { s.text->setText("101"); }, T, T},
+        {"a text style", [](Scene& s) { s.text->setStyle({30}); }, T, T},
+        {"a picture swapped", [](Scene& s) { s.a->picture = s.blue; }, A, A},
+        {"a colour", [](Scene& s) { s.shape->color = 0x123456; }, S, S},
+        {"a child removed", [](Scene& s) { s.group->removeChild(*s.a); }, A, A},
+        {"a child added", [](Scene& s) { s.group->add(std::make_unique<Bitmap>(s.red)).y = 300; }, {100, 400, 50, 50}, {100, 400, 50, 50}},
+        {"one destroyed and another made",
+         [](Scene& s) {
+             s.stage.removeChild(*s.text);
+             auto& t = s.stage.add(std::make_unique<TextField>(200, 40));
+             t.x = 50;
+             t.y = 600;
+             t.setText("100");
+         },
+         T, T},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        c.change(s);
+        s.update();
+        EXPECT_FALSE(s.damage.full()) << c.what;
+        EXPECT_TRUE(covered(s.damage, c.was)) << c.what;
+        EXPECT_TRUE(covered(s.damage, c.is)) << c.what;
+        EXPECT_LT(s.damage.area(), 640.0 * 960 / 4) << c.what << ": far more than what changed";
+        // Nothing more changes: nothing more is damaged.
+        s.update();
+        EXPECT_FALSE(s.damage.any()) << c.what;
+    }
+}
+
+TEST(Damage, ANewOrderOfOverlappingObjectsDamagesWhereTheyOverlap) {
+    Scene s;
+    s.b->x = 25;  // b now lies half over a
+    s.update();
+    s.group->raise(*s.a);
+    s.update();
+    EXPECT_TRUE(covered(s.damage, {125, 100, 25, 50}));
+    s.update();
+    EXPECT_FALSE(s.damage.any());
+}
+
+TEST(Damage, ChangesFarApartStayApartUpToTheLimitThenMerge) {
+    Scene s;
+    s.a->x = 1;
+    s.shape->alpha = 0.5;
+    s.update();
+    EXPECT_EQ(s.damage.rects().size(), 2u);
+    EXPECT_NEAR(s.damage.area(), 51 * 50 + 60 * 60, 1e-9);
+
+    // Many small changes all over: no more than the limit, still covering every one.
+    std::vector<Bitmap*> dots;
+    for (int i = 0; i < 30; ++i) {
+        auto& d = s.stage.add(std::make_unique<Bitmap>(s.red));
+        d.x = (i % 6) * 100;
+        d.y = (i / 6) * 180;
+        d.scaleX = d.scaleY = 0.2;
+        dots.push_back(&d);
+    }
+    s.update();
+    for (Bitmap* d : dots) d->alpha = 0.5;
+    s.update();
+    EXPECT_LE(s.damage.rects().size(), static_cast<std::size_t>(DamageTracker::MAX_RECTS));
+    for (Bitmap* d : dots) EXPECT_TRUE(covered(s.damage, {d->x, d->y, 10, 10}));
+    // The rectangles do not overlap.
+    const auto& r = s.damage.rects();
+    for (std::size_t i = 0; i < r.size(); ++i)
+        for (std::size_t j = i + 1; j < r.size(); ++j)
+            EXPECT_FALSE(r[i].x < r[j].right() && r[j].x < r[i].right() && r[i].y < r[j].bottom() && r[j].y < r[i].bottom());
+}
+
+TEST(Damage, IsClippedToTheShownAreaAndTracksLayers) {
+    Scene s;
+    s.a->x = -500;  // partly off the stage on the left: only the part inside counts
+    s.update();
+    for (const Rect& r : s.damage.rects()) EXPECT_TRUE(inside(r, AREA));
+
+    const int owner = 0;
+    DamageLayer page{&owner, 1, {0, 200, 640, 300}};
+    s.stage.buildDrawList(s.list, AREA);
+    s.damage.update(s.list, {&page, 1});
+    EXPECT_TRUE(covered(s.damage, page.dest));
+    s.damage.update(s.list, {&page, 1});
+    EXPECT_FALSE(s.damage.any());
+    page.version = 2;  // its pixels changed
+    s.damage.update(s.list, {&page, 1});
+    EXPECT_TRUE(covered(s.damage, page.dest));
+    s.damage.update(s.list, {});  // closed
+    EXPECT_TRUE(covered(s.damage, page.dest));
+}
+
+}  // namespace
+}  // namespace pelmo
