@@ -51,11 +51,11 @@ Result<std::unique_ptr<WindowDrawing>> WindowDrawing::open(SDL_Window* window, R
     if (!d->renderer_) {  // chosen, or no GL at all
         PELMO_RETURN_IF_FAILED(d->openSoftware());
     } else {
-        pinLoadedLibraries();
         auto painter = Painter::create(d->renderer_);
         PELMO_RETURN_IF_FAILED(painter);
         d->painter_ = std::move(painter.value());
     }
+    pinLoadedLibraries();
     return d;
 }
 
