@@ -140,6 +140,7 @@ int DesktopPlatform::run() {
         const double rate = stage_.frameRate();
         const double now = clock_.processMs();
         if (rate > 0 && now >= nextFrame) {
+            if (beforeFrame) beforeFrame();
             stage_.tick();
             draw();
             nextFrame += 1000.0 / rate;

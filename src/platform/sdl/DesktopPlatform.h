@@ -54,8 +54,10 @@ public:
 
     // What the drawing did, for the benchmark: its last frame, and the frames that presented.
     const FrameStats& lastFrameStats() const { return frameStats_; }
-    const WindowDrawing& drawing() const { return *drawing_; }
-    // Called after each frame's drawing (the benchmark's measurements); null for none.
+    WindowDrawing& drawing() { return *drawing_; }
+    // Called before each frame's tick and after its drawing (the benchmark's script and
+    // measurements); null for none.
+    std::function<void()> beforeFrame;
     std::function<void()> afterFrame;
 
 private:

@@ -106,7 +106,7 @@ Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, 
         if (!now) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
         if (now != surface_ || now->w != width || now->h != height) PELMO_RETURN_IF_FAILED(openSoftware());
     }
-    const bool whole = exposed_;
+    const bool whole = exposed_ || alwaysWhole_;
     if (whole) painter_->invalidate();
     exposed_ = false;
     auto stats = painter_->drawDamaged(list, area, width, height, overlays);

@@ -45,6 +45,8 @@ public:
     Result<FrameStats> frame(const DrawList& list, const Rect& area, int width, int height, std::span<const PixelOverlay> overlays);
     // The window was uncovered or resized: the next frame is drawn and presented whole.
     void exposed() { exposed_ = true; }
+    // Every frame drawn and presented whole, as without damage tracking (for comparing costs).
+    void setAlwaysWhole(bool on) { alwaysWhole_ = on; }
 
     bool software() const { return software_; }
     // SDL's name of the renderer and, on GL, the GL driver's name.
@@ -62,6 +64,7 @@ private:
     bool software_ = false;
     SDL_Surface* surface_ = nullptr;  // the software renderer's window surface
     bool exposed_ = true;
+    bool alwaysWhole_ = false;
     int presents_ = 0;
     std::string description_;
 };
