@@ -1,5 +1,8 @@
 #include "platform/sdl/WindowDrawing.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,12 +28,42 @@ bool softwareRasteriser(const std::string& glName) {
     return false;
 }
 
+// Whether the X server offers GL no way to a graphics card: none of the extensions through which
+// Mesa (DRI3, DRI2) or NVIDIA's driver (NV-GLX) reach one. GL there is Mesa's software
+// rasteriser, known without starting it (which costs a tenth of a second and some 60 MiB).
+bool xServerWithoutDirectGl(SDL_Window* window) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+    // SDL has libX11 loaded already; this only finds it.
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return false;
+    using Query = int (*)(Display*, const char*, int*, int*, int*);
+    auto query = reinterpret_cast<Query>(dlsym(x11, "XQueryExtension"));
+    bool direct = true;
+    if (query) {
+        direct = false;
+        for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
+            int opcode = 0, event = 0, error = 0;
+            if (query(wm.info.x11.display, name, &opcode, &event, &error)) direct = true;
+        }
+    }
+    dlclose(x11);
+    return !direct;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WindowDrawing>> WindowDrawing::open(SDL_Window* window, RendererChoice choice) {
     using R = Result<std::unique_ptr<WindowDrawing>>;
     std::unique_ptr<WindowDrawing> d(new WindowDrawing());
     d->window_ = window;
+    if (choice == RendererChoice::automatic && xServerWithoutDirectGl(window)) {
+        std::fprintf(stderr,
+                     "pelmo: the X server offers GL only through a software rasteriser: drawing with SDL's software renderer, "
+                     "which costs less there (--renderer gl to use GL)\n");
+        choice = RendererChoice::software;
+    }
     if (choice != RendererChoice::software) {
         d->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         SDL_RendererInfo info{};
@@ -64,6 +97,9 @@ Result<bool> WindowDrawing::openSoftware() {
     // The painter's fonts and caches belong with the renderer: made anew with it.
     painter_.reset();
     closeRenderer();
+    // The window's surface in plain memory, sent to the window system as it is: SDL would
+    // otherwise back it with a GL texture, the very cost this path avoids.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
