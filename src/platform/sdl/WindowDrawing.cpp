@@ -102,6 +102,8 @@ Result<bool> WindowDrawing::openSoftware() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
+    surfaceWidth_ = surface_->w;
+    surfaceHeight_ = surface_->h;
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) return R::failure(std::string("no software renderer for the window: ") + SDL_GetError());
     software_ = true;
@@ -127,10 +129,15 @@ WindowDrawing::~WindowDrawing() {
 
 void WindowDrawing::outputSize(int& width, int& height) const {
     width = height = 0;
-    if (software_)
-        SDL_GetWindowSizeInPixels(window_, &width, &height);
-    else
+    if (software_) {
+        // The surface's size, which SDL makes anew for a resized window.
+        if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
+            width = s->w;
+            height = s->h;
+        }
+    } else {
         SDL_GetRendererOutputSize(renderer_, &width, &height);
+    }
 }
 
 Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, int width, int height,
@@ -140,7 +147,7 @@ Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, 
         // A resized window has a new surface; the renderer on the old one is made again.
         SDL_Surface* now = SDL_GetWindowSurface(window_);
         if (!now) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
-        if (now != surface_ || now->w != width || now->h != height) PELMO_RETURN_IF_FAILED(openSoftware());
+        if (now != surface_ || now->w != surfaceWidth_ || now->h != surfaceHeight_) PELMO_RETURN_IF_FAILED(openSoftware());
     }
     const bool whole = exposed_ || alwaysWhole_;
     if (whole) painter_->invalidate();

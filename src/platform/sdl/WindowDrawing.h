@@ -63,6 +63,8 @@ private:
     std::unique_ptr<Painter> painter_;
     bool software_ = false;
     SDL_Surface* surface_ = nullptr;  // the software renderer's window surface
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
     bool exposed_ = true;
     bool alwaysWhole_ = false;
     int presents_ = 0;
