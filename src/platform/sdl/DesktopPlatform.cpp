@@ -28,7 +28,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->settleWindow();
 
     p->sound_ = std::make_unique<MixerSoundSystem>();
-    p->addLibrarySounds(*p->sound_);
+    p->sound_->addSounds(p->library_->sounds());
     p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->browser_ = std::make_unique<SystemBrowser>();
     return p;

@@ -1,11 +1,14 @@
 #include "platform/sound/MixerSoundSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -151,6 +154,32 @@ MixerSoundSystem::~MixerSoundSystem() {
 
 void MixerSoundSystem::addSound(const std::string& name, const SoundRecipe& recipe) {
     addSamples(name, synthesize(recipe, rate_));
+}
+
+void MixerSoundSystem::addSounds(const std::map<std::string, SoundRecipe>& recipes) {
+    std::vector<const std::pair<const std::string, SoundRecipe>*> work;
+    for (const auto& kv : recipes) work.push_back(&kv);
+    std::vector<std::vector<std::int16_t>> done(work.size());
+    std::vector<std::exception_ptr> failed(work.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < work.size();) {
+            try {
+                done[i] = synthesize(work[i]->second, rate_);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < cores && t < work.size(); ++t) threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (failed[i]) std::rethrow_exception(failed[i]);
+        addSamples(work[i]->first, std::move(done[i]));
+    }
 }
 
 void MixerSoundSystem::addSamples(const std::string& name, std::vector<std::int16_t> stereo) {

@@ -31,6 +31,8 @@ public:
 
     // Synthesises the recipe now; a name added again replaces its sound (stopping its plays).
     void addSound(const std::string& name, const SoundRecipe& recipe);
+    // Every recipe, synthesised side by side on the machine's cores (start-up waits for them).
+    void addSounds(const std::map<std::string, SoundRecipe>& recipes);
     // Adds ready interleaved stereo samples at sampleRate(); an odd last sample is dropped.
     void addSamples(const std::string& name, std::vector<std::int16_t> stereo);
 

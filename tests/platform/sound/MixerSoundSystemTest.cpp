@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -173,6 +174,23 @@ TEST_F(MixerSoundSystemTest, AnOffsetAtOrPastTheEndPlaysNothing) {
     EXPECT_EQ(sound.play("blip", 100, 1, 1), nullptr);
     EXPECT_EQ(sound.play("blip", 5000, 1, 1), nullptr);
     EXPECT_EQ(sound.play("blip", 1e300, 1, 1), nullptr);
+}
+
+TEST_F(MixerSoundSystemTest, SoundsSynthesisedSideBySideAreEachTheirOwn) {
+    std::map<std::string, SoundRecipe> recipes;
+    for (int i = 0; i < 12; ++i) {
+        const std::string json = R"({"notes": [{"note": "C5", "len": )" + std::to_string(40 * (i + 1)) + R"(}], "release": 20})";
+        recipes.emplace("s" + std::to_string(i), SoundRecipe::fromJson(nlohmann::json::parse(json)).value());
+    }
+    sound.addSounds(recipes);
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        ASSERT_TRUE(sound.has(name)) << name;
+        // Each is as long as its own recipe: playable just before its end, not at it.
+        const double end = 40.0 * (i + 1) + 20;
+        EXPECT_NE(sound.play(name, end - 1, 1, 1), nullptr) << name;
+        EXPECT_EQ(sound.play(name, end, 1, 1), nullptr) << name;
+    }
 }
 
 TEST_F(MixerSoundSystemTest, AnOffsetPlaysAndLoopsFromThere) {
