@@ -123,7 +123,7 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) + " pixels is outside 1..8192");
     if (!(scale > 0) || !(style.size > 0)) return R::failure("text size " + std::to_string(style.size * scale) + " px is not positive");
     if (text.find('\0') != std::string_view::npos) return R::failure("text contains a NUL character");
-    const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
+    int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     auto fontResult = font(style.bold, px);
     PELMO_RETURN_IF_FAILED(fontResult);
     TTF_Font* f = fontResult.value();
@@ -144,6 +144,48 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         begin = nl + 1;
     }
 
+    // A text that does not fit is set smaller, first in proportion and then a pixel at a time (the
+    // widths of a font do not scale exactly), and kept on the middle of the box's height.
+    int shift = 0;
+    if (style.shrink && !style.wrap) {
+        const int leadingPx = static_cast<int>(std::lround(style.leading * scale));
+        auto fits = [&](TTF_Font* font, int& widest) -> Result<bool> {
+            widest = 0;
+            for (const Line& line : lines_) {
+                if (line.end == line.begin) continue;
+                scratch_.assign(text.substr(line.begin, line.end - line.begin));
+                int w = 0, h = 0;
+                if (TTF_SizeUTF8(font, scratch_.c_str(), &w, &h) != 0)
+                    return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
+                widest = std::max(widest, w);
+            }
+            const int tall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(font) + leadingPx) - leadingPx;
+            // One line is judged by its width only: a box a little lower than the font's line skip still shows it whole.
+            return widest <= boxWidth - 2 && (lines_.size() < 2 || tall <= boxHeight);
+        };
+        int widest = 0;
+        auto ok = fits(f, widest);
+        PELMO_RETURN_IF_FAILED(ok);
+        if (!ok.value()) {
+            const int fullSkip = TTF_FontLineSkip(f);
+            const int tall = static_cast<int>(lines_.size()) * (fullSkip + leadingPx) - leadingPx;
+            const double ratio = std::min(widest > boxWidth - 2 ? double(std::max(1, boxWidth - 2)) / widest : 1.0,
+                                          lines_.size() > 1 && tall > boxHeight ? double(boxHeight) / tall : 1.0);
+            int smaller = std::clamp(static_cast<int>(px * ratio), 1, px - 1);
+            for (;; --smaller) {
+                auto next = font(style.bold, smaller);
+                PELMO_RETURN_IF_FAILED(next);
+                f = next.value();
+                ok = fits(f, widest);
+                PELMO_RETURN_IF_FAILED(ok);
+                if (ok.value() || smaller == 1) break;
+            }
+            px = smaller;
+            const int usedTall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(f) + leadingPx) - leadingPx;
+            shift = std::max(0, (std::min(tall, boxHeight) - usedTall) / 2);
+        }
+    }
+
     out.width = boxWidth;
     out.height = boxHeight;
     out.pixels.resize(static_cast<std::size_t>(boxWidth) * boxHeight * 4);
@@ -156,7 +198,7 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
     }
     const int lineStep = TTF_FontLineSkip(f) + static_cast<int>(std::lround(style.leading * scale));
     std::string& piece = scratch_;
-    int top = 0;
+    int top = shift;
     for (const Line& line : lines_) {
         if (top >= boxHeight) break;
         if (line.end > line.begin) {
