@@ -30,6 +30,11 @@ Screen::~Screen() = default;
 void Screen::findSharedChildren() {
     houchi_pop = &require<HouchiPop>("houchi_pop");
     culc_mc = &require<Clip>("culc_mc");
+    gain_mc = find<Clip>("gain_mc");
+    if (gain_mc) {
+        gain_mc->mouseEnabled = false;
+        gain_mc->mouseChildren = false;
+    }
     loading = &require<Clip>("loading");
     menu_bar = &require<Clip>("menu_bar");
     game_btn = &menu_bar->require<Clip>("game_btn");
@@ -217,6 +222,16 @@ void Screen::writeAmount(TextField& field, double amount, int decimals, std::str
     field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
 }
 
+void Screen::showGain(double gained) {
+    // Less than one piece shows as nothing: the texts round to whole pieces.
+    if (!gain_mc || !(gained >= 1)) return;
+    gain_mc->require<TextField>("num_text").setText("+" + NumberFormat::pieces(gained) + std::string(NumberFormat::UNIT_PIECES));
+    gain_mc->y = stdY + GAIN_Y;
+    raise(*gain_mc);
+    gain_mc->visible = true;
+    gain_mc->gotoAndPlay(2);
+}
+
 bool Screen::culcStep() {
     MainServices& m = parentMC;
     if (m.culcFlg == MainState::CulcStat::Pending) {
@@ -226,7 +241,9 @@ bool Screen::culcStep() {
         return false;
     }
     if (m.culcFlg == MainState::CulcStat::Computing) {
+        const double before = m.money;
         m.culcTimeMoney();
+        showGain(m.money - before);
         m.culcFlg = MainState::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
         m.ad_active_all();

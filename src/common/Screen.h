@@ -39,6 +39,10 @@ public:
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts
+    // Optional placed child: the offline earnings floating up over the info bar once they are paid.
+    // It takes no pointer and changes nothing.
+    Clip* gain_mc = nullptr;
+    static constexpr double GAIN_Y = 40;  // below the shown area's top
     // Placed children every screen has: the menu bar and its buttons, the covers beside the stage.
     Clip* menu_bar = nullptr;
     Clip* game_btn = nullptr;
@@ -147,6 +151,8 @@ protected:
     // The first two working frames after a start or a return pay the offline earnings. True when
     // this frame may go on with the screen's normal work.
     bool culcStep();
+    // Plays gain_mc with the pieces just paid for the time away.
+    void showGain(double gained);
     // Writes an amount as a grouped number and its unit, through a fixed buffer: the money texts
     // are rewritten every frame and must not allocate.
     void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);

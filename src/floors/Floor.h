@@ -25,9 +25,11 @@ public:
     // The first device index of each row: the sums of the rows before it.
     static constexpr std::array<std::int32_t, SOUCHI_Y_NUM> SOUCHI_FIRST_ARRAY = {0, 8, 17, 28};
     static constexpr std::int32_t SOUCHI_DISP_NUM_MAX = 40;
-    static constexpr std::array<double, SOUCHI_Y_NUM> SOUCHI_BM_SCALE_ARRAY = {1, 0.9, 0.8, 0.7};
-    // How far each row's top stands above the base, so farther rows sit higher.
-    static constexpr std::array<std::int32_t, SOUCHI_Y_NUM> SOUCHI_BM_Y_OFFSET_ARRAY = {0, -5, -8, -10};
+    // Smaller rows farther back, each standing a step higher than the one in front, so that a full
+    // floor still shows the tops of all four rows of machines above one another.
+    static constexpr std::array<double, SOUCHI_Y_NUM> SOUCHI_BM_SCALE_ARRAY = {0.8, 0.72, 0.64, 0.56};
+    // Where each row's top stands against the base: the front row low on the belt, farther rows higher.
+    static constexpr std::array<std::int32_t, SOUCHI_Y_NUM> SOUCHI_BM_Y_OFFSET_ARRAY = {18, 9, 0, -9};
     static constexpr double SOUCHI_WIDTH = 65;      // one device step at scale 1
     static constexpr double SOUCHI_BM_WIDTH = 780;  // a row picture at scale 1: twelve steps
     static constexpr std::int32_t SOUCHI_ANIME_CNT_MAX = 24;

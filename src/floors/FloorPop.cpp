@@ -26,6 +26,8 @@ void FloorPop::init() {
     seisan_label = &require<TextField>("seisan_label");
     seisan_text = &require<TextField>("seisan_text");
     up_eff = &require<Clip>("up_eff");
+    closed_no = &require<TextField>("closed_no");
+    closed_text = &require<TextField>("closed_text");
 }
 
 void FloorPop::_open(std::int32_t no) {
@@ -55,6 +57,9 @@ void FloorPop::_reload() {
     seisan_label->visible = open;
     seisan_text->visible = open;
     name_text->setText(open ? floorName : std::string(CLOSED_NAME));
+    closed_no->visible = !open;
+    closed_text->visible = !open;
+    if (!open) closed_no->setText("B" + std::to_string(floorNo + 1) + "F");
     fuka_mark->visible = !open;
 }
 

@@ -38,6 +38,9 @@ public:
 
     // Placed children.
     Clip* floor_icon = nullptr;
+    // Shown instead of the count and the rate while the floor is closed: its number and what opens it.
+    TextField* closed_no = nullptr;
+    TextField* closed_text = nullptr;
     DisplayObject* fuka_mark = nullptr;  // inside floor_icon
     TextField* name_text = nullptr;
     TextField* lv_label = nullptr;

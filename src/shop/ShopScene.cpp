@@ -98,7 +98,8 @@ void ShopScene::showNewItems() {
             if (flag != 1) continue;
             flag = 2;
             changed = true;
-            playNewMark(itemIcon(f, i));
+            // What the player owns already is no news.
+            if (floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(f, i));
         }
     }
     if (changed) m.saveFloorItemCheckFlg();
@@ -112,7 +113,7 @@ void ShopScene::showNewItems() {
         if (flag != 1 || !m.isAvailableMainItem(i)) continue;
         flag = 2;
         changed = true;
-        playNewMark(itemIcon(-1, i));
+        if (mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(-1, i));
     }
     if (changed) m.saveMainItemCheckFlg();
 }
@@ -130,6 +131,13 @@ void ShopScene::playNewMark(Clip& icon) {
     });
     mark.visible = true;
     mark.gotoAndPlay(2);
+}
+
+// Stopped where it stands, so that its looping frame scripts do not show it again.
+void ShopScene::hideNewMark(Clip& icon) {
+    Clip& mark = icon.require<Clip>("new_mark");
+    mark.stop();
+    mark.visible = false;
 }
 
 Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
@@ -208,6 +216,7 @@ void ShopScene::reloadItemIcon() {
             fuka.visible = false;
             lock.visible = false;
             zumi.visible = true;
+            hideNewMark(icon);
         } else if (m.isAvailableMainItem(i)) {
             fuka.visible = false;
             lock.visible = !m.isUnlockMainItem(i);
@@ -223,8 +232,9 @@ void ShopScene::reloadItemIcon() {
             Clip& icon = itemIcon(f, i);
             icon.require<DisplayObject>("fuka_mark").visible = closed;
             icon.require<DisplayObject>("lock_mark").visible = !isUnlockItem(f, i);
-            icon.require<DisplayObject>("zumi_mark").visible =
-                floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] == 1;
+            const bool bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] == 1;
+            icon.require<DisplayObject>("zumi_mark").visible = bought;
+            if (bought) hideNewMark(icon);
         }
     }
 }

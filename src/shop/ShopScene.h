@@ -92,6 +92,7 @@ public:
 private:
     void showNewItems();
     static void playNewMark(Clip& icon);
+    static void hideNewMark(Clip& icon);
     void hideOutOfView() override;
     void listenControls() override;
     DisplayObject* gameInfoMark_ = nullptr;

@@ -128,12 +128,12 @@ TEST_F(FloorFixture, RowGeometryFromTheBackgroundHeight) {
     Floor& f = *floor;
     // The background is 180 high: the base is its half.
     EXPECT_EQ(f.SOUCHI_BM_STD_Y, 90);
-    const double scale[] = {1, 0.9, 0.8, 0.7}, restX[] = {-780, -702, -624, -546}, top[] = {90, 85, 82, 80};
+    const double scale[] = {0.8, 0.72, 0.64, 0.56}, restX[] = {-624, -561.6, -499.2, -436.8}, top[] = {108, 99, 90, 81};
     for (int r = 0; r < 4; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         EXPECT_DOUBLE_EQ(f.souchiBMArray[r]->scaleX, scale[r]);
         EXPECT_DOUBLE_EQ(f.souchiBMArray[r]->scaleY, scale[r]);
-        EXPECT_DOUBLE_EQ(f.souchiBMArray[r]->x, restX[r]);
+        EXPECT_NEAR(f.souchiBMArray[r]->x, restX[r], 1e-9);
         EXPECT_DOUBLE_EQ(f.souchiBMArray[r]->y, top[r]);
         // The strip's right end meets the origin at rest.
         EXPECT_NEAR(f.souchiBMArray[r]->boundsIn(&f).right(), 0, 1e-9);
@@ -146,11 +146,11 @@ TEST_F(FloorFixture, RowsShowTheCountByPositionAlone) {
         double x[4];
         const char* line1;
     } cases[] = {
-        {0, {-780, -702, -624, -546}, "우유:0개"},      {1, {-715, -702, -624, -546}, "우유:1개"},
-        {8, {-260, -702, -624, -546}, "우유:8개"},      {9, {-260, -643.5, -624, -546}, "우유:9개"},
-        {17, {-260, -175.5, -624, -546}, "우유:17개"},  {28, {-260, -175.5, -52, -546}, "우유:28개"},
-        {40, {-260, -175.5, -52, 0}, "우유:40개"},      {41, {-260, -175.5, -52, 0}, "우유:41개"},
-        {1000, {-260, -175.5, -52, 0}, "우유:1,000개"}, {-5, {-780, -702, -624, -546}, "우유:0개"},
+        {0, {-624, -561.6, -499.2, -436.8}, "우유:0개"},   {1, {-572, -561.6, -499.2, -436.8}, "우유:1개"},
+        {8, {-208, -561.6, -499.2, -436.8}, "우유:8개"},   {9, {-208, -514.8, -499.2, -436.8}, "우유:9개"},
+        {17, {-208, -140.4, -499.2, -436.8}, "우유:17개"}, {28, {-208, -140.4, -41.6, -436.8}, "우유:28개"},
+        {40, {-208, -140.4, -41.6, 0}, "우유:40개"},       {41, {-208, -140.4, -41.6, 0}, "우유:41개"},
+        {1000, {-208, -140.4, -41.6, 0}, "우유:1,000개"},  {-5, {-624, -561.6, -499.2, -436.8}, "우유:0개"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
@@ -159,7 +159,7 @@ TEST_F(FloorFixture, RowsShowTheCountByPositionAlone) {
         f.setFloorLv(c.count);
         EXPECT_EQ(f.floorLv, std::max(c.count, 0));
         for (int r = 0; r < 4; ++r) {
-            EXPECT_DOUBLE_EQ(f.souchiBMArray[r]->x, c.x[r]) << "row " << r;
+            EXPECT_NEAR(f.souchiBMArray[r]->x, c.x[r], 1e-9) << "row " << r;
             EXPECT_TRUE(f.souchiBMArray[r]->visible);
         }
         EXPECT_EQ(f.numChildren(), before);  // nothing created per device

@@ -11,6 +11,7 @@
 #include "game/GameScene.h"
 #include "game/InfoBar.h"
 #include "game/ResultPop.h"
+#include "model/NumberFormat.h"
 #include "common/YScroll.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
@@ -48,6 +49,46 @@ TEST(GameScreen, PiecesPerTapComeFromTheHighestBoughtMainItem) {
         const double before = h.main().money;
         s.mainTap();
         EXPECT_DOUBLE_EQ(h.main().money - before, c.tapMoney);
+    }
+}
+
+// After the time away is paid, the pieces float up over the info bar for about two seconds; the
+// float takes no pointer and changes nothing. Nothing floats when nothing was earned.
+TEST(GameScreen, TheOfflineEarningsFloatUpOnceOverTheInfoBar) {
+    struct Case {
+        double awayMs;
+        bool floats;
+    } cases[] = {{600'000, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awayMs);
+        test::Progress p;
+        p.souchi = IntArray{20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        p.open = IntArray{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        GameHarness::Options o = p.options();
+        for (auto& [key, value] : o.record)
+            if (key == "lastTime") value = o.clockMs - c.awayMs;
+        GameHarness h(o);
+        GameScene& s = h.startedGame();
+        ASSERT_NE(s.gain_mc, nullptr);
+        EXPECT_EQ(s.gain_mc->visible, c.floats);
+        if (!c.floats) continue;
+        // Half the rate for the time away (and the few frames of the start).
+        const std::string text = s.gain_mc->require<TextField>("num_text").text();
+        ASSERT_TRUE(text.starts_with("+") && text.ends_with("조각")) << text;
+        std::string digits;
+        for (char ch : text)
+            if (ch >= '0' && ch <= '9') digits += ch;
+        EXPECT_NEAR(std::stod(digits), h.main().mps * c.awayMs / 1000 / 2, 3) << text;
+        EXPECT_FALSE(s.gain_mc->mouseEnabled);
+        EXPECT_FALSE(s.gain_mc->mouseChildren);
+        // Over the info bar, above it in the layers.
+        EXPECT_LT(s.childIndex(s.require<DisplayObject>("info_bar")), s.childIndex(*s.gain_mc));
+        const double money = h.main().money;
+        h.frames(40);
+        EXPECT_TRUE(s.gain_mc->visible);
+        h.frames(10);
+        EXPECT_FALSE(s.gain_mc->visible) << "gone after about two seconds";
+        EXPECT_GE(h.main().money, money) << "the float pays nothing more, and takes nothing";
     }
 }
 

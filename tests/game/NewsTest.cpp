@@ -9,7 +9,12 @@
 #include "model/MsgPro.h"
 #include "game/GameScene.h"
 #include "platform/core/Random.h"
+#include "floors/FloorBtn.h"
+#include "floors/FloorPop.h"
+#include "game/CharaField.h"
+#include "game/ResultPop.h"
 #include "platform/display/TextField.h"
+#include "platform/render/PngDecoder.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -275,6 +280,123 @@ TEST_F(News, HeadlinesComeOnlyFromTheOpenFloors) {
         EXPECT_EQ(seen, c.floors);
         EXPECT_EQ(lines.size(), 8 * c.floors.size()) << "every headline of those floors comes up";
     }
+}
+
+// The open panel lies over the top of the list and above the popups; whatever a player has to read
+// or press there is laid out below it, on every display height the game shows.
+struct Profile {
+    const char* device;
+    int width, height;
+};
+constexpr Profile kProfiles[] = {
+    {"desktop", 640, 960}, {"android", 1080, 1620}, {"ios", 1536, 2048}, {"android", 1080, 1920}, {"android", 1080, 2400}};
+
+GameHarness::Options onProfile(const Profile& p) {
+    GameHarness::Options o = player(5000, 1, IntArray{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    o.device = p.device;
+    o.width = p.width;
+    o.height = p.height;
+    return o;
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+std::string show(const Rect& r) {
+    return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " + std::to_string(int(r.width)) + "x" +
+           std::to_string(int(r.height));
+}
+
+TEST(NewsOverControls, TheFloorPopupsCloseButtonClosesItAndLeavesThePanelOpen) {
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(std::string(p.device) + " " + std::to_string(p.width) + "x" + std::to_string(p.height));
+        GameHarness h(onProfile(p));
+        GameScene& s = h.startedGame();
+        h.frames(8);
+        ASSERT_TRUE(s.news_btn->visible);
+        ASSERT_EQ(s.news_btn->currentFrame(), 7);
+        h.tap(*s.floorBtnArray[0]);
+        h.frames(2);
+        ASSERT_EQ(s.floor_pop->stat, 1) << "the floor button opens the popup";
+        h.tap(s.floor_pop->require<DisplayObject>("close_btn"));
+        h.frames(8);
+        EXPECT_EQ(s.floor_pop->stat, 0);
+        EXPECT_EQ(s.floor_pop->x, 5000);
+        EXPECT_EQ(s.newsOpenFlg, 1);
+        EXPECT_EQ(s.news_btn->currentFrame(), 7) << "the panel did not fold";
+    }
+}
+
+TEST(NewsOverControls, NothingToReadOrPressLiesUnderTheOpenPanel) {
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(std::string(p.device) + " " + std::to_string(p.width) + "x" + std::to_string(p.height));
+        GameHarness h(onProfile(p));
+        GameScene& s = h.startedGame();
+        h.frames(8);
+        ASSERT_EQ(s.news_btn->currentFrame(), 7);
+        const Rect panel = s.news_btn->require<DisplayObject>("_panel").boundsIn(&s);
+        // Popups open at (0, 0) of the screen: their children's bounds in their own space are where they show.
+        auto inPop = [&](Container& pop, const char* path) { return pop.template require<DisplayObject>(path).boundsIn(&pop); };
+        auto inScene = [&](Container& o, const char* path) { return o.template require<DisplayObject>(path).boundsIn(&s); };
+        const std::pair<const char*, Rect> controls[] = {
+            {"floor_pop close_btn", inPop(*s.floor_pop, "close_btn")},
+            {"floor_pop name_text", inPop(*s.floor_pop, "name_text")},
+            {"floor_pop card", inPop(*s.floor_pop, "card")},
+            {"result_pop card", inPop(*s.result_pop, "card")},
+            {"result_pop tw_btn", inPop(*s.result_pop, "tw_btn")},
+            {"result_pop close_btn", inPop(*s.result_pop, "close_btn")},
+            {"fever countdown", inScene(*s.chara_field, "feverYokoku_board/_in/time_text")},
+            {"fever board", inScene(*s.chara_field, "feverYokoku_board/_in/board")},
+            {"fever ready board", inScene(*s.chara_field, "feverYokoku_board/ready/board")},
+            {"fever switch handle", inScene(*s.chara_field, "fever_btn/pull/handle")},
+        };
+        for (const auto& [name, r] : controls) {
+            EXPECT_FALSE(r.empty()) << name;
+            EXPECT_FALSE(overlaps(r, panel)) << name << " at " << show(r) << " under the panel at " << show(panel);
+        }
+        // The result card and its ad area stay on the stage below the info bar.
+        EXPECT_GE(inPop(*s.result_pop, "card").y, 100);
+        EXPECT_LE(inPop(*s.result_pop, "dummy_ad").bottom(), 960);
+    }
+}
+
+TEST(NewsOverControls, TheOpenPanelChangesNoPixelOfTheFeverCountdown) {
+    GameHarness h(onProfile(kProfiles[0]));
+    GameScene& s = h.startedGame();
+    h.frames(8);
+    ASSERT_TRUE(s.news_btn->visible);
+    ASSERT_EQ(s.news_btn->currentFrame(), 7);
+    auto& countdown = s.chara_field->require<TextField>("feverYokoku_board/_in/time_text");
+    ASSERT_FALSE(countdown.text().empty());
+    auto shot = [&] {
+        auto png = h.platform().screenshotPng();
+        EXPECT_TRUE(png) << png.error();
+        auto img = PngDecoder::decode(png.value());
+        EXPECT_TRUE(img) << img.error();
+        return img.value();
+    };
+    const RgbaImage withPanel = shot();
+    s.news_btn->visible = false;
+    const RgbaImage without = shot();
+    s.news_btn->visible = true;
+    // On the 640 x 960 desktop a stage unit is a pixel.
+    const Rect r = countdown.boundsIn(nullptr);
+    int inked = 0, differing = 0;
+    for (int y = int(r.y); y < int(r.bottom()); ++y)
+        for (int x = int(r.x); x < int(r.right()); ++x) {
+            const std::uint8_t* a = withPanel.at(x, y);
+            const std::uint8_t* b = without.at(x, y);
+            if (!std::equal(a, a + 3, b)) ++differing;
+            if (!std::equal(a, a + 3, withPanel.at(int(r.x), int(r.y)))) ++inked;
+        }
+    EXPECT_EQ(differing, 0) << "the countdown at " << show(r);
+    EXPECT_GT(inked, 0) << "the countdown's digits are drawn";
+    // The panel itself is in the picture: its strip differs from what lies under it.
+    const Rect panel = s.news_btn->require<DisplayObject>("_panel/msg_text").boundsIn(nullptr);
+    const std::uint8_t* a = withPanel.at(int(panel.x) + 2, int(panel.y) + 2);
+    const std::uint8_t* b = without.at(int(panel.x) + 2, int(panel.y) + 2);
+    EXPECT_FALSE(std::equal(a, a + 3, b));
 }
 
 }  // namespace

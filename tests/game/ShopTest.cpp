@@ -133,6 +133,27 @@ TEST(ShopMarks, AFloorsFirstDeviceShowsItsItemNewOnceAndStoresTheFlag) {
     EXPECT_EQ(marks(second.itemIcon(0, 0)), "----");
 }
 
+// An item the record holds as bought and not yet seen is not shown new: owning it is no news.
+TEST(ShopMarks, AnItemBoughtBeforeItWasSeenIsNotShownNew) {
+    Progress p;
+    p.money = 1e6;
+    p.tapCount = 600;
+    p.open = IntArray{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    p.souchi = IntArray{30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    p.mainBought = {1, 0, 0, 0};
+    p.mainCheck = {1, 1, 0, 0};
+    p.floorBought[0] = {1, 0, 0};
+    p.floorCheck[0] = {1, 1, 0};
+    GameHarness h(pastTutorial(p));
+    ShopScene& s = toShop(h);
+    EXPECT_EQ(marks(s.itemIcon(-1, 0)), "--Z-");
+    EXPECT_EQ(marks(s.itemIcon(-1, 1)), "---N");
+    EXPECT_EQ(marks(s.itemIcon(0, 0)), "--Z-");
+    EXPECT_EQ(marks(s.itemIcon(0, 1)), "---N");
+    // Seen all the same.
+    EXPECT_EQ(*h.main().mainItemCheckFlgArray, (IntArray{2, 2, 0, 0}));
+}
+
 TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     Progress p;
     p.money = 1e6;
@@ -158,7 +179,7 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     h.tap(*s.mainItem_pop->buy_btn);
     ASSERT_EQ((*m.mainItemBuyFlgArray)[0], 1);
     EXPECT_EQ(s.mainItem_pop->stat, 0);
-    EXPECT_EQ(marks(s.itemIcon(-1, 0)), "--ZN");  // the new mark runs on after the purchase
+    EXPECT_EQ(marks(s.itemIcon(-1, 0)), "--Z-");  // bought, it is no news: the new mark stops
     EXPECT_EQ(marks(s.itemIcon(-1, 1)), "----");  // 600 taps unlock it; not new before the next visit
     EXPECT_EQ(marks(s.itemIcon(-1, 2)), "F---");
     EXPECT_EQ((*m.mainItemCheckFlgArray)[1], 1);
@@ -699,7 +720,7 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.tap(*s.item_pop->buy_btn);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(h.soundNames(), "BuySound@1.5");
-    EXPECT_EQ(marks(icon), "--ZN");
+    EXPECT_EQ(marks(icon), "--Z-");             // the new mark stops once bought
     EXPECT_NE(s.mps_text->text(), rateBefore);  // 0.7 to 0.8 pieces a second, at once
 
     h.tap(*s.game_btn);

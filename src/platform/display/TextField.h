@@ -16,8 +16,11 @@ struct TextStyle {
     unsigned color = 0x3b2314;
     bool bold = false;
     TextAlign align = TextAlign::Left;
-    bool wrap = false;   // wrap at the box width; otherwise one line per '\n'
-    double leading = 0;  // extra space between lines
+    bool wrap = false;    // wrap at the box width; otherwise one line per '\n'
+    double leading = 0;   // extra space between lines
+    bool shrink = false;  // a text wider or taller than its box is drawn smaller to fit, centred on the box's height
+    double outline = 0;   // a ring of this width around every glyph, in outlineColor
+    unsigned outlineColor = 0x3b2314;
 
     bool operator==(const TextStyle&) const = default;
 };

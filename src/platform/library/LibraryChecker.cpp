@@ -321,6 +321,9 @@ std::optional<TextStyle> LibraryChecker::checkStyle(const Json& j, const SourceP
     if (auto v = r.flag("bold")) s.bold = *v;
     if (auto v = r.flag("wrap")) s.wrap = *v;
     if (auto v = r.number("leading", -500, 500)) s.leading = *v;
+    if (auto v = r.flag("shrink")) s.shrink = *v;
+    if (auto v = r.number("outline", 0, 20)) s.outline = *v;
+    if (auto v = r.colour("outlineColor")) s.outlineColor = *v;
     if (auto v = r.text("align")) {
         if (*v == "left")
             s.align = TextAlign::Left;

@@ -44,6 +44,30 @@ void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
     }
 }
 
+// Lays the line's coverage in colour (r, g, b) over what the image holds already: the outline ring
+// first, then the glyphs in the text's colour.
+void compositeOver(const SDL_Surface* line, RgbaImage& out, int left, int top, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const SDL_PixelFormat* f = line->format;
+    for (int y = 0; y < line->h; ++y) {
+        const int oy = top + y;
+        if (oy < 0 || oy >= out.height) continue;
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
+        for (int x = 0; x < line->w; ++x) {
+            const int ox = left + x;
+            if (ox < 0 || ox >= out.width) continue;
+            const unsigned a = (row[x] & f->Amask) >> f->Ashift;
+            if (a == 0) continue;
+            std::uint8_t* d = out.at(ox, oy);
+            const unsigned below = d[3] * (255 - a) / 255;
+            const unsigned total = a + below;
+            d[0] = static_cast<std::uint8_t>((r * a + d[0] * below + total / 2) / total);
+            d[1] = static_cast<std::uint8_t>((g * a + d[1] * below + total / 2) / total);
+            d[2] = static_cast<std::uint8_t>((b * a + d[2] * below + total / 2) / total);
+            d[3] = static_cast<std::uint8_t>(std::min(255u, total));
+        }
+    }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
@@ -63,8 +87,8 @@ TextRenderer::~TextRenderer() {
     TTF_Quit();
 }
 
-Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
-    auto it = fonts_.find({bold, pixelSize});
+Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize, int outline) {
+    auto it = fonts_.find({bold, pixelSize, outline});
     if (it != fonts_.end()) {
         it->second.lastUse = ++uses_;
         return it->second.font;
@@ -74,13 +98,14 @@ Result<TTF_Font*> TextRenderer::font(bool bold, int pixelSize) {
     TTF_Font* f = TTF_OpenFont(face.path.c_str(), pixelSize);
     if (!f) return Result<TTF_Font*>::failure("cannot open font " + face.path + ": " + TTF_GetError());
     if (bold && !face.realBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    if (outline > 0) TTF_SetFontOutline(f, outline);
     if (fonts_.size() >= static_cast<std::size_t>(MAX_OPEN_FONTS)) {
         auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
                                        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
         TTF_CloseFont(oldest->second.font);
         fonts_.erase(oldest);
     }
-    fonts_.emplace(std::make_pair(bold, pixelSize), OpenFont{f, ++uses_});
+    fonts_.emplace(std::make_tuple(bold, pixelSize, outline), OpenFont{f, ++uses_});
     return f;
 }
 
@@ -123,7 +148,7 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         return R::failure("text box of " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) + " pixels is outside 1..8192");
     if (!(scale > 0) || !(style.size > 0)) return R::failure("text size " + std::to_string(style.size * scale) + " px is not positive");
     if (text.find('\0') != std::string_view::npos) return R::failure("text contains a NUL character");
-    const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
+    int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     auto fontResult = font(style.bold, px);
     PELMO_RETURN_IF_FAILED(fontResult);
     TTF_Font* f = fontResult.value();
@@ -144,6 +169,48 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         begin = nl + 1;
     }
 
+    // A text that does not fit is set smaller, first in proportion and then a pixel at a time (the
+    // widths of a font do not scale exactly), and kept on the middle of the box's height.
+    int shift = 0;
+    if (style.shrink && !style.wrap) {
+        const int leadingPx = static_cast<int>(std::lround(style.leading * scale));
+        auto fits = [&](TTF_Font* font, int& widest) -> Result<bool> {
+            widest = 0;
+            for (const Line& line : lines_) {
+                if (line.end == line.begin) continue;
+                scratch_.assign(text.substr(line.begin, line.end - line.begin));
+                int w = 0, h = 0;
+                if (TTF_SizeUTF8(font, scratch_.c_str(), &w, &h) != 0)
+                    return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
+                widest = std::max(widest, w);
+            }
+            const int tall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(font) + leadingPx) - leadingPx;
+            // One line is judged by its width only: a box a little lower than the font's line skip still shows it whole.
+            return widest <= boxWidth - 2 && (lines_.size() < 2 || tall <= boxHeight);
+        };
+        int widest = 0;
+        auto ok = fits(f, widest);
+        PELMO_RETURN_IF_FAILED(ok);
+        if (!ok.value()) {
+            const int fullSkip = TTF_FontLineSkip(f);
+            const int tall = static_cast<int>(lines_.size()) * (fullSkip + leadingPx) - leadingPx;
+            const double ratio = std::min(widest > boxWidth - 2 ? double(std::max(1, boxWidth - 2)) / widest : 1.0,
+                                          lines_.size() > 1 && tall > boxHeight ? double(boxHeight) / tall : 1.0);
+            int smaller = std::clamp(static_cast<int>(px * ratio), 1, px - 1);
+            for (;; --smaller) {
+                auto next = font(style.bold, smaller);
+                PELMO_RETURN_IF_FAILED(next);
+                f = next.value();
+                ok = fits(f, widest);
+                PELMO_RETURN_IF_FAILED(ok);
+                if (ok.value() || smaller == 1) break;
+            }
+            px = smaller;
+            const int usedTall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(f) + leadingPx) - leadingPx;
+            shift = std::max(0, (std::min(tall, boxHeight) - usedTall) / 2);
+        }
+    }
+
     out.width = boxWidth;
     out.height = boxHeight;
     out.pixels.resize(static_cast<std::size_t>(boxWidth) * boxHeight * 4);
@@ -154,20 +221,48 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
         out.pixels[i + 2] = b;
         out.pixels[i + 3] = 0;
     }
+    // The outline ring: its own font of the same size, drawn first; the glyphs keep their place
+    // and the ring reaches `ring` pixels around them (inside the box where the layout leaves room).
+    const int ring = style.outline > 0 ? std::max(1, static_cast<int>(std::lround(style.outline * scale))) : 0;
+    const std::uint8_t or_ = (style.outlineColor >> 16) & 0xFF, og = (style.outlineColor >> 8) & 0xFF, ob = style.outlineColor & 0xFF;
+    TTF_Font* ringFont = nullptr;
+    if (ring > 0) {
+        auto opened = font(style.bold, px, ring);
+        PELMO_RETURN_IF_FAILED(opened);
+        ringFont = opened.value();
+        // Opening the ring's font may have closed the fill's; ask again (kept open now, the last used).
+        auto fill = font(style.bold, px);
+        PELMO_RETURN_IF_FAILED(fill);
+        f = fill.value();
+    }
     const int lineStep = TTF_FontLineSkip(f) + static_cast<int>(std::lround(style.leading * scale));
     std::string& piece = scratch_;
-    int top = 0;
+    int top = shift + ring;
     for (const Line& line : lines_) {
         if (top >= boxHeight) break;
         if (line.end > line.begin) {
             piece.assign(text.substr(line.begin, line.end - line.begin));
             SDL_Surface* s = TTF_RenderUTF8_Blended(f, piece.c_str(), SDL_Color{r, g, b, 255});
             if (!s) return R::failure("cannot draw text '" + piece + "': " + TTF_GetError());
-            int left = 0;
+            int left = ring;
             if (style.align == TextAlign::Center) left = (boxWidth - s->w) / 2;
-            if (style.align == TextAlign::Right) left = boxWidth - s->w;
+            if (style.align == TextAlign::Right) left = boxWidth - s->w - ring;
+            if (ring > 0) {
+                SDL_Surface* o = TTF_RenderUTF8_Blended(ringFont, piece.c_str(), SDL_Color{or_, og, ob, 255});
+                if (!o) {
+                    SDL_FreeSurface(s);
+                    return R::failure("cannot draw text '" + piece + "': " + TTF_GetError());
+                }
+                if (SDL_MUSTLOCK(o)) SDL_LockSurface(o);
+                compositeOver(o, out, left - ring, top - ring, or_, og, ob);
+                if (SDL_MUSTLOCK(o)) SDL_UnlockSurface(o);
+                SDL_FreeSurface(o);
+            }
             if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-            composite(s, out, left, top);
+            if (ring > 0)
+                compositeOver(s, out, left, top, r, g, b);
+            else
+                composite(s, out, left, top);
             if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
             SDL_FreeSurface(s);
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,7 @@ public:
 
 private:
     explicit TextRenderer(FontSet fonts) : faces_(std::move(fonts)) {}
-    Result<_TTF_Font*> font(bool bold, int pixelSize);
+    Result<_TTF_Font*> font(bool bold, int pixelSize, int outline = 0);
 
     struct Line {
         std::size_t begin = 0;  // byte range in the text
@@ -56,7 +57,7 @@ private:
         _TTF_Font* font = nullptr;
         std::uint64_t lastUse = 0;
     };
-    std::map<std::pair<bool, int>, OpenFont> fonts_;
+    std::map<std::tuple<bool, int, int>, OpenFont> fonts_;  // (bold, pixel size, outline)
     std::uint64_t uses_ = 0;
     // Scratch kept between calls so that a warm render reuses their storage.
     std::vector<Line> lines_;

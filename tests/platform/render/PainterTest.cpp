@@ -234,6 +234,37 @@ TEST_P(PainterTest, CachesTextUntilItChanges) {
     EXPECT_EQ(painter->cachedTexts(), 0);
 }
 
+// A long amount in a right-aligned box: shrunk, all of it shows inside the box; at full size the box
+// cuts its start away.
+TEST_P(PainterTest, AShrinkingTextShowsWholeInsideItsBox) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    TextStyle style{34, 0x000000, true, TextAlign::Right};
+    style.shrink = true;
+    auto& shrunk = place(stage, std::make_unique<TextField>(300, 46, style), 100, 100);
+    style.shrink = false;
+    auto& full = place(stage, std::make_unique<TextField>(300, 46, style), 100, 300);
+    for (TextField* f : {&shrunk, &full}) f->setText("999,999,999,999,999,999,999조각");
+    frame();
+    const RgbaImage img = screenshot();
+    // The first and last dark columns in a band around each box.
+    auto inkColumns = [&](int top) {
+        int left = -1, right = -1;
+        for (int y = top - 10; y < top + 56; ++y)
+            for (int x = 50; x < 450; ++x)
+                if (img.at(x, y)[0] < 128) {
+                    if (left < 0 || x < left) left = x;
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    const auto [sl, sr] = inkColumns(100);
+    EXPECT_GT(sl, 100) << "the shrunk text starts inside its box";
+    EXPECT_LT(sr, 400);
+    const auto [fl, fr] = inkColumns(300);
+    EXPECT_EQ(fl, 100) << "at full size the box cuts the text at its left edge";
+    EXPECT_LT(fr, 400);
+}
+
 TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocationsOfOurOwn) {
     place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
     auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
