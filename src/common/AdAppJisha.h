@@ -1,19 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "common/AdWebView.h"
-#include "platform/core/Geometry.h"
 
 namespace pelmo {
-
-class FieldList;
-
-class Platform;
-class WebView;
-struct LocationChange;
 
 // The controller of the promotion panel's web view. Unlike the full-screen ad's it creates its view
 // at once and keeps it, with a page that loaded well, for every later opening; hiding only moves

@@ -1,23 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/AdWebView.h"
-#include "platform/core/Geometry.h"
 
 namespace pelmo {
-
-class FieldList;
-
-class Platform;
-class WebView;
-struct AppDescriptor;
-struct DeviceInfo;
-struct LocationChange;
 
 // The controller of the full-screen ad's web view: it creates the view when needed, loads the ad
 // page, tests it, shows it in its area and releases the view when stopped.
