@@ -89,7 +89,13 @@ void ItemPopBase::_reload() {
 
 void ItemPopBase::_buy_btn() {
     if (stat == 0) return;
-    if (buyFlg != 0 || unlockFlg != 1) return;  // locked or bought: the button does nothing
+    if (buyFlg != 0) return;  // bought: the button is hidden and does nothing
+    if (unlockFlg != 1) {
+        // Locked: nothing is bought and nothing sounds, but the price still shakes in red, so a
+        // new player sees the press was heard and that this item is not for sale yet.
+        setFailDisp();
+        return;
+    }
     ShopScene& shop = parentMC;
     const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo, itemPrice) : shop.buyMainItem(itemNo, itemPrice);
     if (bought) {

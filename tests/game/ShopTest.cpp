@@ -474,7 +474,7 @@ TEST(ItemPopups, BuyingWithoutEnoughPiecesBeepsAndShakesThePrice) {
     EXPECT_EQ(pop.buy_btn->tint.r, 1);
 }
 
-TEST(ItemPopups, LockedAndBoughtButtonsDoNothingAndTheLockedButtonDims) {
+TEST(ItemPopups, LockedButtonOnlyShakesThePriceBoughtButtonDoesNothingLockedButtonDims) {
     Progress p;
     p.money = 1e12;
     GameHarness h(pastTutorial(p));
@@ -487,14 +487,27 @@ TEST(ItemPopups, LockedAndBoughtButtonsDoNothingAndTheLockedButtonDims) {
     EXPECT_EQ(s.mainItem_pop->buy_btn->tint.r, 0.6);  // dim in the locked state too
     h.main().money = 1e12;
     h.soundNames();
-    s.mainItem_pop->_buy_btn();
-    EXPECT_EQ(s.mainItem_pop->stat, 1);
+    // Locked, affordable or not: a silent refusal look, nothing bought.
+    MainItemPop& locked = *s.mainItem_pop;
+    h.tap(*locked.buy_btn);
+    EXPECT_EQ(locked.stat, 1);
+    EXPECT_EQ(locked.failFlg, 1);
+    EXPECT_EQ(locked.price_text->textStyle().color, ItemPopBase::PRICE_FAIL_COLOR);
+    h.frames(1);
+    EXPECT_EQ(std::abs(locked.price_text->x - locked.PRICE_TEXT_STDX), 3);
+    h.frames(12);
+    EXPECT_EQ(locked.failFlg, 0);
+    EXPECT_EQ(locked.price_text->x, locked.PRICE_TEXT_STDX);
+    EXPECT_EQ((*h.main().mainItemBuyFlgArray)[0], 0);
     s.closeMainItemPop();
+    const double money = h.main().money;  // the frames above earned a little
     s.openItemPop(0, 0, 1, 1);
     s.item_pop->_buy_btn();
     EXPECT_EQ(s.item_pop->stat, 1);
+    EXPECT_EQ(s.item_pop->failFlg, 0);
+    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
     EXPECT_EQ(h.soundNames(), "");
-    EXPECT_DOUBLE_EQ(h.main().money, 1e12);
+    EXPECT_DOUBLE_EQ(h.main().money, money);
     h.tap(*s.item_pop->close_btn);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
