@@ -70,7 +70,7 @@ Floor::Floor(FloorOwner& parentMC, std::int32_t myNumber) : parentMC(parentMC), 
     raise(*info_text1);
     raise(*info_text2);
 
-    auto closed = std::make_unique<Bitmap>(lib.picture("IMG_Closed"), true);
+    auto closed = std::make_unique<Bitmap>(lib.picture("IMG_Closed" + n), true);
     closed->name = "closed";
     closed->x = LAYER_X;
     closedBM = &add(std::move(closed));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,17 @@ TEST_F(FloorFixture, AClosedPanelDoesNotFrame) {
     EXPECT_EQ(floor->souchiBMArray[0]->frameNo, 0);
     EXPECT_TRUE(floor->closedBM->visible);
     EXPECT_DOUBLE_EQ(floor->closedBM->y, 0);
+}
+
+TEST_F(FloorFixture, EveryClosedFloorHasItsOwnCover) {
+    // The twelve covers a new player scrolls past are told apart by the floor's colours.
+    std::set<std::string> covers;
+    for (std::int32_t f = 1; f < GamePro::FLOOR_NUM_MAX; ++f) {
+        Floor panel(scene, f);
+        ASSERT_NE(panel.closedBM->picture, nullptr);
+        covers.insert(panel.closedBM->picture->svg);
+    }
+    EXPECT_EQ(covers.size(), static_cast<std::size_t>(GamePro::FLOOR_NUM_MAX - 1));
 }
 
 TEST_F(FloorFixture, OpenShowsTheFloorAtOnce) {
