@@ -72,6 +72,8 @@ SDL_Texture* Painter::pictureTexture(const Picture& picture, int width, int heig
         return nullptr;
     }
     e.texture = std::move(texture.value());
+    e.bytes = std::int64_t{width} * height * 4;
+    cachedBytes_ += e.bytes;
     ++stats.texturesCreated;
     return e.texture.get();
 }
@@ -99,13 +101,18 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
             failure = std::string("cannot upload a texture: ") + SDL_GetError();
     } else {
         auto texture = Texture::upload(renderer_, textImage_);
-        if (texture)
+        if (texture) {
             e.texture = std::move(texture.value());
-        else
+            cachedBytes_ += std::int64_t{width} * height * 4 - e.bytes;
+            e.bytes = std::int64_t{width} * height * 4;
+        } else {
             failure = texture.error();
+        }
     }
     if (!failure.empty()) {
         e.texture.reset();
+        cachedBytes_ -= e.bytes;
+        e.bytes = 0;
         std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), field.text().c_str(),
                      failure.c_str());
         return nullptr;
@@ -144,11 +151,49 @@ SDL_Texture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& st
 
 void Painter::evictIdle() {
     const auto idle = static_cast<std::uint64_t>(idleFrames_);
-    std::erase_if(pictures_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle; });
+    std::erase_if(pictures_, [&](const auto& kv) {
+        const bool drop = frame_ - kv.second.lastUsed >= idle;
+        if (drop) cachedBytes_ -= kv.second.bytes;
+        return drop;
+    });
     // A destroyed field's texture can go at once.
-    std::erase_if(texts_, [&](const auto& kv) { return frame_ - kv.second.lastUsed >= idle || kv.second.life.expired(); });
+    std::erase_if(texts_, [&](const auto& kv) {
+        const bool drop = frame_ - kv.second.lastUsed >= idle || kv.second.life.expired();
+        if (drop) cachedBytes_ -= kv.second.bytes;
+        return drop;
+    });
+    evictOverBudget();
     // An overlay not drawn this frame has gone or is hidden; its owner's address may be reused.
     std::erase_if(overlays_, [&](const auto& kv) { return kv.second.lastUsed != frame_; });
+}
+
+void Painter::evictOverBudget() {
+    // Rarely over budget and the caches hold a few hundred entries: a scan for the oldest each
+    // time needs no ordering kept per use, which a warm frame would pay for.
+    while (cachedBytes_ > cacheBudget_) {
+        std::uint64_t oldest = frame_;
+        auto picture = pictures_.end();
+        auto text = texts_.end();
+        for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+            if (it->second.bytes > 0 && it->second.lastUsed < oldest) {
+                oldest = it->second.lastUsed;
+                picture = it;
+            }
+        for (auto it = texts_.begin(); it != texts_.end(); ++it)
+            if (it->second.bytes > 0 && it->second.lastUsed < oldest) {
+                oldest = it->second.lastUsed;
+                text = it;
+            }
+        if (text != texts_.end()) {
+            cachedBytes_ -= text->second.bytes;
+            texts_.erase(text);
+        } else if (picture != pictures_.end()) {
+            cachedBytes_ -= picture->second.bytes;
+            pictures_.erase(picture);
+        } else {
+            return;  // all of it is shown this frame
+        }
+    }
 }
 
 Result<bool> Painter::beginFrame(const Rect& area, int targetWidth, int targetHeight) {

@@ -28,8 +28,10 @@ namespace pelmo {
 // Pictures are rasterised at the pixel size they cover on the target and cached by (picture,
 // width, height); texts are cached per field until its version or pixel size changes, and a
 // changed text of the same pixel size is redrawn into its own texture. A cached
-// texture not shown for idleFrames frames is dropped. A warm frame creates nothing and allocates
-// nothing.
+// texture not shown for idleFrames frames is dropped, and pictures and texts together stay within
+// a byte budget: over it, the textures shown longest ago go first, never one shown this frame
+// (a frame that needs more than the budget keeps what it shows). A warm frame creates nothing and
+// allocates nothing.
 //
 // The target keeps its picture between frames: drawDamaged() redraws only what changed since the
 // frame before, clipped to those rectangles, and gives the same pixels as a whole draw().
@@ -37,6 +39,9 @@ class Painter {
 public:
     static constexpr int DEFAULT_IDLE_FRAMES = 120;
     static constexpr int MAX_TARGET_SIDE = 16384;
+    // Four bytes a pixel. Several full screens of pictures at a large window's size: what one
+    // screen and the ones next to it show stays, an hour of screens visited does not pile up.
+    static constexpr std::int64_t DEFAULT_CACHE_BYTES = 48ll << 20;
 
     // With the game's Hangul font; fails when the font is missing or the renderer cannot draw
     // into textures. The renderer must outlive the painter.
@@ -91,6 +96,12 @@ public:
     int cachedTexts() const { return static_cast<int>(texts_.size()); }
     int cachedOverlays() const { return static_cast<int>(overlays_.size()); }
     void setIdleFrames(int frames) { idleFrames_ = frames < 1 ? 1 : frames; }
+    // Bytes of the cached picture and text textures (four a pixel).
+    std::int64_t cachedBytes() const { return cachedBytes_; }
+    std::int64_t cacheBudget() const { return cacheBudget_; }
+    void setCacheBudget(std::int64_t bytes) { cacheBudget_ = bytes < 0 ? 0 : bytes; }
+    bool hasCachedPicture(int pictureId, int width, int height) const { return pictures_.contains(PictureKey{pictureId, width, height}); }
+    bool hasCachedText(const TextField& field) const { return texts_.contains(&field); }
 
 private:
     Painter(SDL_Renderer* renderer, std::unique_ptr<TextRenderer> text) : renderer_(renderer), text_(std::move(text)) {}
@@ -110,6 +121,7 @@ private:
     struct PictureEntry {
         Texture texture;  // empty when the picture failed; not retried while it stays in use
         std::uint64_t lastUsed = 0;
+        std::int64_t bytes = 0;  // of the texture, counted in cachedBytes_
     };
     struct TextEntry {
         std::weak_ptr<int> life;  // tells a field from a later one at the same address
@@ -118,6 +130,7 @@ private:
         int height = 0;
         Texture texture;
         std::uint64_t lastUsed = 0;
+        std::int64_t bytes = 0;  // of the texture, counted in cachedBytes_
     };
 
     struct OverlayEntry {
@@ -140,6 +153,7 @@ private:
     SDL_Texture* pictureTexture(const Picture& picture, int width, int height, FrameStats& stats);
     SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
     void evictIdle();
+    void evictOverBudget();
 
     SDL_Renderer* renderer_;
     std::unique_ptr<TextRenderer> text_;
@@ -148,6 +162,8 @@ private:
     int targetHeight_ = 0;
     std::uint64_t frame_ = 0;
     int idleFrames_ = DEFAULT_IDLE_FRAMES;
+    std::int64_t cacheBudget_ = DEFAULT_CACHE_BYTES;
+    std::int64_t cachedBytes_ = 0;
     std::unordered_map<PictureKey, PictureEntry, PictureKeyHash> pictures_;
     std::unordered_map<const TextField*, TextEntry> texts_;
     std::unordered_map<const void*, OverlayEntry> overlays_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Clip.h"
@@ -182,6 +183,77 @@ TEST_P(PainterTest, DropsTexturesNotDrawnForAWhile) {
     EXPECT_EQ(painter->cachedPictures(), 1);
     red.visible = true;
     EXPECT_EQ(frame().texturesCreated, 1);
+}
+
+TEST_P(PainterTest, KeepsCachedTexturesWithinTheByteBudgetDroppingTheLongestUnshownFirst) {
+    // Five pictures of 100×100 pixels (40,000 bytes each) and a text of 200×40 (32,000), in a
+    // budget of three pictures; the idle limit is far off, so only the budget drops anything.
+    const std::int64_t picture = 100 * 100 * 4;
+    painter->setIdleFrames(1000);
+    painter->setCacheBudget(3 * picture);
+    std::vector<Bitmap*> shown;
+    for (int i = 0; i < 5; ++i) shown.push_back(&bitmap(stage, std::string(1, char('a' + i)), 110.0 * i, 0, 100, "#ff0000"));
+    auto& text = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 0, 200);
+    text.setText("12조각");
+    const struct Step {
+        const char* show;  // the pictures shown in this frame; 't' is the text
+        const char* cached;
+        const char* why;
+    } steps[] = {
+        {"a", "a", "one picture"},
+        {"b", "ab", "under the budget"},
+        {"c", "abc", "at the budget"},
+        {"a", "abc", "a shown again: now the newest"},
+        {"d", "acd", "over it: b, shown longest ago, goes"},
+        {"ae", "ade", "c goes; a and e, shown now, stay"},
+        {"abcd", "abcd", "a frame showing more than the budget keeps all it shows"},
+        {"bcd", "bcd", "the next frame drops what it no longer shows"},
+        {"c", "bcd", "at the budget again"},
+        {"d", "bcd", "now b is the oldest, then c"},
+        {"t", "cdt", "a text counts too: b goes, which leaves room for it"},
+        {"at", "adt", "c goes; d, older than the text, stays while there is room"},
+    };
+    for (const Step& step : steps) {
+        const std::string show = step.show;
+        for (int i = 0; i < 5; ++i) shown[i]->visible = show.find(char('a' + i)) != std::string::npos;
+        text.visible = show.find('t') != std::string::npos;
+        frame();
+        std::string cached;
+        std::int64_t bytes = 0;
+        for (int i = 0; i < 5; ++i)
+            if (painter->hasCachedPicture(shown[i]->picture->id, 100, 100)) {
+                cached += char('a' + i);
+                bytes += picture;
+            }
+        if (painter->hasCachedText(text)) {
+            cached += 't';
+            bytes += 200 * 40 * 4;
+        }
+        EXPECT_EQ(cached, step.cached) << step.why;
+        EXPECT_EQ(painter->cachedBytes(), bytes) << step.why;
+    }
+}
+
+TEST_P(PainterTest, DrawingByDamageKeepsTheTexturesOfWhatStaysShownWithinTheBudget) {
+    // "still" never changes, so no damaged frame redraws it; the others come and go.
+    painter->setIdleFrames(1000);
+    painter->setCacheBudget(2 * 100 * 100 * 4);
+    auto& still = bitmap(stage, "still", 0, 0, 100, "#00ff00");
+    std::vector<Bitmap*> passing;
+    for (int i = 0; i < 4; ++i) passing.push_back(&bitmap(stage, "passing" + std::to_string(i), 200, 0, 100, "#0000ff"));
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) passing[j]->visible = i == j;
+        stage.buildDrawList(list, STAGE_AREA);
+        ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+        EXPECT_TRUE(painter->hasCachedPicture(still.picture->id, 100, 100)) << "frame " << i;
+        EXPECT_TRUE(painter->hasCachedPicture(passing[i]->picture->id, 100, 100)) << "frame " << i;
+        EXPECT_EQ(painter->cachedPictures(), 2) << "frame " << i;
+    }
+    // What was kept is what the window still shows.
+    auto whole = painter->readPixels();
+    ASSERT_TRUE(whole);
+    expectColour(whole.value(), 50, 50, {0, 255, 0}, 2, "the still picture");
+    expectColour(whole.value(), 250, 50, {0, 0, 255}, 2, "the last passing one");
 }
 
 TEST_P(PainterTest, CachesTextUntilItChanges) {
