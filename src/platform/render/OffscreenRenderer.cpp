@@ -68,7 +68,18 @@ Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::open(int width, in
             tried += "; " + name + ": no window: " + SDL_GetError();
             continue;
         }
+        // A software renderer draws into the window's surface: in plain memory, not backed by a
+        // GL texture, which would load a GL driver (tens of MiB resident) that draws nothing.
+        const char* accel = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        const std::string accelBefore = accel ? accel : "";
+        if (!isGl(name)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_Renderer* r = SDL_CreateRenderer(w, index, SDL_RENDERER_TARGETTEXTURE);
+        if (!isGl(name)) {
+            if (accel)
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, accelBefore.c_str());
+            else
+                SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        }
         SDL_RendererInfo info;
         if (!r || SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
             tried += "; " + name + ": " + (r ? "cannot draw into textures" : SDL_GetError());
