@@ -16,7 +16,6 @@
 namespace pelmo {
 
 Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const HeadlessOptions& options, const ClassRegistry& classes) {
-    using R = Result<std::unique_ptr<HeadlessPlatform>>;
     std::unique_ptr<HeadlessPlatform> p(new HeadlessPlatform());
     p->clock_.setWall(options.clockStartMs);
     p->random_ = SeededRandom(options.seed);

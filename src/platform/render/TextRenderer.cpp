@@ -26,8 +26,9 @@ std::size_t trimEnd(std::string_view s, std::size_t begin, std::size_t end) {
     return end;
 }
 
-// Lays the line's coverage over the image: colour everywhere is the text's, only alpha accumulates.
-void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
+// Calls `lay(pixel, coverage)` for each pixel of the image that the line covers, clipped to it.
+template <typename Lay>
+void forEachCovered(const SDL_Surface* line, RgbaImage& out, int left, int top, Lay lay) {
     const SDL_PixelFormat* f = line->format;
     for (int y = 0; y < line->h; ++y) {
         const int oy = top + y;
@@ -37,35 +38,28 @@ void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
             const int ox = left + x;
             if (ox < 0 || ox >= out.width) continue;
             const unsigned a = (row[x] & f->Amask) >> f->Ashift;
-            if (a == 0) continue;
-            std::uint8_t* d = out.at(ox, oy);
-            d[3] = static_cast<std::uint8_t>(a + (d[3] * (255 - a) + 127) / 255);
+            if (a != 0) lay(out.at(ox, oy), a);
         }
     }
+}
+
+// Lays the line's coverage over the image: colour everywhere is the text's, only alpha accumulates.
+void composite(const SDL_Surface* line, RgbaImage& out, int left, int top) {
+    forEachCovered(line, out, left, top,
+                   [](std::uint8_t* d, unsigned a) { d[3] = static_cast<std::uint8_t>(a + (d[3] * (255 - a) + 127) / 255); });
 }
 
 // Lays the line's coverage in colour (r, g, b) over what the image holds already: the outline ring
 // first, then the glyphs in the text's colour.
 void compositeOver(const SDL_Surface* line, RgbaImage& out, int left, int top, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    const SDL_PixelFormat* f = line->format;
-    for (int y = 0; y < line->h; ++y) {
-        const int oy = top + y;
-        if (oy < 0 || oy >= out.height) continue;
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
-        for (int x = 0; x < line->w; ++x) {
-            const int ox = left + x;
-            if (ox < 0 || ox >= out.width) continue;
-            const unsigned a = (row[x] & f->Amask) >> f->Ashift;
-            if (a == 0) continue;
-            std::uint8_t* d = out.at(ox, oy);
-            const unsigned below = d[3] * (255 - a) / 255;
-            const unsigned total = a + below;
-            d[0] = static_cast<std::uint8_t>((r * a + d[0] * below + total / 2) / total);
-            d[1] = static_cast<std::uint8_t>((g * a + d[1] * below + total / 2) / total);
-            d[2] = static_cast<std::uint8_t>((b * a + d[2] * below + total / 2) / total);
-            d[3] = static_cast<std::uint8_t>(std::min(255u, total));
-        }
-    }
+    forEachCovered(line, out, left, top, [r, g, b](std::uint8_t* d, unsigned a) {
+        const unsigned below = d[3] * (255 - a) / 255;
+        const unsigned total = a + below;
+        d[0] = static_cast<std::uint8_t>((r * a + d[0] * below + total / 2) / total);
+        d[1] = static_cast<std::uint8_t>((g * a + d[1] * below + total / 2) / total);
+        d[2] = static_cast<std::uint8_t>((b * a + d[2] * below + total / 2) / total);
+        d[3] = static_cast<std::uint8_t>(std::min(255u, total));
+    });
 }
 
 }  // namespace
