@@ -2,7 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Main.h"
+#include "platform/display/DrawList.h"
 #include "platform/display/Stage.h"
+#include "platform/render/OffscreenRenderer.h"
+#include "platform/render/Painter.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -43,6 +46,58 @@ void BM_StartToFirstDrawnFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A frame of the game left alone, five floors open, drawn by damage on SDL's software renderer as
+// the desktop draws on a machine without a graphics card: the game's tick, the display list and
+// the redraw of what moved (the bar breathing, the devices, the conveyor, the sea, the "+1"s).
+void BM_RestFrameDrawnByDamage(benchmark::State& state) {
+    test::Progress progress;
+    progress.money = 50000;
+    for (int i = 0; i < 5; ++i) {
+        progress.open[i] = 1;
+        progress.souchi[i] = 20 - 3 * i;
+    }
+    test::GameHarness h(progress.options());
+    auto offscreen = OffscreenRenderer::open(640, 960, {"software"});
+    if (!offscreen) {
+        state.SkipWithError(offscreen.error().c_str());
+        return;
+    }
+    auto painter = Painter::create(offscreen.value()->renderer());
+    if (!painter) {
+        state.SkipWithError(painter.error().c_str());
+        return;
+    }
+    Stage& stage = h.platform().stage();
+    const Rect area{0, 0, 640, 960};
+    DrawList list;
+    auto frame = [&] {
+        h.main().houchiFrame = 0;  // keep the idle popup from opening mid-run
+        h.frames(1);
+        stage.buildDrawList(list, area);
+        return painter.value()->drawDamaged(list, area, 640, 960);
+    };
+    for (int i = 0; i < 120; ++i) frame();  // past the welcome's float, every picture of the loop cached
+    double damaged = 0, filled = 0, quads = 0, created = 0;
+    for (auto _ : state) {
+        auto drawn = frame();
+        if (!drawn) {
+            state.SkipWithError(drawn.error().c_str());
+            return;
+        }
+        damaged += static_cast<double>(drawn.value().damagedPixels);
+        filled += static_cast<double>(drawn.value().filledPixels);
+        quads += drawn.value().quads;
+        created += drawn.value().texturesCreated;
+    }
+    painter.value()->finish();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["damaged_px"] = damaged / n;
+    state.counters["filled_px"] = filled / n;
+    state.counters["quads"] = quads / n;
+    state.counters["textures_made"] = created / n;
+}
+BENCHMARK(BM_RestFrameDrawnByDamage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmo

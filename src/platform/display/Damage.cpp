@@ -26,6 +26,10 @@ bool touching(const Rect& a, const Rect& b) {
     return a.x <= b.right() && b.x <= a.right() && a.y <= b.bottom() && b.y <= a.bottom();
 }
 
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+
 double areaOf(const Rect& r) {
     return r.empty() ? 0 : r.width * r.height;
 }
@@ -99,14 +103,7 @@ void DamageTracker::compare(const std::vector<Seen>& was, const std::vector<Seen
 void DamageTracker::add(const Rect& r) {
     Rect c = clipped(r, cull_);
     if (c.empty()) return;
-    // Overlapping damage becomes one rectangle, so no pixel is drawn twice.
-    for (;;) {
-        auto hit = std::find_if(rects_.begin(), rects_.end(), [&](const Rect& e) { return touching(e, c); });
-        if (hit == rects_.end()) break;
-        c = c.united(*hit);
-        rects_.erase(hit);
-    }
-    rects_.push_back(c);
+    place(c, 0);
     // Too many: the pair whose union wastes least becomes one.
     while (rects_.size() > static_cast<std::size_t>(MAX_RECTS)) {
         std::size_t bestA = 0, bestB = 1;
@@ -123,8 +120,55 @@ void DamageTracker::add(const Rect& r) {
         Rect merged = rects_[bestA].united(rects_[bestB]);
         rects_.erase(rects_.begin() + static_cast<long>(bestB));
         rects_.erase(rects_.begin() + static_cast<long>(bestA));
-        add(merged);
+        absorb(merged);
     }
+}
+
+void DamageTracker::place(Rect c, int depth) {
+    // Each rectangle is a pass over the frame's items: a union that wastes fewer pixels than that
+    // is cheaper than two rectangles. A deep chain of splits gives up and takes the union.
+    constexpr double PASS_COST = 1024;
+    constexpr int MAX_SPLITS = 6;
+    for (std::size_t k = 0; k < rects_.size();) {
+        const Rect& e = rects_[k];
+        if (!touching(e, c)) {
+            ++k;
+            continue;
+        }
+        if (inside(c, e)) return;
+        const Rect u = c.united(e);
+        const double shared = areaOf(clipped(c, e));
+        if (depth >= MAX_SPLITS || areaOf(u) <= areaOf(c) + areaOf(e) - shared + PASS_COST) {
+            c = u;
+            rects_.erase(rects_.begin() + static_cast<long>(k));
+            k = 0;
+            continue;
+        }
+        if (shared <= 0) {
+            ++k;
+            continue;
+        }
+        // Overlapping but far from a rectangle together: what lies outside `e` goes on as up to
+        // four pieces, so no pixel is drawn twice.
+        const Rect e2 = e;
+        const double top = std::max(c.y, e2.y), bottom = std::min(c.bottom(), e2.bottom());
+        if (e2.y > c.y) place({c.x, c.y, c.width, e2.y - c.y}, depth + 1);
+        if (e2.bottom() < c.bottom()) place({c.x, e2.bottom(), c.width, c.bottom() - e2.bottom()}, depth + 1);
+        if (e2.x > c.x) place({c.x, top, e2.x - c.x, bottom - top}, depth + 1);
+        if (e2.right() < c.right()) place({e2.right(), top, c.right() - e2.right(), bottom - top}, depth + 1);
+        return;
+    }
+    rects_.push_back(c);
+}
+
+void DamageTracker::absorb(Rect c) {
+    auto overlaps = [&](const Rect& e) { return areaOf(clipped(c, e)) > 0; };
+    for (auto hit = std::find_if(rects_.begin(), rects_.end(), overlaps); hit != rects_.end();
+         hit = std::find_if(rects_.begin(), rects_.end(), overlaps)) {
+        c = c.united(*hit);
+        rects_.erase(hit);
+    }
+    rects_.push_back(c);
 }
 
 double DamageTracker::area() const {

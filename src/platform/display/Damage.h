@@ -26,7 +26,7 @@ struct DamageLayer {
 class DamageTracker {
 public:
     // Nearby damage is merged until no more than this many rectangles are left.
-    static constexpr int MAX_RECTS = 8;
+    static constexpr int MAX_RECTS = 16;
 
     // Compares the frame in `list` (built with its cull area) and the layers drawn over it with
     // the last frame given; rects() then holds what changed, clipped to the cull area.
@@ -56,6 +56,11 @@ private:
     };
     void compare(const std::vector<Seen>& was, const std::vector<Seen>& is);
     void add(const Rect& r);
+    // Adds `c` to the rectangles so none overlaps: as a union with a neighbour where that is
+    // cheaper than drawing both, else as the pieces of it outside the neighbour.
+    void place(Rect c, int depth);
+    // Adds `c` as one rectangle with every one it overlaps.
+    void absorb(Rect c);
 
     std::vector<Seen> last_, now_, lastLayers_, nowLayers_;
     std::vector<Rect> rects_;

@@ -55,27 +55,29 @@ Result<bool> Painter::ensureTarget(int width, int height) {
     return true;
 }
 
-SDL_Texture* Painter::pictureTexture(const Picture& picture, int width, int height, FrameStats& stats) {
+Painter::PictureEntry* Painter::pictureEntry(const Picture& picture, int width, int height, FrameStats& stats) {
     auto [it, added] = pictures_.try_emplace(PictureKey{picture.id, width, height});
     PictureEntry& e = it->second;
     e.lastUsed = frame_;
-    if (!added) return e.texture.get();
+    if (!added) return &e;
     auto image = SvgRasterizer::rasterize(picture.svg, width, height);
     if (!image) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height, image.error().c_str());
-        return nullptr;
+        return &e;
     }
-    auto texture = Texture::upload(renderer_, image.value());
+    const bool opaque = Texture::toBgra(image.value());
+    auto texture = Texture::uploadBgra(renderer_, image.value());
     if (!texture) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
                      texture.error().c_str());
-        return nullptr;
+        return &e;
     }
     e.texture = std::move(texture.value());
+    e.opaque = opaque;
     e.bytes = std::int64_t{width} * height * 4;
     cachedBytes_ += e.bytes;
     ++stats.texturesCreated;
-    return e.texture.get();
+    return &e;
 }
 
 SDL_Texture* Painter::textTexture(const TextField& field, int width, int height, FrameStats& stats) {
@@ -96,17 +98,20 @@ SDL_Texture* Painter::textTexture(const TextField& field, int width, int height,
     std::string failure;
     if (!drawn) {
         failure = drawn.error();
-    } else if (reuse) {
-        if (SDL_UpdateTexture(e.texture.get(), nullptr, textImage_.pixels.data(), textImage_.stride()) != 0)
-            failure = std::string("cannot upload a texture: ") + SDL_GetError();
     } else {
-        auto texture = Texture::upload(renderer_, textImage_);
-        if (texture) {
-            e.texture = std::move(texture.value());
-            cachedBytes_ += std::int64_t{width} * height * 4 - e.bytes;
-            e.bytes = std::int64_t{width} * height * 4;
+        Texture::toBgra(textImage_);
+        if (reuse) {
+            if (SDL_UpdateTexture(e.texture.get(), nullptr, textImage_.pixels.data(), textImage_.stride()) != 0)
+                failure = std::string("cannot upload a texture: ") + SDL_GetError();
         } else {
-            failure = texture.error();
+            auto texture = Texture::uploadBgra(renderer_, textImage_);
+            if (texture) {
+                e.texture = std::move(texture.value());
+                cachedBytes_ += std::int64_t{width} * height * 4 - e.bytes;
+                e.bytes = std::int64_t{width} * height * 4;
+            } else {
+                failure = texture.error();
+            }
         }
     }
     if (!failure.empty()) {
@@ -235,11 +240,36 @@ SDL_Rect Painter::pixelRect(const Rect& dest, const Rect& area, double sx, doubl
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
+std::size_t Painter::firstShown(const DrawList& list, const Rect& area, const SDL_Rect& clip, bool& covered, FrameStats& stats) {
+    const double sx = targetWidth_ / area.width;
+    const double sy = targetHeight_ / area.height;
+    const auto& items = list.items();
+    covered = false;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const DrawItem& item = items[i];
+        if (item.kind == DrawItem::Kind::Text || toByte(item.alpha) != 255) continue;
+        const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
+        if (dest.x > clip.x || dest.y > clip.y || dest.x + dest.w < clip.x + clip.w || dest.y + dest.h < clip.y + clip.h) continue;
+        if (item.kind == DrawItem::Kind::Picture) {
+            if (!item.picture) continue;
+            const PictureEntry* e = pictureEntry(*item.picture, dest.w, dest.h, stats);
+            if (!e->texture || !e->opaque) continue;
+        }
+        covered = true;
+        return i;
+    }
+    return 0;
+}
+
 void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
                          FrameStats& stats) {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderFillRect(renderer_, &clip);
+    bool covered = false;
+    const std::size_t first = firstShown(list, area, clip, covered, stats);
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer_, &clip);
+    }
 
     const double sx = targetWidth_ / area.width;
     const double sy = targetHeight_ / area.height;
@@ -248,7 +278,9 @@ void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> ove
         const long ch = std::min<long>(r.y + r.h, clip.y + clip.h) - std::max<long>(r.y, clip.y);
         return cw > 0 && ch > 0 ? static_cast<std::int64_t>(cw) * ch : 0;
     };
-    for (const DrawItem& item : list.items()) {
+    const auto& items = list.items();
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
         const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
         if (dest.w <= 0) continue;
         const std::int64_t shown = visiblePart(dest);
@@ -265,11 +297,18 @@ void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> ove
             SDL_RenderFillRect(renderer_, &dest);
         } else {
             SDL_Texture* t = nullptr;
-            if (item.kind == DrawItem::Kind::Picture && item.picture)
-                t = pictureTexture(*item.picture, dest.w, dest.h, stats);
-            else if (item.kind == DrawItem::Kind::Text && item.text)
+            bool opaque = false;
+            if (item.kind == DrawItem::Kind::Picture && item.picture) {
+                const PictureEntry* e = pictureEntry(*item.picture, dest.w, dest.h, stats);
+                t = e->texture.get();
+                opaque = e->opaque;
+            } else if (item.kind == DrawItem::Kind::Text && item.text) {
                 t = textTexture(*item.text, dest.w, dest.h, stats);
+            }
             if (!t) continue;
+            // An opaque picture at full strength is copied: the same pixels as blending it, for
+            // far less work on a software renderer.
+            SDL_SetTextureBlendMode(t, opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureAlphaMod(t, alpha);
             SDL_SetTextureColorMod(t, tr, tg, tb);
             SDL_SetTextureScaleMode(t, item.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -309,6 +348,7 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
     FrameStats stats;
     const SDL_Rect all{0, 0, targetWidth_, targetHeight_};
     drawRegion(list, overlays, area, all, stats);
+    keepCached(list, overlays, area);  // what an opaque picture hid is still on the screen
     stats.damagedPixels = static_cast<std::int64_t>(targetWidth_) * targetHeight_;
     damaged_.clear();
     damaged_.push_back(all);

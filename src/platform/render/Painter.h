@@ -37,7 +37,8 @@ namespace pelmo {
 // frame before, clipped to those rectangles, and gives the same pixels as a whole draw().
 class Painter {
 public:
-    static constexpr int DEFAULT_IDLE_FRAMES = 120;
+    // Ten seconds: an animation's loop shows its in-between sizes again before they are dropped.
+    static constexpr int DEFAULT_IDLE_FRAMES = 240;
     static constexpr int MAX_TARGET_SIDE = 16384;
     // Four bytes a pixel. Several full screens of pictures at a large window's size: what one
     // screen and the ones next to it show stays, an hour of screens visited does not pile up.
@@ -119,7 +120,8 @@ private:
         }
     };
     struct PictureEntry {
-        Texture texture;  // empty when the picture failed; not retried while it stays in use
+        Texture texture;      // empty when the picture failed; not retried while it stays in use
+        bool opaque = false;  // every pixel wholly opaque: drawn as a copy, and hides what lies under it
         std::uint64_t lastUsed = 0;
         std::int64_t bytes = 0;  // of the texture, counted in cachedBytes_
     };
@@ -143,14 +145,18 @@ private:
 
     Result<bool> ensureTarget(int width, int height);
     Result<bool> beginFrame(const Rect& area, int targetWidth, int targetHeight);
-    // Clears `clip` (target pixels) to black and draws there what lies in it.
+    // Draws in `clip` (target pixels) what lies in it, on black.
     void drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
                     FrameStats& stats);
     void endFrame();
     void keepCached(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area);
     static SDL_Rect pixelRect(const Rect& dest, const Rect& area, double sx, double sy);
     SDL_Texture* overlayTexture(const PixelOverlay& overlay, FrameStats& stats);
-    SDL_Texture* pictureTexture(const Picture& picture, int width, int height, FrameStats& stats);
+    // The cached texture of a picture at a pixel size, rasterised on first use.
+    PictureEntry* pictureEntry(const Picture& picture, int width, int height, FrameStats& stats);
+    // The first item of `list` that shows in `clip`: the topmost one whose opaque pixels cover it
+    // all hides every item under it and the black ground. Its texture is made on the way.
+    std::size_t firstShown(const DrawList& list, const Rect& area, const SDL_Rect& clip, bool& covered, FrameStats& stats);
     SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
     void evictIdle();
     void evictOverBudget();

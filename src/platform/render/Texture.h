@@ -26,8 +26,12 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // The image as a static texture that blends with straight alpha.
-    static Result<Texture> upload(SDL_Renderer* renderer, const RgbaImage& image);
+    // An image whose bytes toBgra() has put in the order B, G, R, A, as a static texture that
+    // blends with straight alpha. That is the order of software surfaces and of GL's textures here
+    // (SDL's ARGB8888), so drawing it swaps no channels.
+    static Result<Texture> uploadBgra(SDL_Renderer* renderer, const RgbaImage& bgra);
+    // Swaps R and B of every pixel in place; says whether every pixel is wholly opaque.
+    static bool toBgra(RgbaImage& image);
 
     SDL_Texture* get() const { return t_; }
     explicit operator bool() const { return t_ != nullptr; }

@@ -151,7 +151,9 @@ int DesktopPlatform::run() {
         double wake = rate > 0 ? nextFrame : now + 100;
         double due = timers_.nextDue();
         if (due >= 0) wake = std::min(wake, due);
-        int ms = static_cast<int>(std::clamp(wake - now, 0.0, 100.0));
+        // Rounded up: a wait cut short of the frame would spin, pumping the X connection, for
+        // the fraction of a millisecond left.
+        int ms = static_cast<int>(std::ceil(std::clamp(wake - now, 0.0, 100.0)));
         if (SDL_WaitEventTimeout(&e, ms)) handle(e, quit);
         if (rate <= 0) nextFrame = clock_.processMs();
     }

@@ -172,6 +172,31 @@ TEST(Damage, ChangesFarApartStayApartUpToTheLimitThenMerge) {
             EXPECT_FALSE(r[i].x < r[j].right() && r[j].x < r[i].right() && r[i].y < r[j].bottom() && r[j].y < r[i].bottom());
 }
 
+// Two changes that cross like a plus sign: one rectangle round both would redraw a square five
+// times what changed. They stay apart, without overlapping, and nothing is lost.
+TEST(Damage, CrossingChangesAreNotRedrawnAsTheirUnion) {
+    Scene s;
+    auto& tall = s.stage.add(std::make_unique<Bitmap>(Picture::solid("tall", 40, 400, 0x00ff00)));
+    tall.x = 280;
+    tall.y = 100;
+    auto& wide = s.stage.add(std::make_unique<Bitmap>(Picture::solid("wide", 400, 40, 0x00ff00)));
+    wide.x = 100;
+    wide.y = 280;
+    s.update();
+    tall.alpha = wide.alpha = 0.5;
+    s.update();
+    const auto& r = s.damage.rects();
+    EXPECT_NEAR(s.damage.area(), 40 * 400 * 2 - 40 * 40, 1e-9);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        for (std::size_t j = i + 1; j < r.size(); ++j)
+            EXPECT_FALSE(r[i].x < r[j].right() && r[j].x < r[i].right() && r[i].y < r[j].bottom() && r[j].y < r[i].bottom());
+    for (double x = 100.5; x < 500; x += 10)
+        for (double y = 100.5; y < 500; y += 10) {
+            const bool changed = (x >= 280 && x < 320) || (y >= 280 && y < 320);
+            if (changed) EXPECT_TRUE(covered(s.damage, {x, y, 0.5, 0.5})) << x << ", " << y;
+        }
+}
+
 TEST(Damage, IsClippedToTheShownAreaAndTracksLayers) {
     Scene s;
     s.a->x = -500;  // partly off the stage on the left: only the part inside counts

@@ -385,6 +385,49 @@ TEST_P(PainterTest, ABrokenPictureIsLeftOutAndTheRestDrawn) {
     expectColour(screenshot(), 125, 25, {255, 0, 0}, 2, "the good picture");
 }
 
+// Under a wholly opaque picture at full strength nothing needs drawing: a change beneath it
+// redraws the cover alone, and what it hides keeps its texture. A cover that lets anything through,
+// by its alpha or by one transparent column, hides nothing.
+TEST_P(PainterTest, AWhollyOpaquePictureHidesWhatLiesUnderIt) {
+    painter->setIdleFrames(3);
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    auto& under = bitmap(stage, "under", 120, 120, 40, "#ff0000");
+    const struct Cover {
+        const char* what;
+        const char* svg;
+        double alpha;
+        Tint tint;
+        bool hides;
+        Rgb seen;  // at (150, 150), over the hidden square
+    } covers[] = {
+        {"opaque", "<rect width='200' height='200' fill='#0000ff'/>", 1, {}, true, {0, 0, 255}},
+        {"opaque and tinted", "<rect width='200' height='200' fill='#ffffff'/>", 1, {0, 1, 0}, true, {0, 255, 0}},
+        {"faded", "<rect width='200' height='200' fill='#0000ff'/>", 0.5, {}, false, {128, 0, 128}},
+        {"one column transparent", "<rect width='199' height='200' fill='#0000ff'/>", 1, {}, false, {0, 0, 255}},
+    };
+    for (const Cover& c : covers) {
+        const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>") + c.svg + "</svg>";
+        auto& cover = place(stage, std::make_unique<Bitmap>(Picture::make(c.what, 200, 200, svg)), 50, 50);
+        cover.alpha = c.alpha;
+        cover.tint = c.tint;
+        under.x = 120;
+        stage.buildDrawList(list, STAGE_AREA);
+        ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+        for (int i = 0; i < 5; ++i) {
+            under.x = 121 + i;
+            stage.buildDrawList(list, STAGE_AREA);
+            auto moved = painter->drawDamaged(list, STAGE_AREA, 640, 960);
+            ASSERT_TRUE(moved) << moved.error();
+            EXPECT_EQ(moved.value().quads, c.hides ? 1 : 3) << c.what;
+        }
+        EXPECT_TRUE(painter->hasCachedPicture(under.picture->id, 40, 40)) << c.what;
+        auto drawn = painter->readPixels();
+        ASSERT_TRUE(drawn);
+        expectColour(drawn.value(), 150, 150, c.seen, 3, c.what);
+        stage.removeChild(cover);
+    }
+}
+
 TEST_P(PainterTest, CopiesTheFrameToTheWindowLetterboxed) {
     place(stage, std::make_unique<Shape>(640, 960, 0xff0000), 0, 0);
     frame(STAGE_AREA, 50, 100);
