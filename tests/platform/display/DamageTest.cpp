@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/display/Bitmap.h"
@@ -193,8 +195,63 @@ TEST(Damage, CrossingChangesAreNotRedrawnAsTheirUnion) {
     for (double x = 100.5; x < 500; x += 10)
         for (double y = 100.5; y < 500; y += 10) {
             const bool changed = (x >= 280 && x < 320) || (y >= 280 && y < 320);
-            if (changed) EXPECT_TRUE(covered(s.damage, {x, y, 0.5, 0.5})) << x << ", " << y;
+            if (changed) {
+                EXPECT_TRUE(covered(s.damage, {x, y, 0.5, 0.5})) << x << ", " << y;
+            }
         }
+}
+
+// Many changes at random, crossing, nesting and touching: whatever the rectangles become, they
+// stay within the limit, never overlap and leave no changed point out.
+TEST(Damage, RandomChangesAreCoveredByFewDisjointRectangles) {
+    Scene s;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Bitmap*> pieces;
+    for (int i = 0; i < 60; ++i) {
+        const double w = 4 + unit(random) * 300, h = 4 + unit(random) * 300;
+        auto& b = s.stage.add(std::make_unique<Bitmap>(Picture::solid("piece" + std::to_string(i), w, h, 0x808080)));
+        b.x = unit(random) * 700 - 30;
+        b.y = unit(random) * 1000 - 30;
+        pieces.push_back(&b);
+    }
+    s.update();
+    auto inAny = [&](double x, double y) {
+        for (const Rect& e : s.damage.rects())
+            if (x >= e.x && x <= e.right() && y >= e.y && y <= e.bottom()) return true;
+        return false;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Bitmap*> changed;
+        const int n = 1 + static_cast<int>(unit(random) * 12);
+        for (int k = 0; k < n; ++k) {
+            Bitmap* b = pieces[static_cast<std::size_t>(unit(random) * pieces.size()) % pieces.size()];
+            if (std::find(changed.begin(), changed.end(), b) != changed.end()) continue;  // twice would undo it
+            b->alpha = b->alpha == 1 ? 0.5 : 1;
+            changed.push_back(b);
+        }
+        s.update();
+        const auto& r = s.damage.rects();
+        ASSERT_LE(r.size(), static_cast<std::size_t>(DamageTracker::MAX_RECTS)) << "round " << round;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            EXPECT_TRUE(inside(r[i], AREA)) << "round " << round;
+            for (std::size_t j = i + 1; j < r.size(); ++j)
+                ASSERT_FALSE(r[i].x < r[j].right() && r[j].x < r[i].right() && r[i].y < r[j].bottom() && r[j].y < r[i].bottom())
+                    << "round " << round << ": rectangles " << i << " and " << j << " overlap";
+        }
+        for (Bitmap* b : changed) {
+            const Rect want = b->boundsIn(nullptr);
+            // Just inside its edges: a sum of coordinates may round a hair either way.
+            const double l = std::max(want.x, 0.0) + 0.01, t = std::max(want.y, 0.0) + 0.01;
+            const double rr = std::min(want.right(), AREA.right()) - 0.01, bb = std::min(want.bottom(), AREA.bottom()) - 0.01;
+            if (rr <= l || bb <= t) continue;
+            for (int gx = 0; gx <= 6; ++gx)
+                for (int gy = 0; gy <= 6; ++gy) {
+                    const double x = l + (rr - l) * gx / 6, y = t + (bb - t) * gy / 6;
+                    ASSERT_TRUE(inAny(x, y)) << "round " << round << ": (" << x << ", " << y << ") left out";
+                }
+        }
+    }
 }
 
 TEST(Damage, IsClippedToTheShownAreaAndTracksLayers) {
