@@ -175,7 +175,10 @@ void CharaField::_tap_up() {
 }
 
 void CharaField::printableFields(FieldList& fields) const {
+    // The fever's state is the game screen's; shown here too, beside the grains' own state, as
+    // scripts look for it on the tap field.
     fields.add("tapFlg", tapFlg)
+        .add("feverStat", parentMC.feverStat)
         .add("feverDispStat", feverDispStat)
         .add("feverDispCnt", feverDispCnt)
         .add("feverTsubuPosY", feverTsubuPosY)

@@ -206,6 +206,7 @@ TEST(ScriptRunner, EveryNamedFieldOfMainAndTheScreensPrints) {
                                                  "feverTsubuCntKiroku",
                                                  "newsOpenFlg",
                                                  "houchi_pop.stat",
+                                                 "chara_field.feverStat",
                                                  "chara_field.feverDispStat",
                                                  "chara_field.feverDispCnt",
                                                  "chara_field.feverTsubuPosY"};
