@@ -50,7 +50,10 @@ BENCHMARK(BM_StartToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(
 // A frame of the game left alone, five floors open, drawn by damage on SDL's software renderer as
 // the desktop draws on a machine without a graphics card: the game's tick, the display list and
 // the redraw of what moved (the bar breathing, the devices, the conveyor, the sea, the "+1"s).
+// With the argument 1, left alone past the minute that opens the idle popup over all of it, as an
+// idle game mostly is.
 void BM_RestFrameDrawnByDamage(benchmark::State& state) {
+    const bool idlePopup = state.range(0) == 1;
     test::Progress progress;
     progress.money = 50000;
     for (int i = 0; i < 5; ++i) {
@@ -72,12 +75,17 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     const Rect area{0, 0, 640, 960};
     DrawList list;
     auto frame = [&] {
-        h.main().houchiFrame = 0;  // keep the idle popup from opening mid-run
+        if (!idlePopup) h.main().houchiFrame = 0;  // keep the idle popup from opening mid-run
         h.frames(1);
         stage.buildDrawList(list, area);
         return painter.value()->drawDamaged(list, area, 640, 960);
     };
-    for (int i = 0; i < 120; ++i) frame();  // past the welcome's float, every picture of the loop cached
+    // Past the welcome's float (or the idle popup's opening), every picture of the loop cached.
+    for (int i = 0; i < (idlePopup ? Main::HOUCHI_FRAME_MAX + 240 : 120); ++i) frame();
+    if (idlePopup && h.main().houchiPopFlg != 1) {
+        state.SkipWithError("the idle popup did not open");
+        return;
+    }
     double damaged = 0, filled = 0, quads = 0, created = 0;
     for (auto _ : state) {
         auto drawn = frame();
@@ -97,7 +105,7 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     state.counters["quads"] = quads / n;
     state.counters["textures_made"] = created / n;
 }
-BENCHMARK(BM_RestFrameDrawnByDamage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestFrameDrawnByDamage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmo

@@ -2,8 +2,11 @@
 // with five floors open. Whole-process figures (all threads: the GL driver's too). Run it under
 // a virtual X server, from a Release build without sanitizers:
 //
-//   xvfb-run -s '-screen 0 1280x1024x24' build/bench/bench/desktop/bench_desktop [--rest S] [--play S]
+//   xvfb-run -s '-screen 0 1280x1024x24' build/bench/bench/desktop/bench_desktop [--rest S] [--idle S] [--play S]
 //       [--renderer gl|software] [--whole] [--startup]
+//
+// --idle measures S seconds (default 30) more at rest once the idle popup has opened over the
+// game, a minute after the last touch, as a game left alone mostly is; 0 leaves it out.
 //
 // --whole draws and presents every frame whole, as the game did before it drew by damage.
 // --startup starts the game, waits for its first presented frame, prints the time since the
@@ -72,6 +75,7 @@ struct Phase {
     const char* name;
     double seconds;
     bool play;
+    bool idlePopup;  // measured from when the idle popup has opened
 };
 
 struct Sample {
@@ -106,13 +110,15 @@ void report(const char* name, double wall, double cpu, const std::vector<Sample>
 }  // namespace
 
 int main(int argc, char** argv) {
-    double rest = 30, play = 60;
+    double rest = 30, idle = 30, play = 60;
     bool startup = false, whole = false;
     RendererChoice renderer = RendererChoice::automatic;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rest" && i + 1 < argc)
             rest = std::atof(argv[++i]);
+        else if (a == "--idle" && i + 1 < argc)
+            idle = std::atof(argv[++i]);
         else if (a == "--play" && i + 1 < argc)
             play = std::atof(argv[++i]);
         else if (a == "--startup")
@@ -123,7 +129,7 @@ int main(int argc, char** argv) {
             const std::string r = argv[++i];
             renderer = r == "gl" ? RendererChoice::gl : r == "software" ? RendererChoice::software : RendererChoice::automatic;
         } else {
-            std::fprintf(stderr, "usage: bench_desktop [--rest S] [--play S] [--renderer gl|software] [--whole] [--startup]\n");
+            std::fprintf(stderr, "usage: bench_desktop [--rest S] [--idle S] [--play S] [--renderer gl|software] [--whole] [--startup]\n");
             return 2;
         }
     }
@@ -177,7 +183,8 @@ int main(int argc, char** argv) {
         return d.run();
     }
 
-    const Phase phases[] = {{"warm", 5, false}, {"rest", rest, false}, {"play", play, true}};
+    const Phase phases[] = {
+        {"warm", 5, false, false}, {"rest", rest, false, false}, {"idle", idle, false, true}, {"play", play, true, false}};
     std::size_t phase = 0;
     std::vector<Sample> samples;
     samples.reserve(100000);
@@ -217,13 +224,27 @@ int main(int argc, char** argv) {
         const FrameStats& s = d.lastFrameStats();
         const bool presented = d.drawing().presents() != presentsBefore;
         samples.push_back({us, presented ? s.damagedPixels : 0, presented ? s.quads : 0, test::allocationCount() - allocStart, presented});
+        if (phases[phase].idlePopup && game.houchiPopFlg != 1 && phases[phase].seconds > 0) {
+            // Not yet open: the wait is not measured.
+            samples.clear();
+            phaseStart = Steady::now();
+            cpuStart = cpuSeconds();
+            return;
+        }
         const double wall = std::chrono::duration<double>(Steady::now() - phaseStart).count();
         if (wall < phases[phase].seconds) return;
-        if (phase > 0) report(phases[phase].name, wall, cpuSeconds() - cpuStart, samples);
+        if (phase > 0 && phases[phase].seconds > 0) report(phases[phase].name, wall, cpuSeconds() - cpuStart, samples);
         samples.clear();
         if (++phase == std::size(phases)) {
             std::_Exit(0);  // skips the save and the teardown: only the figures matter
         }
+        // Play begins by closing the idle popup, as a player coming back does.
+        if (Screen* screen = game.currentScreen(); screen && phases[phase].play && game.houchiPopFlg == 1)
+            if (DisplayObject* close = screen->find<DisplayObject>("houchi_pop/close_btn")) {
+                const Point c = close->boundsIn(nullptr).centre();
+                d.stage().pointerPress(c);
+                d.stage().pointerRelease(c);
+            }
         phaseStart = Steady::now();
         cpuStart = cpuSeconds();
     };

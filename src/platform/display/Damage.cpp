@@ -41,12 +41,16 @@ bool DamageTracker::Seen::operator==(const Seen& o) const {
            tint.r == o.tint.r && tint.g == o.tint.g && tint.b == o.tint.b && color == o.color && smoothing == o.smoothing;
 }
 
-void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers) {
+void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers, std::span<const std::uint8_t> hidden) {
     now_.clear();
-    for (const DrawItem& i : list.items()) now_.push_back({i.kind, i.source, i.content, i.dest, i.alpha, i.tint, i.color, i.smoothing});
+    const auto& items = list.items();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const DrawItem& i = items[k];
+        now_.push_back({i.kind, i.source, i.content, i.dest, i.alpha, i.tint, i.color, i.smoothing, k < hidden.size() && hidden[k] != 0});
+    }
     nowLayers_.clear();
     for (const DamageLayer& l : layers)
-        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, 1, Tint{}, 0, true});
+        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, 1, Tint{}, 0, true, false});
 
     rects_.clear();
     const Rect cull = list.cull();
@@ -68,8 +72,8 @@ void DamageTracker::compare(const std::vector<Seen>& was, const std::vector<Seen
     while (i < was.size() && j < is.size()) {
         if (was[i].source == is[j].source) {
             if (!(was[i] == is[j])) {
-                add(was[i].dest);
-                add(is[j].dest);
+                add(was[i]);
+                add(is[j]);
             }
             ++i;
             ++j;
@@ -88,16 +92,16 @@ void DamageTracker::compare(const std::vector<Seen>& was, const std::vector<Seen
                 break;
             }
         if (ahead && (!behind || ahead <= behind)) {
-            for (; ahead > 0; --ahead) add(is[j++].dest);
+            for (; ahead > 0; --ahead) add(is[j++]);
         } else if (behind) {
-            for (; behind > 0; --behind) add(was[i++].dest);
+            for (; behind > 0; --behind) add(was[i++]);
         } else {
-            add(was[i++].dest);
-            add(is[j++].dest);
+            add(was[i++]);
+            add(is[j++]);
         }
     }
-    for (; i < was.size(); ++i) add(was[i].dest);
-    for (; j < is.size(); ++j) add(is[j].dest);
+    for (; i < was.size(); ++i) add(was[i]);
+    for (; j < is.size(); ++j) add(is[j]);
 }
 
 void DamageTracker::add(const Rect& r) {

@@ -29,8 +29,11 @@ public:
     static constexpr int MAX_RECTS = 16;
 
     // Compares the frame in `list` (built with its cull area) and the layers drawn over it with
-    // the last frame given; rects() then holds what changed, clipped to the cull area.
-    void update(const DrawList& list, std::span<const DamageLayer> layers = {});
+    // the last frame given; rects() then holds what changed, clipped to the cull area. `hidden`,
+    // when given, has one entry an item: non-zero where the item lies wholly under an opaque one
+    // drawn after it, so that what it does there shows nowhere. A change to an item hidden in
+    // both frames damages nothing; the cover's own changes damage where it was and is.
+    void update(const DrawList& list, std::span<const DamageLayer> layers = {}, std::span<const std::uint8_t> hidden = {});
     // The next update damages the whole area (a new or lost drawing target, an exposed window).
     void invalidate() { invalid_ = true; }
 
@@ -52,10 +55,14 @@ private:
         Tint tint;
         unsigned color;
         bool smoothing;
+        bool hidden;  // not compared: a cover that comes or goes damages its own place
         bool operator==(const Seen& o) const;
     };
     void compare(const std::vector<Seen>& was, const std::vector<Seen>& is);
     void add(const Rect& r);
+    void add(const Seen& s) {
+        if (!s.hidden) add(s.dest);
+    }
     // Adds `c` to the rectangles so none overlaps: as a union with a neighbour where that is
     // cheaper than drawing both, else as the pieces of it outside the neighbour.
     void place(Rect c, int depth);

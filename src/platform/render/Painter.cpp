@@ -66,6 +66,10 @@ Painter::PictureEntry* Painter::pictureEntry(const Picture& picture, int width, 
         return &e;
     }
     const bool opaque = Texture::toBgra(image.value());
+    // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
+    const SDL_Rect interior = opaque                                                ? SDL_Rect{0, 0, width, height}
+                              : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Texture::opaqueInterior(image.value())
+                                                                                    : SDL_Rect{0, 0, 0, 0};
     auto texture = Texture::uploadBgra(renderer_, image.value());
     if (!texture) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
@@ -74,6 +78,7 @@ Painter::PictureEntry* Painter::pictureEntry(const Picture& picture, int width, 
     }
     e.texture = std::move(texture.value());
     e.opaque = opaque;
+    e.interior = interior;
     e.bytes = std::int64_t{width} * height * 4;
     cachedBytes_ += e.bytes;
     ++stats.texturesCreated;
@@ -240,31 +245,60 @@ SDL_Rect Painter::pixelRect(const Rect& dest, const Rect& area, double sx, doubl
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
-std::size_t Painter::firstShown(const DrawList& list, const Rect& area, const SDL_Rect& clip, bool& covered, FrameStats& stats) {
+namespace {
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
+}
+
+}  // namespace
+
+void Painter::findOccluders(const DrawList& list, const Rect& area) {
     const double sx = targetWidth_ / area.width;
     const double sy = targetHeight_ / area.height;
     const auto& items = list.items();
-    covered = false;
-    for (std::size_t i = items.size(); i-- > 0;) {
+    occluders_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         if (item.kind == DrawItem::Kind::Text || toByte(item.alpha) != 255) continue;
         const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
-        if (dest.x > clip.x || dest.y > clip.y || dest.x + dest.w < clip.x + clip.w || dest.y + dest.h < clip.y + clip.h) continue;
+        if (dest.w <= 0 || std::int64_t{dest.w} * dest.h < MIN_OCCLUDER_PIXELS) continue;
+        SDL_Rect interior = dest;
         if (item.kind == DrawItem::Kind::Picture) {
             if (!item.picture) continue;
-            const PictureEntry* e = pictureEntry(*item.picture, dest.w, dest.h, stats);
-            if (!e->texture || !e->opaque) continue;
+            auto found = pictures_.find(PictureKey{item.picture->id, dest.w, dest.h});
+            if (found == pictures_.end()) continue;
+            const PictureEntry* e = &found->second;
+            if (!e->texture || e->interior.w <= 0) continue;
+            interior = {dest.x + e->interior.x, dest.y + e->interior.y, e->interior.w, e->interior.h};
         }
-        covered = true;
-        return i;
+        occluders_.push_back({i, interior});
     }
+    hidden_.assign(items.size(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SDL_Rect dest = pixelRect(items[i].dest, area, sx, sy);
+        for (std::size_t k = occluders_.size(); k-- > 0 && occluders_[k].index > i;)
+            if (contains(occluders_[k].interior, dest)) {
+                hidden_[i] = 1;
+                break;
+            }
+    }
+}
+
+std::size_t Painter::firstShown(const SDL_Rect& clip, bool& covered) const {
+    for (std::size_t k = occluders_.size(); k-- > 0;)
+        if (contains(occluders_[k].interior, clip)) {
+            covered = true;
+            return occluders_[k].index;
+        }
+    covered = false;
     return 0;
 }
 
 void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
                          FrameStats& stats) {
     bool covered = false;
-    const std::size_t first = firstShown(list, area, clip, covered, stats);
+    const std::size_t first = firstShown(clip, covered);
     if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -346,6 +380,7 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
     // compares with this frame's list: it starts from the whole area instead.
     damage_.invalidate();
     FrameStats stats;
+    findOccluders(list, area);
     const SDL_Rect all{0, 0, targetWidth_, targetHeight_};
     drawRegion(list, overlays, area, all, stats);
     keepCached(list, overlays, area);  // what an opaque picture hid is still on the screen
@@ -362,9 +397,11 @@ Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, 
     layers_.clear();
     for (const PixelOverlay& o : overlays)
         if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
-    damage_.update(list, layers_);
-
     FrameStats stats;
+    findOccluders(list, area);
+    // A change wholly under an opaque picture that stays shows nowhere: it damages nothing.
+    damage_.update(list, layers_, hidden_);
+
     damaged_.clear();
     const double sx = targetWidth_ / area.width;
     const double sy = targetHeight_ / area.height;

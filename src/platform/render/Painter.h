@@ -40,6 +40,8 @@ public:
     // Ten seconds: an animation's loop shows its in-between sizes again before they are dropped.
     static constexpr int DEFAULT_IDLE_FRAMES = 240;
     static constexpr int MAX_TARGET_SIDE = 16384;
+    // Pictures covering fewer pixels than this are not looked at as covers of what lies under them.
+    static constexpr std::int64_t MIN_OCCLUDER_PIXELS = 64 * 64;
     // Four bytes a pixel. Several full screens of pictures at a large window's size: what one
     // screen and the ones next to it show stays, an hour of screens visited does not pile up.
     static constexpr std::int64_t DEFAULT_CACHE_BYTES = 48ll << 20;
@@ -120,8 +122,9 @@ private:
         }
     };
     struct PictureEntry {
-        Texture texture;      // empty when the picture failed; not retried while it stays in use
-        bool opaque = false;  // every pixel wholly opaque: drawn as a copy, and hides what lies under it
+        Texture texture;                // empty when the picture failed; not retried while it stays in use
+        bool opaque = false;            // every pixel wholly opaque: drawn as a copy
+        SDL_Rect interior{0, 0, 0, 0};  // of the texture's pixels, wholly opaque: what it hides
         std::uint64_t lastUsed = 0;
         std::int64_t bytes = 0;  // of the texture, counted in cachedBytes_
     };
@@ -154,9 +157,13 @@ private:
     SDL_Texture* overlayTexture(const PixelOverlay& overlay, FrameStats& stats);
     // The cached texture of a picture at a pixel size, rasterised on first use.
     PictureEntry* pictureEntry(const Picture& picture, int width, int height, FrameStats& stats);
-    // The first item of `list` that shows in `clip`: the topmost one whose opaque pixels cover it
-    // all hides every item under it and the black ground. Its texture is made on the way.
-    std::size_t firstShown(const DrawList& list, const Rect& area, const SDL_Rect& clip, bool& covered, FrameStats& stats);
+    // The items drawn at full strength with a wholly opaque part (pictures of some size, solid
+    // rectangles), and which items lie wholly under one of them: what the frame cannot show.
+    // A picture counts once it has been drawn: looking for covers rasterises nothing.
+    void findOccluders(const DrawList& list, const Rect& area);
+    // The first item that shows in `clip`: the topmost one whose opaque part covers it all hides
+    // every item under it and the black ground.
+    std::size_t firstShown(const SDL_Rect& clip, bool& covered) const;
     SDL_Texture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
     void evictIdle();
     void evictOverBudget();
@@ -175,7 +182,13 @@ private:
     std::unordered_map<const void*, OverlayEntry> overlays_;
     RgbaImage textImage_;  // reused for every text drawn
     bool toOutput_ = false;
+    struct Occluder {
+        std::size_t index;  // in the frame's list
+        SDL_Rect interior;  // target pixels
+    };
     DamageTracker damage_;
+    std::vector<Occluder> occluders_;   // in drawing order
+    std::vector<std::uint8_t> hidden_;  // one a list item: 1 when an occluder above it covers it
     std::vector<DamageLayer> layers_;
     std::vector<SDL_Rect> damaged_;
 };

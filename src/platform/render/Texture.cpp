@@ -45,4 +45,34 @@ bool Texture::toBgra(RgbaImage& image) {
 #endif
 }
 
+SDL_Rect Texture::opaqueInterior(const RgbaImage& image) {
+    const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    auto solid = [&](int x, int y) { return image.at(x, y)[3] == 0xFF; };
+    auto column = [&](int x, int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            if (!solid(x, y)) return false;
+        return true;
+    };
+    auto row = [&](int y, int left, int right) {
+        const std::uint8_t* p = image.at(left, y) + 3;
+        for (int x = left; x < right; ++x, p += 4)
+            if (*p != 0xFF) return false;
+        return true;
+    };
+    int l = w / 2, t = h / 2;
+    if (!solid(l, t)) return {0, 0, 0, 0};
+    int r = l + 1, b = t + 1;  // exclusive
+    // One pixel a side a round, so the rectangle keeps the picture's proportions as it meets
+    // rounded corners.
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (l > 0 && column(l - 1, t, b)) --l, grew = true;
+        if (r < w && column(r, t, b)) ++r, grew = true;
+        if (t > 0 && row(t - 1, l, r)) --t, grew = true;
+        if (b < h && row(b, l, r)) ++b, grew = true;
+    }
+    return {l, t, r - l, b - t};
+}
+
 }  // namespace pelmo

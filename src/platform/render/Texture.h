@@ -32,6 +32,10 @@ public:
     static Result<Texture> uploadBgra(SDL_Renderer* renderer, const RgbaImage& bgra);
     // Swaps R and B of every pixel in place; says whether every pixel is wholly opaque.
     static bool toBgra(RgbaImage& image);
+    // A rectangle of the image's pixels that are all wholly opaque, grown from the middle as far
+    // as it goes (a rounded card gives nearly all of itself, a ring nothing); empty when the
+    // middle pixel lets anything through. Either byte order: only the alpha is read.
+    static SDL_Rect opaqueInterior(const RgbaImage& image);
 
     SDL_Texture* get() const { return t_; }
     explicit operator bool() const { return t_ != nullptr; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,10 +386,10 @@ TEST_P(PainterTest, ABrokenPictureIsLeftOutAndTheRestDrawn) {
     expectColour(screenshot(), 125, 25, {255, 0, 0}, 2, "the good picture");
 }
 
-// Under a wholly opaque picture at full strength nothing needs drawing: a change beneath it
-// redraws the cover alone, and what it hides keeps its texture. A cover that lets anything through,
-// by its alpha or by one transparent column, hides nothing.
-TEST_P(PainterTest, AWhollyOpaquePictureHidesWhatLiesUnderIt) {
+// Under the opaque part of a picture at full strength nothing shows: a change wholly beneath it
+// draws nothing, and what it hides keeps its texture. A cover that lets anything through there, by
+// its alpha or by a hole, hides nothing.
+TEST_P(PainterTest, AnOpaquePictureHidesWhatLiesUnderIt) {
     painter->setIdleFrames(3);
     place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
     auto& under = bitmap(stage, "under", 120, 120, 40, "#ff0000");
@@ -398,12 +399,18 @@ TEST_P(PainterTest, AWhollyOpaquePictureHidesWhatLiesUnderIt) {
         double alpha;
         Tint tint;
         bool hides;
-        Rgb seen;  // at (150, 150), over the hidden square
+        Rgb seen;  // at (130, 130), over the square beneath
     } covers[] = {
         {"opaque", "<rect width='200' height='200' fill='#0000ff'/>", 1, {}, true, {0, 0, 255}},
         {"opaque and tinted", "<rect width='200' height='200' fill='#ffffff'/>", 1, {0, 1, 0}, true, {0, 255, 0}},
+        {"a card with round corners", "<rect width='200' height='200' rx='40' fill='#0000ff'/>", 1, {}, true, {0, 0, 255}},
         {"faded", "<rect width='200' height='200' fill='#0000ff'/>", 0.5, {}, false, {128, 0, 128}},
-        {"one column transparent", "<rect width='199' height='200' fill='#0000ff'/>", 1, {}, false, {0, 0, 255}},
+        {"with a hole over it",
+         "<path fill-rule='evenodd' fill='#0000ff' d='M0 0H200V200H0Z M60 60H110V110H60Z'/>",
+         1,
+         {},
+         false,
+         {255, 0, 0}},
     };
     for (const Cover& c : covers) {
         const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>") + c.svg + "</svg>";
@@ -411,19 +418,31 @@ TEST_P(PainterTest, AWhollyOpaquePictureHidesWhatLiesUnderIt) {
         cover.alpha = c.alpha;
         cover.tint = c.tint;
         under.x = 120;
-        stage.buildDrawList(list, STAGE_AREA);
-        ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+        // Drawn once, the cover is known as one from the frame after.
+        for (int i = 0; i < 2; ++i) {
+            stage.buildDrawList(list, STAGE_AREA);
+            ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+        }
         for (int i = 0; i < 5; ++i) {
             under.x = 121 + i;
             stage.buildDrawList(list, STAGE_AREA);
             auto moved = painter->drawDamaged(list, STAGE_AREA, 640, 960);
             ASSERT_TRUE(moved) << moved.error();
-            EXPECT_EQ(moved.value().quads, c.hides ? 1 : 3) << c.what;
+            EXPECT_EQ(moved.value().quads, c.hides ? 0 : 3) << c.what;
+            EXPECT_EQ(moved.value().damagedPixels == 0, c.hides) << c.what;
         }
         EXPECT_TRUE(painter->hasCachedPicture(under.picture->id, 40, 40)) << c.what;
         auto drawn = painter->readPixels();
         ASSERT_TRUE(drawn);
-        expectColour(drawn.value(), 150, 150, c.seen, 3, c.what);
+        expectColour(drawn.value(), 130, 130, c.seen, 3, c.what);
+        // Moved away, the cover shows what it hid as it is now.
+        cover.x = 300;
+        stage.buildDrawList(list, STAGE_AREA);
+        ASSERT_TRUE(painter->drawDamaged(list, STAGE_AREA, 640, 960));
+        auto uncovered = painter->readPixels();
+        ASSERT_TRUE(uncovered);
+        expectColour(uncovered.value(), 126, 130, {255, 0, 0}, 2, c.what);
+        expectColour(uncovered.value(), 122, 130, {255, 255, 255}, 2, c.what);
         stage.removeChild(cover);
     }
 }
@@ -498,6 +517,61 @@ TEST_P(PainterTest, DrawingByDamageGivesTheSamePixelsAsAWholeFrame) {
             std::size_t differ = 0;
             for (std::size_t i = 0; i < a.value().pixels.size(); ++i) differ += a.value().pixels[i] != b.value().pixels[i];
             EXPECT_EQ(differ, 0u) << step.what << " at " << size.w << "x" << size.h;
+        }
+    }
+}
+
+// Covers, cards with round corners, rings and faded pictures moved, raised, hidden and faded at
+// random: whatever is hidden or shown, drawing by damage gives the whole frame's pixels.
+TEST_P(PainterTest, RandomCoversLookTheSameDrawnWholeOrByDamage) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    auto made = Painter::create(offscreen->renderer());
+    ASSERT_TRUE(made) << made.error();
+    Painter& whole = *made.value();
+    std::mt19937 random(11);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const char* shapes[] = {
+        "<rect width='%g' height='%g' fill='#%06x'/>",
+        "<rect width='%g' height='%g' rx='24' fill='#%06x'/>",
+        "<rect width='%g' height='%g' fill='none' stroke='#%06x' stroke-width='20'/>",
+    };
+    std::vector<Bitmap*> things;
+    for (int i = 0; i < 24; ++i) {
+        const double w = uniform(20, 320), h = uniform(20, 320);
+        char body[200], svg[400];
+        std::snprintf(body, sizeof body, shapes[i % 3], w, h, 0x103050 * (i + 1) & 0xffffff);
+        std::snprintf(svg, sizeof svg, "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'>%s</svg>", w, h, body);
+        auto& b = place(stage, std::make_unique<Bitmap>(Picture::make("thing" + std::to_string(i), w, h, svg)), uniform(-50, 600),
+                        uniform(-50, 900));
+        if (i % 5 == 4) b.alpha = 0.6;
+        things.push_back(&b);
+    }
+    const struct {
+        Rect area;
+        int w, h;
+    } sizes[] = {{STAGE_AREA, 640, 960}, {{-20, -10, 680, 1000}, 451, 663}};
+    for (const auto& size : sizes) {
+        for (int round = 0; round < 30; ++round) {
+            const int changes = 1 + static_cast<int>(uniform(0, 4));
+            for (int k = 0; k < changes; ++k) {
+                Bitmap& b = *things[static_cast<std::size_t>(uniform(0, static_cast<double>(things.size()))) % things.size()];
+                switch (static_cast<int>(uniform(0, 4))) {
+                    case 0: b.x += uniform(-40, 40), b.y += uniform(-40, 40); break;
+                    case 1: stage.raise(b); break;
+                    case 2: b.visible = !b.visible; break;
+                    default: b.alpha = b.alpha == 1 ? 0.5 : 1;
+                }
+            }
+            stage.buildDrawList(list, size.area);
+            auto damaged = painter->drawDamaged(list, size.area, size.w, size.h);
+            ASSERT_TRUE(damaged) << damaged.error();
+            ASSERT_TRUE(whole.draw(list, size.area, size.w, size.h));
+            auto a = painter->readPixels();
+            auto b = whole.readPixels();
+            ASSERT_TRUE(a && b);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.value().pixels.size(); ++i) differ += a.value().pixels[i] != b.value().pixels[i];
+            ASSERT_EQ(differ, 0u) << "round " << round << " at " << size.w << "x" << size.h;
         }
     }
 }
