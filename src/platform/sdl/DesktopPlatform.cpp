@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sound/MixerSoundSystem.h"
 #include "platform/web/SystemBrowser.h"
@@ -12,6 +16,14 @@ namespace pelmo {
 
 Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOptions& options, const ClassRegistry& classes) {
     using R = Result<std::unique_ptr<DesktopPlatform>>;
+#ifdef __GLIBC__
+    // Pictures' pixels are large blocks, freed and made again as things come into view. glibc
+    // would raise its mmap threshold to the largest block freed and serve the next ones from the
+    // heap, between the many small allocations of rasterising, where the holes they leave are
+    // never handed back: the process grew by a few MiB an hour of play. With the threshold fixed,
+    // every block of 128 KiB or more has its own mapping and goes back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
