@@ -54,13 +54,7 @@ BENCHMARK(BM_StartToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(
 // idle game mostly is.
 void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     const bool idlePopup = state.range(0) == 1;
-    test::Progress progress;
-    progress.money = 50000;
-    for (int i = 0; i < 5; ++i) {
-        progress.open[i] = 1;
-        progress.souchi[i] = 20 - 3 * i;
-    }
-    test::GameHarness h(progress.options());
+    test::GameHarness h(test::Progress::fiveFloorsOpen(50000).options());
     auto offscreen = OffscreenRenderer::open(640, 960, {"software"});
     if (!offscreen) {
         state.SkipWithError(offscreen.error().c_str());

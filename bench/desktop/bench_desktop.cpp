@@ -137,12 +137,7 @@ int main(int argc, char** argv) {
     // A player with five floors open, back just now.
     test::TempFolder save;
     {
-        test::Progress p;
-        p.money = 50000;
-        for (int i = 0; i < 5; ++i) {
-            p.open[i] = 1;
-            p.souchi[i] = 20 - 3 * i;
-        }
+        const test::Progress p = test::Progress::fiveFloorsOpen(50000);
         auto record = p.options().record;
         const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
         for (auto& [key, value] : record)

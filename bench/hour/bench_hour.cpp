@@ -59,13 +59,7 @@ int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
 
     // Five floors open, pieces to spend.
-    test::Progress progress;
-    progress.money = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        progress.open[i] = 1;
-        progress.souchi[i] = 20 - 3 * i;
-    }
-    test::GameHarness h(progress.options());
+    test::GameHarness h(test::Progress::fiveFloorsOpen(1e9).options());
     Stage& stage = h.platform().stage();
 
     auto offscreen = OffscreenRenderer::open(640, 960, drivers);

@@ -66,6 +66,16 @@ Progress Progress::everyFloorOpen(std::int32_t devices) {
     return p;
 }
 
+Progress Progress::fiveFloorsOpen(double money) {
+    Progress p;
+    p.money = money;
+    for (int i = 0; i < 5; ++i) {
+        p.open[i] = 1;
+        p.souchi[i] = 20 - 3 * i;
+    }
+    return p;
+}
+
 GameHarness::GameHarness() : GameHarness(Options{}) {}
 
 GameHarness::GameHarness(Options options) : options_(std::move(options)) {

@@ -107,6 +107,9 @@ struct Progress {
     // A well-advanced factory for the benchmarks: every floor open with `devices` each, the first
     // two items of every floor and main items 0 and 1 bought, pieces to spare.
     static Progress everyFloorOpen(std::int32_t devices);
+    // The player the drawing benchmarks measure: the first five floors open, 20, 17, 14, 11 and 8
+    // devices on them, `money` pieces.
+    static Progress fiveFloorsOpen(double money);
 };
 
 }  // namespace pelmo::test
