@@ -274,6 +274,12 @@ void Painter::findOccluders(const DrawList& list, const Rect& area) {
         }
         occluders_.push_back({i, interior});
     }
+}
+
+void Painter::markHidden(const DrawList& list, const Rect& area) {
+    const double sx = targetWidth_ / area.width;
+    const double sy = targetHeight_ / area.height;
+    const auto& items = list.items();
     hidden_.assign(items.size(), 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const SDL_Rect dest = pixelRect(items[i].dest, area, sx, sy);
@@ -399,6 +405,7 @@ Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, 
         if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
     FrameStats stats;
     findOccluders(list, area);
+    markHidden(list, area);
     // A change wholly under an opaque picture that stays shows nowhere: it damages nothing.
     damage_.update(list, layers_, hidden_);
 

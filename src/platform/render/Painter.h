@@ -158,9 +158,10 @@ private:
     // The cached texture of a picture at a pixel size, rasterised on first use.
     PictureEntry* pictureEntry(const Picture& picture, int width, int height, FrameStats& stats);
     // The items drawn at full strength with a wholly opaque part (pictures of some size, solid
-    // rectangles), and which items lie wholly under one of them: what the frame cannot show.
-    // A picture counts once it has been drawn: looking for covers rasterises nothing.
+    // rectangles). A picture counts once it has been drawn: looking for covers rasterises nothing.
     void findOccluders(const DrawList& list, const Rect& area);
+    // Which items lie wholly under one of those covers: what the frame cannot show.
+    void markHidden(const DrawList& list, const Rect& area);
     // The first item that shows in `clip`: the topmost one whose opaque part covers it all hides
     // every item under it and the black ground.
     std::size_t firstShown(const SDL_Rect& clip, bool& covered) const;
