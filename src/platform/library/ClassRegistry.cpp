@@ -31,6 +31,12 @@ std::vector<std::string> ClassRegistry::names() const {
     return out;
 }
 
+void ClassRegistry::addTable(const std::string& tableName, TableShape shape) {
+    PELMO_CHECK(!tableName.empty() && !tables_.count(tableName),
+                "ClassRegistry: table \"" + tableName + "\" " + (tableName.empty() ? "needs a name" : "is registered twice"));
+    tables_.emplace(tableName, std::move(shape));
+}
+
 void ClassRegistry::populateFrom(Library& lib, Clip& target, const std::string& linkage, const BuildContext& context) {
     lib.populate(target, linkage, context);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display/Clip.h"
+#include "platform/library/TableShape.h"
 
 namespace pelmo {
 
@@ -60,8 +61,9 @@ using ClassFactory = std::function<std::unique_ptr<Clip>(Library& lib, const std
 // A factory for a class that needs no owner.
 using PlainClassFactory = std::function<std::unique_ptr<Clip>(Library& lib, const std::string& linkage)>;
 
-// The code classes that library data may name for placed children ("class": "InfoBar"), by class
-// name. The game makes one and hands it to Library::load; there is no global registry.
+// What the code brings to library data: the code classes the data may name for placed children
+// ("class": "InfoBar"), by class name, and the tables the code reads from it, each in the shape it
+// reads it in. The game makes one and hands it to Library::load; there is no global registry.
 class ClassRegistry {
 public:
     // Registering one name twice is a programming error.
@@ -82,9 +84,15 @@ public:
     const ClassFactory* find(const std::string& className) const;
     std::vector<std::string> names() const;
 
+    // A table the code reads: loading finds it in the library files' "tables" and checks it against
+    // `shape`; a table missing, or one that no code reads, is a load error. Twice is a programming error.
+    void addTable(const std::string& tableName, TableShape shape);
+    const std::map<std::string, TableShape>& tables() const { return tables_; }
+
 private:
     static void populateFrom(Library& lib, Clip& target, const std::string& linkage, const BuildContext& context);
     std::map<std::string, ClassFactory> factories_;
+    std::map<std::string, TableShape> tables_;
 };
 
 }  // namespace pelmo

@@ -94,6 +94,15 @@ const SoundRecipe& Library::sound(const std::string& linkage) const {
     return it->second;
 }
 
+TableValue Library::table(const std::string& tableName) const {
+    // Declared means checked: loading refused a library without the table or with one of another shape.
+    PELMO_CHECK(classes_ && classes_->tables().count(tableName),
+                "Library: the code reads the table \"" + tableName +
+                    "\" but declared none of that name (ClassRegistry::addTable) when it loaded " + assetDir_);
+    const TableDef& def = data_.tables.at(tableName);
+    return TableValue(def.value, def.where);
+}
+
 std::vector<std::string> Library::clipNames() const {
     std::vector<std::string> out;
     for (const auto& [name, c] : data_.clips) out.push_back(name);

@@ -11,20 +11,23 @@
 #include "platform/display/Clip.h"
 #include "platform/library/ClassRegistry.h"
 #include "platform/library/LibraryData.h"
+#include "platform/library/TableValue.h"
 #include "platform/sound/SoundRecipe.h"
 
 namespace pelmo {
 
-// The game's library of pictures, clips and sounds by linkage name, loaded from the JSON files in
-// an asset folder's library/ (the format is in assets/README.md). Loading parses, checks and
-// resolves everything before anything is built, and fails with every error found; once loaded,
-// building a clip cannot fail on data. Asking for a name the data lacks is a programming error.
+// The game's library of pictures, clips and sounds by linkage name, and of the tables its code
+// reads, loaded from the JSON files in an asset folder's library/ (the format is in
+// assets/README.md). Loading parses, checks and resolves everything before anything is built, and
+// fails with every error found; once loaded, building a clip or reading a table cannot fail on
+// data. Asking for a name the data lacks is a programming error.
 class Library {
 public:
     // Placed children naming a code class are built through `classes` (copied; a class the data
-    // names but the registry lacks is a load error).
+    // names but the registry lacks is a load error), and the tables it names are checked.
     static Result<std::unique_ptr<Library>> load(const std::string& assetDir, const ClassRegistry& classes);
-    // Without classes (tools and tests of the art): class instances are built as plain clips.
+    // Without classes (tools and tests of the art): class instances are built as plain clips, and
+    // tables are not checked, so none can be read.
     static Result<std::unique_ptr<Library>> load(const std::string& assetDir);
     // The library files of an asset folder in load order (sorted); empty when there are none.
     static std::vector<std::string> libraryFiles(const std::string& assetDir);
@@ -40,6 +43,8 @@ public:
     // Made once per linkage and shared by every Bitmap that shows it.
     std::shared_ptr<const Picture> picture(const std::string& linkage) const;
     const SoundRecipe& sound(const std::string& linkage) const;
+    // A table the registry given to load declared, checked against its shape.
+    TableValue table(const std::string& tableName) const;
 
     bool has(const std::string& linkage) const { return data_.where.count(linkage) != 0; }
     bool hasPicture(const std::string& linkage) const { return pictures_.count(linkage) != 0; }

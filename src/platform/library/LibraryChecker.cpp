@@ -31,11 +31,12 @@ void putInPalette(const std::map<std::string, Json>& values, std::map<std::strin
 void LibraryChecker::addFile(const std::string& shownName, Json doc) {
     SourcePlace file{shownName, "", ""};
     if (!doc.is_object()) {
-        errors_.addFile(shownName, "expected a JSON object with \"pictures\", \"clips\", \"sounds\", \"palettes\" or \"styles\"");
+        errors_.addFile(shownName,
+                        "expected a JSON object with \"pictures\", \"clips\", \"sounds\", \"palettes\", \"styles\" or \"tables\"");
         return;
     }
     FieldReader top(doc, file, errors_);
-    for (const char* section : {"pictures", "clips", "sounds", "palettes", "styles"}) {
+    for (const char* section : {"pictures", "clips", "sounds", "palettes", "styles", "tables"}) {
         const Json* s = top.get(section);
         if (s && !s->is_object()) top.fail(section, std::string("expected an object of definitions by name, not ") + FieldReader::show(*s));
     }
@@ -90,8 +91,25 @@ LibraryData LibraryChecker::check() {
         for (const char* section : {"pictures", "clips", "sounds"}) {
             if (auto it = doc.find(section); it != doc.end() && it->is_object()) checkSection(file, *it, section, out);
         }
+        if (auto it = doc.find("tables"); it != doc.end() && it->is_object()) addTables(file, *it, out);
     }
     return out;
+}
+
+void LibraryChecker::addTables(const std::string& file, const Json& section, LibraryData& out) {
+    // Their shapes are the code's to give, so the resolve step checks them against it.
+    for (const auto& [name, value] : section.items()) {
+        SourcePlace at{file, "tables." + name, ""};
+        if (name.empty()) {
+            errors_.add(at, "a table needs a name");
+            continue;
+        }
+        if (auto prev = out.tables.find(name); prev != out.tables.end()) {
+            errors_.add(at, "table \"" + name + "\" is already defined at " + prev->second.where.file + ": " + prev->second.where.path);
+            continue;
+        }
+        out.tables.emplace(name, TableDef{at, value});
+    }
 }
 
 void LibraryChecker::checkSection(const std::string& file, const Json& section, const std::string& kind, LibraryData& out) {

@@ -15,7 +15,8 @@ namespace pelmo {
 
 // The check step of loading: turns the parsed library files into plain definitions, checking every
 // field's type and range, expanding templates and reporting unknown fields. References between
-// definitions are left to LibraryResolver, which needs all of them first.
+// definitions are left to LibraryResolver, which needs all of them first; so are the tables, whose
+// shapes come from the code.
 class LibraryChecker {
 public:
     explicit LibraryChecker(LoadErrors& errors) : errors_(errors) {}
@@ -46,6 +47,7 @@ private:
     };
 
     void checkSection(const std::string& file, const nlohmann::json& section, const std::string& kind, LibraryData& out);
+    void addTables(const std::string& file, const nlohmann::json& section, LibraryData& out);
     bool declare(LibraryData& out, const std::string& name, const SourcePlace& at);
     void checkPicture(const std::string& name, const nlohmann::json& j, const SourcePlace& at, const Row* row, LibraryData& out);
     void checkClip(const std::string& name, const nlohmann::json& j, const SourcePlace& at, LibraryData& out);

@@ -26,6 +26,26 @@ void LibraryResolver::resolve(LibraryData& data, const std::string& assetDir, co
     for (const auto& [name, clip] : data.clips) resolveClip(clip, data, classes, errors);
     findCycles(data, errors);
     for (auto& [name, clip] : data.clips) makeTracks(clip, data);
+    if (classes) resolveTables(data, assetDir, *classes, errors);
+}
+
+void LibraryResolver::resolveTables(const LibraryData& data, const std::string& assetDir, const ClassRegistry& classes,
+                                    LoadErrors& errors) {
+    std::string read;
+    for (const auto& [name, shape] : classes.tables()) read += (read.empty() ? "" : ", ") + name;
+    for (const auto& [name, table] : data.tables) {
+        auto shape = classes.tables().find(name);
+        if (shape == classes.tables().end())
+            errors.add(table.where,
+                       "table \"" + name + "\" is not read by the game's code (it reads " + (read.empty() ? "none" : read) + ")");
+        else
+            shape->second.check(table.value, table.where, errors);
+    }
+    for (const auto& [name, shape] : classes.tables()) {
+        if (!data.tables.count(name))
+            errors.addFile(assetDir + "/library",
+                           "no file defines the table \"" + name + "\" (\"tables\": {\"" + name + "\": ...}) that the game's code reads");
+    }
 }
 
 void LibraryResolver::makeTracks(ClipDef& clip, const LibraryData& data) {
