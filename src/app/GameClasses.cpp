@@ -14,6 +14,8 @@
 #include "game/OpPop.h"
 #include "game/ResultPop.h"
 #include "game/TutoPop.h"
+#include "model/GamePro.h"
+#include "model/MsgPro.h"
 #include "shop/ItemPop.h"
 #include "shop/MainItemPop.h"
 #include "shop/ShopScene.h"
@@ -56,6 +58,8 @@ ClassRegistry gameClasses() {
     addWithInit<ItemPop, ShopScene>(r, "ItemPop");
     addWithInit<MainItemPop, ShopScene>(r, "MainItemPop");
     r.add<ChocoSea>("ChocoSea");
+    GamePro::declareTables(r);
+    MsgPro::declareTables(r);
     return r;
 }
 

@@ -6,7 +6,8 @@
 
 namespace pelmo {
 
-MainServices::MainServices(KeyValueStore& so, Platform& p) : MainState(so, p.clock()), platform(p), sounds(p.sound()) {}
+MainServices::MainServices(KeyValueStore& so, Platform& p)
+    : MainState(so, p.clock(), GamePro(p.library())), platform(p), msgPro(p.library()), sounds(p.sound()) {}
 
 MainServices::~MainServices() = default;
 

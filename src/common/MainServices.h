@@ -7,6 +7,7 @@
 
 #include "common/GameSound.h"
 #include "model/MainState.h"
+#include "model/MsgPro.h"
 
 namespace pelmo {
 
@@ -24,6 +25,7 @@ public:
     ~MainServices() override;
 
     Platform& platform;
+    const MsgPro msgPro;  // the news panel's headlines, as the library held them at start-up
     const GameSounds sounds;
     SoundLevels levels;
 

@@ -14,6 +14,7 @@ namespace pelmo {
 Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
+      gamePro(m.gamePro),
       floorOpenFlgArray(*m.floorOpenFlgArray),
       souchiNumArray(*m.souchiNumArray),
       floorMpsArray(*m.floorMpsArray),

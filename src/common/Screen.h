@@ -36,6 +36,7 @@ public:
 
     const int sceneNo;
     MainServices& parentMC;
+    const GamePro& gamePro;           // Main's tables, for the screen and what it holds
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts

@@ -113,7 +113,7 @@ void Floor::dispSouchi() {
 }
 
 void Floor::reloadInfo() {
-    std::string line1(GamePro::getFloorNameShort(myNumber));
+    std::string line1(parentMC.gamePro.getFloorNameShort(myNumber));
     line1 += ':';
     line1 += NumberFormat::count(floorLv);
     line1 += NumberFormat::UNIT_DEVICES;

@@ -34,7 +34,7 @@ void FloorPop::_open(std::int32_t no) {
     if (!GamePro::isFloor(no)) return;
     floorNo = no;
     beginOpen();
-    floorName = GamePro::getFloorName(floorNo);
+    floorName = parentMC.gamePro.getFloorName(floorNo);
     floor_icon->gotoAndStop(floorNo + 1);
     _reload();
     startAd();
@@ -46,7 +46,7 @@ void FloorPop::_reload() {
     const std::int32_t count = souchiNumArray[i];
 
     lv_text->setText(NumberFormat::count(count) + std::string(NumberFormat::UNIT_DEVICES));
-    souchiPrice = GamePro::getSouchiPrice(floorNo, count);
+    souchiPrice = parentMC.gamePro.getSouchiPrice(floorNo, count);
     price_text->setText(NumberFormat::pieces(souchiPrice) + std::string(NumberFormat::UNIT_PIECES));
     // With no device there is no per-device figure; the line is hidden then.
     if (count > 0) seisan_text->setText(NumberFormat::rate(floorMpsArray[i] / count) + std::string(NumberFormat::UNIT_RATE));

@@ -106,7 +106,7 @@ GameScene::GameScene(int no, MainServices& m)
     // Pieces per tap: the value of the highest bought main item replaces the others.
     tapMoney = 1;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(GamePro::MAIN_ITEM_MAGNI[i]);
+        if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(gamePro.MAIN_ITEM_MAGNI[i]);
 
     // The popups, built for this screen, start parked; the tap field starts.
     op_pop->_set(0);
@@ -253,13 +253,13 @@ bool GameScene::lvUpFloor(std::int32_t floor) {
     MainServices& m = parentMC;
     // A floor at the largest count the record holds takes no more devices, and no pieces for one.
     if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
-    const double price = GamePro::getSouchiPrice(floor, souchiNumArray[floor]);
+    const double price = gamePro.getSouchiPrice(floor, souchiNumArray[floor]);
     if (!m.checkBuy(price)) return false;
     if (souchiNumArray[floor] <= 0) openNewFloor(floor);
     addFloorLv(floor);
     m.addMoney(-price);
     m.saveData();
-    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], GamePro::FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
+    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], gamePro.FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
     setChocoSeaY();
     if (m.tutoFlg == TutoStep::BuyDevice) nextTuto();
     return true;
@@ -290,7 +290,7 @@ void GameScene::mainTap() {
     m.addMoney(tapMoney);
     m.addTapMakeMoney(tapMoney);
     m.addTapCount();
-    if (unlockFirst(*m.mainItemCheckFlgArray, GamePro::MAIN_ITEM_UNLOCK_NUM, m.tapCount)) m.saveMainItemCheckFlg();
+    if (unlockFirst(*m.mainItemCheckFlgArray, gamePro.MAIN_ITEM_UNLOCK_NUM, m.tapCount)) m.saveMainItemCheckFlg();
     if (m.tutoFlg == TutoStep::TapChocolate && m.money >= TUTO_TAP_PIECES) nextTuto();
 }
 

@@ -42,7 +42,7 @@ void GameScene::setRandomNews() {
     Random& random = parentMC.platform.random();
     // Before the first device no floor is open; the milk floor stands in.
     const std::int32_t floor = count == 0 ? 0 : open[static_cast<std::size_t>(MyUtil::xGetRandom(random, 0, count - 1))];
-    if (newsMsgText_) newsMsgText_->setText(MsgPro::getFloorNewsRandom(random, floor));
+    if (newsMsgText_) newsMsgText_->setText(parentMC.msgPro.getFloorNewsRandom(random, floor));
 }
 
 void GameScene::saveNewsOpenFlg() {

@@ -99,8 +99,9 @@ bool clearOutOfRange(IntTable& rows, std::int32_t max) {
 
 }  // namespace
 
-MainState::MainState(KeyValueStore& so, Clock& clock)
-    : so(so),
+MainState::MainState(KeyValueStore& so, Clock& clock, GamePro gamePro)
+    : gamePro(std::move(gamePro)),
+      so(so),
       clock(clock),
       startTime(clock.nowMs()),
       floorMpsArray(std::make_shared<std::vector<double>>(FLOORS, 0.0)),
@@ -419,7 +420,7 @@ bool MainState::isAvailableMainItem(std::int32_t i) const {
 
 bool MainState::isUnlockMainItem(std::int32_t i) const {
     if (!GamePro::isMainItem(i)) return false;
-    return tapCount >= GamePro::MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+    return tapCount >= gamePro.MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
 }
 
 void MainState::saveTutoFlg() {
@@ -475,10 +476,10 @@ void MainState::culcFloorMps(std::int32_t floor) {
     const auto f = static_cast<std::size_t>(floor);
     // Loading gives every array its full shape; the checks only keep a screen's slip from reading past it.
     if (f >= souchiNumArray->size() || f >= floorItemBuyFlgArray->size() || f >= floorMpsArray->size()) return;
-    double rate = SOUCHI_MPS_ARRAY[f] * (*souchiNumArray)[f];
+    double rate = gamePro.SOUCHI_MPS_ARRAY[f] * (*souchiNumArray)[f];
     const IntArray& bought = (*floorItemBuyFlgArray)[f];
     for (std::size_t i = 0; i < FLOOR_ITEMS && i < bought.size(); ++i)
-        if (bought[i] == 1) rate *= FLOOR_ITEM_MAGNI[i];
+        if (bought[i] == 1) rate *= gamePro.FLOOR_ITEM_MAGNI[i];
     (*floorMpsArray)[f] = rate;
 }
 
@@ -581,8 +582,8 @@ void MainState::printableFields(FieldList& fields) const {
     fields.add("MAIN_ITEM_MAX", MAIN_ITEM_MAX);
     fields.add("FLOOR_NUM_MAX", FLOOR_NUM_MAX);
     fields.add("FLOOR_ITEM_MAX", FLOOR_ITEM_MAX);
-    fields.add("FLOOR_ITEM_MAGNI", FLOOR_ITEM_MAGNI);
-    fields.add("SOUCHI_MPS_ARRAY", SOUCHI_MPS_ARRAY);
+    fields.add("FLOOR_ITEM_MAGNI", gamePro.FLOOR_ITEM_MAGNI);
+    fields.add("SOUCHI_MPS_ARRAY", gamePro.SOUCHI_MPS_ARRAY);
 }
 
 }  // namespace pelmo

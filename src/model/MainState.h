@@ -25,7 +25,8 @@ class MainState {
 public:
     // Takes the date of start-up from the clock and creates the per-floor and per-item arrays, all
     // zeros. The record `so` must already be open; nothing is read from it until loadSaveData().
-    MainState(KeyValueStore& so, Clock& clock);
+    // The tables come from the library the game loaded (tests hand in the same ones).
+    MainState(KeyValueStore& so, Clock& clock, GamePro gamePro);
     virtual ~MainState() = default;
     MainState(const MainState&) = delete;
     MainState& operator=(const MainState&) = delete;
@@ -39,10 +40,9 @@ public:
     static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
     static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
-    static constexpr const auto& FLOOR_ITEM_MAGNI = GamePro::FLOOR_ITEM_MAGNI;
-    static constexpr const auto& SOUCHI_MPS_ARRAY = GamePro::SOUCHI_MPS_ARRAY;
 
-    KeyValueStore& so;  // the save record, open for the life of the process
+    const GamePro gamePro;  // the economy's tables, as the library held them at start-up
+    KeyValueStore& so;      // the save record, open for the life of the process
     Clock& clock;
     const double startTime;  // the date taken at start-up, ms since 1970
 

@@ -7,8 +7,8 @@ namespace pelmo {
 const ItemPop::Kind ItemPop::KIND = {
     .perFloor = true,
     .subject = "",
-    .magni = GamePro::FLOOR_ITEM_MAGNI,
-    .unlockNum = GamePro::FLOOR_ITEM_UNLOCK_NUM,
+    .magni = [](const GamePro& t) { return std::span<const std::int32_t>(t.FLOOR_ITEM_MAGNI); },
+    .unlockNum = [](const GamePro& t) { return std::span<const std::int32_t>(t.FLOOR_ITEM_UNLOCK_NUM); },
     .effectUnit = "배",
     .unlockUnit = "개",
     .grouped = false,

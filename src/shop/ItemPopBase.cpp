@@ -26,18 +26,19 @@ void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t u
     // The item and the state it is shown in, fixed until the next opening.
     floorNo = kind.perFloor ? floor : -1;
     itemNo = item;
-    itemPrice = kind.perFloor ? GamePro::getFloorItemPrice(floor, item) : GamePro::getMainItemPrice(item);
+    const GamePro& tables = parentMC.gamePro;
+    itemPrice = kind.perFloor ? tables.getFloorItemPrice(floor, item) : tables.getMainItemPrice(item);
     unlockFlg = unlock;
     buyFlg = buy;
     beginOpen();
     // Name and picture.
     if (kind.perFloor) {
-        floorName = GamePro::getFloorName(floor);
-        itemName = GamePro::getFloorItemName(floor, item);
+        floorName = tables.getFloorName(floor);
+        itemName = tables.getFloorItemName(floor, item);
         item_icon->gotoAndStop(floor + 1);
         item_icon->require<Clip>("_in").gotoAndStop(item + 1);
     } else {
-        itemName = GamePro::getMainItemName(item);
+        itemName = tables.getMainItemName(item);
         item_icon->gotoAndStop(item + 1);
     }
     // The texts and marks of the state it opens in, and its (empty) ad.
@@ -55,20 +56,23 @@ std::string_view ItemPopBase::subject() const {
 
 std::string ItemPopBase::effectLine() const {
     const auto i = static_cast<std::size_t>(itemNo);
-    if (i >= kind.magni.size()) return "";
-    return " (" + std::string(subject()) + "의 생산량이 " + number(kind.magni[i]) + std::string(kind.effectUnit) + ") ";
+    const std::span<const std::int32_t> magni = kind.magni(parentMC.gamePro);
+    if (i >= magni.size()) return "";
+    return " (" + std::string(subject()) + "의 생산량이 " + number(magni[i]) + std::string(kind.effectUnit) + ") ";
 }
 
 std::string ItemPopBase::unlockText() const {
     const auto i = static_cast<std::size_t>(itemNo);
-    if (i >= kind.unlockNum.size()) return "";
-    return std::string(subject()) + " " + number(kind.unlockNum[i]) + std::string(kind.unlockUnit) + "로 개방";
+    const std::span<const std::int32_t> unlockNum = kind.unlockNum(parentMC.gamePro);
+    if (i >= unlockNum.size()) return "";
+    return std::string(subject()) + " " + number(unlockNum[i]) + std::string(kind.unlockUnit) + "로 개방";
 }
 
 void ItemPopBase::_reload() {
     if (!name_text) return;
     name_text->setText(itemName);
-    const std::string_view text = kind.perFloor ? GamePro::getFloorItemText(floorNo, itemNo) : GamePro::getMainItemText(itemNo);
+    const GamePro& tables = parentMC.gamePro;
+    const std::string_view text = kind.perFloor ? tables.getFloorItemText(floorNo, itemNo) : tables.getMainItemText(itemNo);
     info_text->setText(std::string(text) + effectLine());
     price_text->setText(NumberFormat::pieces(itemPrice) + std::string(NumberFormat::UNIT_PIECES));
     if (buyFlg == 0) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/PricePop.h"
+#include "model/GamePro.h"
 
 namespace pelmo {
 
@@ -20,13 +21,14 @@ class ItemPopBase : public PricePop {
 public:
     // What tells the two popups apart: where the texts come from and how they read.
     struct Kind {
-        bool perFloor;                            // a floor item: the floor's name leads its texts
-        std::string_view subject;                 // the texts' subject when not per floor
-        std::span<const std::int32_t> magni;      // the item's factor, by item
-        std::span<const std::int32_t> unlockNum;  // the item's unlock threshold, by item
-        std::string_view effectUnit;              // after the factor in the effect line
-        std::string_view unlockUnit;              // after the threshold in the unlock condition
-        bool grouped;                             // factor and threshold written with commas
+        bool perFloor;             // a floor item: the floor's name leads its texts
+        std::string_view subject;  // the texts' subject when not per floor
+        // The items' factors and unlock thresholds, by item, in the game's tables.
+        std::span<const std::int32_t> (*magni)(const GamePro& tables);
+        std::span<const std::int32_t> (*unlockNum)(const GamePro& tables);
+        std::string_view effectUnit;  // after the factor in the effect line
+        std::string_view unlockUnit;  // after the threshold in the unlock condition
+        bool grouped;                 // factor and threshold written with commas
     };
 
     // Built by the library for the shop screen.

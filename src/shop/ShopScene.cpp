@@ -241,7 +241,7 @@ void ShopScene::reloadItemIcon() {
 
 bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
     if (!isFloorItem(f, i)) return false;
-    return souchiNumArray[static_cast<std::size_t>(f)] >= FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+    return souchiNumArray[static_cast<std::size_t>(f)] >= gamePro.FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
 }
 
 // --- Purchases ----------------------------------------------------------------------------------

@@ -36,10 +36,6 @@ public:
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
     static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
     static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
-    static constexpr const auto& FLOOR_ITEM_UNLOCK_NUM = GamePro::FLOOR_ITEM_UNLOCK_NUM;
-    static constexpr const auto& MAIN_ITEM_UNLOCK_NUM = GamePro::MAIN_ITEM_UNLOCK_NUM;
-    static constexpr const auto& FLOOR_ITEM_MAGNI = GamePro::FLOOR_ITEM_MAGNI;
-    static constexpr const auto& MAIN_ITEM_MAGNI = GamePro::MAIN_ITEM_MAGNI;
     static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
     static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;

@@ -6,6 +6,7 @@
 #include "model/MainState.h"
 #include "platform/core/Clock.h"
 #include "platform/store/MemoryStore.h"
+#include "support/GameTables.h"
 
 namespace pelmo {
 namespace {
@@ -27,7 +28,7 @@ protected:
 
     MemoryStore store;
     VirtualClock clock{START_MS};
-    MainState main{store, clock};
+    MainState main{store, clock, test::gamePro()};
 };
 
 TEST_F(Economy, AddMoneySaturatesAndNeverGoesBelowZero) {

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NumberText.h"
 #include "platform/store/MemoryStore.h"
+#include "support/GameTables.h"
 
 namespace pelmo {
 namespace {
@@ -50,7 +51,7 @@ void writeCreatedRecord(KeyValueStore& store) {
 class SaveRecord : public ::testing::Test {
 protected:
     MainState& open() {
-        main = std::make_unique<MainState>(store, clock);
+        main = std::make_unique<MainState>(store, clock, test::gamePro());
         main->loadSaveData();
         return *main;
     }
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(SaveRecord, FirstRunWritesTheStartingRecord) {
     store.set("soundNg", 1);  // written by the sound settings before loading
-    main = std::make_unique<MainState>(store, clock);
+    main = std::make_unique<MainState>(store, clock, test::gamePro());
     EXPECT_TRUE(main->loadSaveData());
     EXPECT_FALSE(store.hasUnflushedChanges());
     EXPECT_EQ(store.keys(), (std::vector<std::string>{"feverInfoFlg", "floorItemBuyFlgArray", "floorItemCheckFlgArray", "floorOpenFlgArray",
@@ -104,7 +105,7 @@ TEST_F(SaveRecord, WithoutInitFlgProgressRestarts) {
         fresh.set("gameStartFlg", 1);
         fresh.set("souchiNumArray", IntArray(13, 4));
         if (c.initFlg) fresh.set("initFlg", *c.initFlg);
-        MainState state(fresh, clock);
+        MainState state(fresh, clock, test::gamePro());
         EXPECT_EQ(state.loadSaveData(), !c.created) << c.what;
         EXPECT_EQ(state.money, c.created ? 500 : 0) << c.what;
         EXPECT_EQ(state.tutoFlg, c.created ? 7 : 0) << c.what;
@@ -172,7 +173,7 @@ TEST_F(SaveRecord, ScalarsLoadOnlyWhenPresentAndAtLeastOne) {
         MemoryStore fresh;
         writeCreatedRecord(fresh);
         fresh.set(c.key, c.stored);
-        MainState state(fresh, clock);
+        MainState state(fresh, clock, test::gamePro());
         EXPECT_FALSE(state.loadSaveData()) << "case " << i;
         EXPECT_EQ(state.fieldText(c.key), shortestNumber(c.loaded)) << "case " << i << ": " << c.key;
     }
@@ -264,7 +265,7 @@ TEST_F(SaveRecord, DamagedArraysFallBackWithoutCrashing) {
         MemoryStore fresh;
         writeCreatedRecord(fresh);
         fresh.set(c.key, c.stored);
-        MainState state(fresh, clock);
+        MainState state(fresh, clock, test::gamePro());
         state.loadSaveData();
         EXPECT_EQ(state.fieldText(c.key), c.loaded) << c.what;
         EXPECT_TRUE(mentions(state.repairs, c.key)) << c.what;
@@ -328,7 +329,7 @@ TEST_F(SaveRecord, FlushesBeforeLoadingLeaveTheStoredArraysAlone) {
     devices[0] = 9;
     store.set("souchiNumArray", devices);
     store.flush();
-    main = std::make_unique<MainState>(store, clock);
+    main = std::make_unique<MainState>(store, clock, test::gamePro());
     main->flushRecord();  // the sound setting saves before the progress is loaded
     EXPECT_EQ(store.flushedValue("souchiNumArray"), StoreValue(devices));
     main->loadSaveData();
@@ -350,7 +351,7 @@ TEST_F(SaveRecord, SavedProgressComesBackOnTheNextStart) {
     m.addfeverTotalMoney(300);
     m.addFeverTimeNum();
 
-    MainState again(store, clock);
+    MainState again(store, clock, test::gamePro());
     EXPECT_FALSE(again.loadSaveData());
     for (const char* field :
          {"money", "totalMakeMoney", "moneyMax", "tapMakeMoney", "tapCount", "lastTime", "lastFeverTime", "gameStartFlg", "feverTimeNum",
@@ -402,7 +403,7 @@ TEST_F(SaveRecord, ScreenKeysAndTheMuteSettingUseTheirOwnThresholds) {
             fresh.set("feverTsubuCntKiroku", *c.stored);
             fresh.set("soundNg", *c.stored);
         }
-        MainState state(fresh, clock);
+        MainState state(fresh, clock, test::gamePro());
         EXPECT_EQ(state.loadInt(save::Key::newsOpenFlg), c.newsOpenFlg) << c.what;
         EXPECT_EQ(state.loadInt(save::Key::feverTsubuCntKiroku), c.kiroku) << c.what;
         EXPECT_EQ(state.readSoundNg(), c.soundNg) << c.what;

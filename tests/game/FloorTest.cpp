@@ -177,7 +177,7 @@ TEST_F(FloorFixture, InfoLinesReadTheRateWhenCalled) {
     floor->setFloorLv(3);
     EXPECT_EQ(floor->info_text2->text(), "15,000.0조각/초");
     Floor curry(scene, 12);
-    EXPECT_EQ(curry.info_text1->text(), std::string(GamePro::getFloorNameShort(12)) + ":0개");
+    EXPECT_EQ(curry.info_text1->text(), std::string(scene.gamePro.getFloorNameShort(12)) + ":0개");
 }
 
 TEST_F(FloorFixture, AClosedPanelDoesNotFrame) {
@@ -353,7 +353,7 @@ TEST(FloorPop, AClosedFloorShowsOnlyItsFirstPrice) {
     f.scene.closeFloorPop();
     f.scene.openFloorPop(7);
     EXPECT_EQ(p.floor_icon->currentFrame(), 8);
-    EXPECT_EQ(p.floorName, GamePro::getFloorName(7));
+    EXPECT_EQ(p.floorName, f.scene.gamePro.getFloorName(7));
 }
 
 TEST(FloorPop, BuyingTheFirstDeviceOpensTheFloorAndCloses) {

@@ -16,6 +16,7 @@
 #include "platform/display/TextField.h"
 #include "platform/render/PngDecoder.h"
 #include "support/GameHarness.h"
+#include "support/GameTables.h"
 
 namespace pelmo {
 namespace {
@@ -36,12 +37,14 @@ private:
     double r_;
 };
 
+// The headlines as the game reads them from its library.
 TEST(MsgPro, EveryFloorHasThreeGossipLinesAndFiveNewsFlashes) {
+    const MsgPro& news = test::msgPro();
     const std::string_view tag = "[속보] ";
     int ellipses = 0;
     for (std::int32_t f = 0; f < MsgPro::FLOOR_NUM; ++f) {
         for (std::int32_t k = 0; k < MsgPro::FLOOR_MSG_NUM; ++k) {
-            const std::string_view line = MsgPro::FLOOR_MSG_ARRAY[static_cast<std::size_t>(f * 8 + k)];
+            const std::string_view line = news.FLOOR_MSG_ARRAY[static_cast<std::size_t>(f * 8 + k)];
             SCOPED_TRACE(std::to_string(f) + "/" + std::to_string(k) + ": " + std::string(line));
             EXPECT_GE(codePoints(line), 20u);
             EXPECT_LE(codePoints(line), 66u);
@@ -52,8 +55,8 @@ TEST(MsgPro, EveryFloorHasThreeGossipLinesAndFiveNewsFlashes) {
     }
     EXPECT_GE(ellipses, 3);
     // No two headlines alike: a copied line would make the rotation repeat itself.
-    std::set<std::string_view> distinct(MsgPro::FLOOR_MSG_ARRAY.begin(), MsgPro::FLOOR_MSG_ARRAY.end());
-    EXPECT_EQ(distinct.size(), MsgPro::FLOOR_MSG_ARRAY.size());
+    std::set<std::string_view> distinct(news.FLOOR_MSG_ARRAY.begin(), news.FLOOR_MSG_ARRAY.end());
+    EXPECT_EQ(distinct.size(), news.FLOOR_MSG_ARRAY.size());
 }
 
 TEST(MsgPro, RandomHeadlineStaysOnItsFloorAndOutsideFloorsGiveNothing) {
@@ -62,14 +65,15 @@ TEST(MsgPro, RandomHeadlineStaysOnItsFloorAndOutsideFloorsGiveNothing) {
         std::int32_t floor;
         std::int32_t index;  // -1: ""
     } cases[] = {{0.0, 0, 0}, {0.9999999, 0, 7}, {0.5, 4, 36}, {0.9999999, 12, 103}, {0.0, 13, -1}, {0.5, -1, -1}, {0.5, 1000, -1}};
+    const MsgPro& news = test::msgPro();
     for (const Case& c : cases) {
         FixedRandom r(c.r);
-        const std::string_view got = MsgPro::getFloorNewsRandom(r, c.floor);
+        const std::string_view got = news.getFloorNewsRandom(r, c.floor);
         SCOPED_TRACE(c.floor);
         if (c.index < 0)
             EXPECT_EQ(got, "");
         else
-            EXPECT_EQ(got, MsgPro::FLOOR_MSG_ARRAY[static_cast<std::size_t>(c.index)]);
+            EXPECT_EQ(got, news.FLOOR_MSG_ARRAY[static_cast<std::size_t>(c.index)]);
     }
 }
 
@@ -272,9 +276,10 @@ TEST_F(News, HeadlinesComeOnlyFromTheOpenFloors) {
         for (int i = 0; i < 300; ++i) {
             s->setRandomNews();
             const std::string got = headline();
-            const auto it = std::find(MsgPro::FLOOR_MSG_ARRAY.begin(), MsgPro::FLOOR_MSG_ARRAY.end(), got);
-            ASSERT_NE(it, MsgPro::FLOOR_MSG_ARRAY.end()) << got;
-            seen.insert(static_cast<std::int32_t>(it - MsgPro::FLOOR_MSG_ARRAY.begin()) / MsgPro::FLOOR_MSG_NUM);
+            const auto& all = h->main().msgPro.FLOOR_MSG_ARRAY;
+            const auto it = std::find(all.begin(), all.end(), got);
+            ASSERT_NE(it, all.end()) << got;
+            seen.insert(static_cast<std::int32_t>(it - all.begin()) / MsgPro::FLOOR_MSG_NUM);
             lines.insert(got);
         }
         EXPECT_EQ(seen, c.floors);

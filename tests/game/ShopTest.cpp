@@ -350,12 +350,12 @@ TEST(ItemPopups, StatesAndTextsFollowTheItem) {
         if (c.unlock == 0) {
             EXPECT_EQ(info, c.info);  // the condition replaces the description
         } else {
-            const std::string_view text = c.floor >= 0 ? GamePro::getFloorItemText(c.floor, c.item) : GamePro::getMainItemText(c.item);
+            const std::string_view text = c.floor >= 0 ? s.gamePro.getFloorItemText(c.floor, c.item) : s.gamePro.getMainItemText(c.item);
             EXPECT_EQ(info.substr(0, text.size()), text);
         }
-        const double price = c.floor >= 0 ? GamePro::getFloorItemPrice(c.floor, c.item) : GamePro::getMainItemPrice(c.item);
+        const double price = c.floor >= 0 ? s.gamePro.getFloorItemPrice(c.floor, c.item) : s.gamePro.getMainItemPrice(c.item);
         EXPECT_EQ(pop.price_text->text(), NumberFormat::pieces(price) + "조각");
-        const std::string_view name = c.floor >= 0 ? GamePro::getFloorItemName(c.floor, c.item) : GamePro::getMainItemName(c.item);
+        const std::string_view name = c.floor >= 0 ? s.gamePro.getFloorItemName(c.floor, c.item) : s.gamePro.getMainItemName(c.item);
         EXPECT_EQ(pop.name_text->text(), name);
         EXPECT_EQ(pop.lock_mark->visible, c.lock);
         EXPECT_EQ(pop.buy_btn->visible, c.buyBtn);
@@ -416,7 +416,7 @@ TEST(ItemPopups, BuyingWithEnoughPiecesClosesMarksTheIconAndRaisesTheRate) {
     ShopScene& s = toShop(h);
     Main& m = h.main();
     const std::string rateBefore = s.mps_text->text();
-    const double price = GamePro::getFloorItemPrice(0, 0);
+    const double price = m.gamePro.getFloorItemPrice(0, 0);
     ASSERT_LE(price, m.money);
     s.openItemPop(0, 0, 1, 0);
     h.soundNames();

@@ -111,7 +111,7 @@ TEST(TextFit, TheWidestAmountsAndPricesOfTheGameScreenStayInsideTheirBoxes) {
     for (std::int32_t f = 0; f < 13; ++f)
         cases.push_back({"floor " + std::to_string(f) + " info_text1",
                          &s.floorArray[static_cast<std::size_t>(f)]->require<TextField>("info_text1"),
-                         std::string(GamePro::getFloorNameShort(f)) + ":" + count + std::string(NumberFormat::UNIT_DEVICES)});
+                         std::string(s.gamePro.getFloorNameShort(f)) + ":" + count + std::string(NumberFormat::UNIT_DEVICES)});
     cases.push_back({"floor 0 info_text2", &s.floorArray[0]->require<TextField>("info_text2"), kWidestRate});
     expectAllFit(cases);
 }

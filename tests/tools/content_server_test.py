@@ -195,8 +195,8 @@ class ContentServerTest(unittest.TestCase):
                 self.assertEqual(int(headers["Content-Length"]), len(self.server.request(path)[2]))
 
     def test_the_ad_sells_a_floor_chosen_by_its_random_suffix(self):
-        with open(os.path.join(SOURCE, "src", "model", "GamePro.h"), encoding="utf-8") as f:
-            names = re.findall(r'"([^"]+)"', re.search(r"floorNameArray = \{(.*?)\};", f.read(), re.S).group(1))
+        with open(os.path.join(SOURCE, "assets", "library", "economy.json"), encoding="utf-8") as f:
+            names = [floor["name"] for floor in json.load(f)["tables"]["floors"]]
         self.assertEqual([f["name"] for f in self.floors], names, "the ads must name the game's own floors")
         shown = set()
         for xram in range(1, 1001, 37):
