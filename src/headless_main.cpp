@@ -6,8 +6,9 @@
 #include "platform/library/AssetFolder.h"
 #include "runner/ScriptRunner.h"
 
-static const char* const USAGE = "usage: pelmo-headless [--assets DIR] SCRIPT (or - for standard input)\n"
-                                 "       pelmo-headless --help | --version\n";
+static const char* const USAGE =
+    "usage: pelmo-headless [--assets DIR] SCRIPT (or - for standard input)\n"
+    "       pelmo-headless --help | --version\n";
 
 int main(int argc, char** argv) {
     std::string assets;

@@ -43,7 +43,8 @@ std::string AssetFolder::problem(const std::string& dir) {
     }
     if (missing == 0) return "";
     return "the asset folder " + dir + " is incomplete: " + std::to_string(missing) + " of its " + std::to_string(listed) +
-           " files are missing (" + named + (missing > NAMED_MISSING ? ", and " + std::to_string(missing - NAMED_MISSING) + " more" : "") +
+           (missing == 1 ? " files is missing (" : " files are missing (") + named +
+           (missing > NAMED_MISSING ? ", and " + std::to_string(missing - NAMED_MISSING) + " more" : "") +
            "); install the game again, or name a whole folder with --assets DIR";
 }
 

@@ -163,7 +163,8 @@ WindowPlace::Fitted WindowPlace::fittedTo(const std::vector<Display>& displays, 
         f.y = static_cast<int>(room.y + (room.height - f.height) / 2);
     }
     if (!f.changed.empty())
-        f.changed += "; it opens " + std::string(f.centred ? "centred " : "") + "at " + std::to_string(f.width) + "x" + std::to_string(f.height);
+        f.changed +=
+            "; it opens " + std::string(f.centred ? "centred " : "") + "at " + std::to_string(f.width) + "x" + std::to_string(f.height);
     return f;
 }
 

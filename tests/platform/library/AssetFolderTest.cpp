@@ -28,7 +28,8 @@ TEST(AssetFolder, FoundBesideTheProgram) {
 
     auto none = AssetFolder::find(games, rel);
     ASSERT_FALSE(none);
-    EXPECT_NE(none.error().find("neither " + root.file("usr/share/games/pelmo") + " nor " + games + "/assets is a folder"), std::string::npos)
+    EXPECT_NE(none.error().find("neither " + root.file("usr/share/games/pelmo") + " nor " + games + "/assets is a folder"),
+              std::string::npos)
         << none.error();
     EXPECT_NE(none.error().find("--assets DIR"), std::string::npos) << none.error();
 
@@ -66,7 +67,8 @@ TEST(AssetFolder, IncompleteInstallIsNamed) {
     fs::remove(dir.file("library/app.json"));
     for (int i : {1, 2, 3, 5, 6, 7}) fs::remove(dir.file("pictures/p" + std::to_string(i) + ".svg"));
     const std::string why = AssetFolder::problem(dir.path());
-    EXPECT_NE(why.find("the asset folder " + dir.path() + " is incomplete: 7 of its 9 files are missing (pictures/p1.svg, pictures/p2.svg, "
+    EXPECT_NE(why.find("the asset folder " + dir.path() +
+                       " is incomplete: 7 of its 9 files are missing (pictures/p1.svg, pictures/p2.svg, "
                        "pictures/p3.svg, pictures/p5.svg, pictures/p6.svg, and 2 more)"),
               std::string::npos)
         << why;

@@ -119,10 +119,19 @@ bool mentions(const std::string& text, const std::string& name) {
 // Every option the program takes is told in --help and in the manual page, so that neither falls
 // behind the command line.
 TEST(CommandLine, HelpAndManualPageTellEveryOption) {
-    const std::vector<std::vector<std::string>> options = {
-        {"--device", "ios", "640x960"}, {"--assets", "/a"}, {"--save", "/s"}, {"--server", "h"}, {"--window-height", "200"},
-        {"--renderer", "gl"}, {"--export", "f"}, {"--import", "f"}, {"--backups"}, {"--restore", "n"}, {"--help"}, {"-h"},
-        {"--version"}};
+    const std::vector<std::vector<std::string>> options = {{"--device", "ios", "640x960"},
+                                                           {"--assets", "/a"},
+                                                           {"--save", "/s"},
+                                                           {"--server", "h"},
+                                                           {"--window-height", "200"},
+                                                           {"--renderer", "gl"},
+                                                           {"--export", "f"},
+                                                           {"--import", "f"},
+                                                           {"--backups"},
+                                                           {"--restore", "n"},
+                                                           {"--help"},
+                                                           {"-h"},
+                                                           {"--version"}};
     std::ifstream in(PELMO_MAN_PAGE);
     ASSERT_TRUE(in) << PELMO_MAN_PAGE;
     std::stringstream page;

@@ -128,10 +128,16 @@ TEST(WindowPlace, KeptPlaceIsFittedToTheDisplays) {
         {"fits", {100, 100, 500, 750}, {100, 100, 500, 750, false, ""}, ""},
         {"fits the second display", {2000, 10, 600, 1000}, {2000, 10, 600, 1000, false, ""}, ""},
         {"huge", {0, 0, 20000, 30000}, {0, 0, 1920, 1040, false, ""}, "the kept size 20000x30000 is larger than the display (1920x1040)"},
-        {"too tall for the second display", {2000, 0, 600, 2000}, {2000, 0, 600, 1024, false, ""}, "is larger than the display (1280x1024)"},
+        {"too tall for the second display",
+         {2000, 0, 600, 2000},
+         {2000, 0, 600, 1024, false, ""},
+         "is larger than the display (1280x1024)"},
         {"below the minimum", {100, 100, 10, 20}, {100, 100, 320, 480, false, ""}, ""},
         {"off every display", {5000, 5000, 500, 750}, {710, 185, 500, 750, true, ""}, "the kept place (5000, 5000) lies off every display"},
-        {"huge and off every display", {-90000, 0, 20000, 30000}, {0, 40, 1920, 1040, true, ""}, "larger than the display (1920x1040), and"},
+        {"huge and off every display",
+         {-90000, 0, 20000, 30000},
+         {0, 40, 1920, 1040, true, ""},
+         "larger than the display (1920x1040), and"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

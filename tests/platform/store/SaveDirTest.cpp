@@ -93,7 +93,8 @@ TEST(SaveDir, StateAndCacheFollowTheirOwnVariables) {
         EnvVar relative(c.variable, "rel");
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.folder(), c.underHome);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string(c.variable) + "=\"rel\" is not an absolute path"), std::string::npos);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string(c.variable) + "=\"rel\" is not an absolute path"),
+                  std::string::npos);
     }
 }
 
