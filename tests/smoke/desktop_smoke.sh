@@ -40,10 +40,12 @@ frames 12
 exit
 EOF
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 800x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server takes a display number no other X server holds, and says which.
+Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY="$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the virtual X server did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager, as on a player's desktop: full screen and the window's frame are its business.
 openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
@@ -80,6 +82,15 @@ geometry() {
 }
 
 shot() { import -window root "$1"; }
+# Waits up to five seconds for the window manager to give the window the geometry $1; false if it
+# has not by then. A loaded machine takes its time over full screen and moves.
+geometry_becomes() {
+    for _ in $(seq 50); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # How many pixels differ between two screenshots.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
@@ -111,11 +122,9 @@ echo "pixels changed: $still standing still, $wheeled after the wheel"
 windowed=$(geometry)
 screen="800x1000+0+0"
 xdotool key F11
-sleep 1
-[ "$(geometry)" = "$screen" ] || fail "F11 did not make the window full screen: $(geometry)"
+geometry_becomes "$screen" || fail "F11 did not make the window full screen: $(geometry)"
 xdotool key alt+Return
-sleep 1
-[ "$(geometry)" = "$windowed" ] || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
+geometry_becomes "$windowed" || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
 echo "full screen on and off"
 
 # Moved and resized, closed, started again: it opens as it was left.
@@ -132,7 +141,7 @@ sqlite3 "$work/save/pelmo.db" "select key from kv where key='lastAppData'" | gre
 [ ! -e "$work/save/window.json" ] || fail "a window.json beside the record"
 
 start_game
-[ "$(geometry)" = "$left" ] || fail "the second start did not open the window as it was left ($left): $(geometry)"
+geometry_becomes "$left" || fail "the second start did not open the window as it was left ($left): $(geometry)"
 echo "the window opened again at $left"
 
 # The window manager is told the smallest size that keeps the stage readable (it holds a player's
@@ -156,7 +165,7 @@ for _ in $(seq 100); do
 done
 [ -n "$win" ] || fail "no game window appeared with PELMO_SERVER"
 sleep 2
-[ "$(geometry)" = "400x650+70+50" ] || fail "the place kept beside the record was not taken: $(geometry)"
+geometry_becomes "400x650+70+50" || fail "the place kept beside the record was not taken: $(geometry)"
 grep -q "http://$server/app_cm/" "$work/game.log" || fail "the game did not ask PELMO_SERVER=$server for its ad"
 close_game
 [ -f "$place" ] && [ ! -e "$work/save/window.json" ] || fail "the old place was not moved to $place"
