@@ -1,11 +1,15 @@
 // The desktop game: a window on SDL, the mouse as the finger, the save record in the user's folder.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/GameClasses.h"
 #include "app/Main.h"
 #include "app/RecordTransfer.h"
+#include "model/Settings.h"
+#include "model/Version.h"
+#include "platform/library/AssetFolder.h"
 #include "platform/sdl/CommandLine.h"
 #include "platform/sdl/DesktopPlatform.h"
 #include "platform/store/SaveDir.h"
@@ -18,7 +22,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cmd.value().help) {
-        std::fputs(CommandLine::usage(), stdout);
+        std::fputs(CommandLine::helpText(), stdout);
+        return 0;
+    }
+    if (cmd.value().version) {
+        std::printf("pelmo %s\n", gameVersion());
         return 0;
     }
     const std::string saveDir = cmd.value().saveDir.empty() ? defaultSaveDir() : cmd.value().saveDir;
@@ -30,10 +38,31 @@ int main(int argc, char** argv) {
         case Job::restore: return RecordTransfer::restore(saveDir, cmd.value().recordArg);
         case Job::none: break;
     }
+
+    // The content server: the command line's, else the environment's, else the game's own.
+    auto settings = Settings::defaults().withServerFrom(cmd.value().server, std::getenv("PELMO_SERVER"));
+    if (!settings) {
+        std::fprintf(stderr, "pelmo: %s\n", settings.error().c_str());
+        return 2;
+    }
+
     DesktopOptions options;
     options.device = cmd.value().device;
-    options.assetDir = cmd.value().assetDir.empty() ? PELMO_ASSET_DIR : cmd.value().assetDir;
+    options.assetDir = cmd.value().assetDir;
+    if (options.assetDir.empty()) {
+        auto found = AssetFolder::find(AssetFolder::programDir(), PELMO_ASSETS_FROM_PROGRAM);
+        if (!found) {
+            std::fprintf(stderr, "pelmo: the game cannot start: %s\n", found.error().c_str());
+            return 1;
+        }
+        options.assetDir = found.value();
+    }
+    if (const std::string why = AssetFolder::problem(options.assetDir); !why.empty()) {
+        std::fprintf(stderr, "pelmo: the game cannot start: %s\n", why.c_str());
+        return 1;
+    }
     options.saveDir = saveDir;
+    options.stateDir = defaultStateDir();
     options.windowHeight = cmd.value().windowHeight;
     options.renderer = cmd.value().renderer;
 
@@ -43,6 +72,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     DesktopPlatform& p = *platform.value();
-    p.stage().add(std::make_unique<Main>(p));
+    p.stage().add(std::make_unique<Main>(p, settings.value()));
     return p.run();
 }

@@ -1,11 +1,14 @@
-# Installs the Debian packages the build, the game or the tests need, when they are missing.
-# Sourced by ./run and ./test; `pelmo_deps build run` or `pelmo_deps build test`.
+# Installs the Debian packages the build, the game, the package or the tests need, when they are
+# missing. Sourced by ./run and ./test; `pelmo_deps build run` or `pelmo_deps build test`.
 
+# librsvg2-bin: rsvg-convert makes the icon's PNGs.
 PELMO_PKGS_BUILD="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
-  librsvg2-dev libcairo2-dev libsqlite3-dev libcurl4-openssl-dev libgumbo-dev liblitehtml-dev libgdk-pixbuf-2.0-dev libpugixml-dev libpng-dev
-  nlohmann-json3-dev"
+  librsvg2-dev librsvg2-bin libcairo2-dev libsqlite3-dev libcurl4-openssl-dev libgumbo-dev liblitehtml-dev libgdk-pixbuf-2.0-dev
+  libpugixml-dev libpng-dev nlohmann-json3-dev"
 PELMO_PKGS_RUN="fonts-nanum xdg-utils python3 libgl1-mesa-dri libegl1"
 PELMO_PKGS_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils xdotool openbox sqlite3 python3 imagemagick"
+# Building the Debian package and checking it (the package test, run by ./test).
+PELMO_PKGS_PACKAGE="dpkg-dev debhelper devscripts fakeroot lintian desktop-file-utils appstream man-db git"
 
 pelmo_deps() {
     local want=() missing=() p
@@ -13,7 +16,7 @@ pelmo_deps() {
         case "$group" in
             build) want+=($PELMO_PKGS_BUILD) ;;
             run) want+=($PELMO_PKGS_RUN) ;;
-            test) want+=($PELMO_PKGS_TEST $PELMO_PKGS_RUN) ;;
+            test) want+=($PELMO_PKGS_TEST $PELMO_PKGS_RUN $PELMO_PKGS_PACKAGE) ;;
         esac
     done
     for p in "${want[@]}"; do

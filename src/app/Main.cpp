@@ -33,7 +33,7 @@ Main::Main(Platform& p, Settings s)
     : MainRecord(p.openStore("pelmo", MainState::storeOptions())),
       MainServices(*record, p),
       domain(s.domain),
-      settings(std::move(s)),
+      settings(s.resolved()),
       tweetANE(p, [this] { _tweetStatusHandler(); }) {
     name = "main";
     setLevels(true);

@@ -9,6 +9,7 @@
 #include "ads/WebAdOwner.h"
 #include "common/MainServices.h"
 #include "model/Settings.h"
+#include "model/Version.h"
 #include "ane/torvane/tweet/TweetANE.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
@@ -40,12 +41,12 @@ public:
     Main(Platform& platform, Settings settings = Settings::defaults());
     ~Main() override;
 
-    // Settings (constants of the build).
+    // Settings: the constants of the game and the values it was given (Settings, resolved).
     const std::string domain;
     const std::int32_t appID = 3;
     const std::string appName = "pelmo";
     const std::string appFullName = "Pelmoria";
-    const std::string vNo = "1.0.0";
+    const std::string vNo = gameVersion();
     const Settings settings;
 
     // The share extension, created before the steps of the start-up.

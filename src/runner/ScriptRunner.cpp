@@ -44,8 +44,8 @@ std::optional<double> number(const std::string& s) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir)
-    : out_(out), err_(err), assetDir_(std::move(assetDir)) {
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir, Settings settings)
+    : out_(out), err_(err), assetDir_(std::move(assetDir)), settings_(std::move(settings)) {
     DeviceInfo::fromProfile("desktop", 640, 960, device_);
 }
 
@@ -146,9 +146,7 @@ bool ScriptRunner::start(int lineNo) {
     auto platform = HeadlessPlatform::create(options, gameClasses());
     if (!platform) return fail(lineNo, "the game cannot start:\n" + platform.error());
     platform_ = std::move(platform.value());
-    Settings settings = Settings::defaults();
-    if (!server_.empty()) settings.domain = server_;
-    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_, settings));
+    main_ = &platform_->stage().add(std::make_unique<Main>(*platform_, settings_));
     started_ = true;
     return true;
 }
@@ -320,7 +318,9 @@ bool ScriptRunner::saveCommand(const Line& line) {
 
 bool ScriptRunner::serverCommand(const Line& line) {
     if (!needs(line, 1, "server HOST[:PORT]")) return false;
-    server_ = line.words[1];
+    if (const std::string why = Settings::serverProblem(line.words[1]); !why.empty()) return fail(line.no, why);
+    // Every address of the game follows the server, the privacy page too (unless it was given).
+    settings_.domain = line.words[1];
     return true;
 }
 

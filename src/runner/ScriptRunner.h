@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Settings.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -21,7 +22,8 @@ class Main;
 // script asks for. It is how bugs are reproduced, screenshots made and whole sessions checked.
 class ScriptRunner {
 public:
-    ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir);
+    // `settings` are Main's until a `server` line changes the server.
+    ScriptRunner(std::ostream& out, std::ostream& err, std::string assetDir, Settings settings = Settings::defaults());
     ~ScriptRunner();
 
     // Runs every line; answers 0, or 2 for a line it cannot read (after saying which and why).
@@ -76,7 +78,7 @@ private:
     std::optional<double> latencyMs_;
     std::string saveDir_;
     std::string tempDir_;  // made on the first start when no save folder is given; removed at the end
-    std::string server_;
+    Settings settings_;
     std::vector<std::pair<std::string, StoreValue>> records_;
     std::unique_ptr<HeadlessPlatform> platform_;
     Main* main_ = nullptr;  // owned by the stage

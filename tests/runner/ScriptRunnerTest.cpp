@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "platform/core/FieldList.h"
 #include "runner/ScriptRunner.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 
 namespace pelmo {
@@ -21,9 +22,18 @@ struct Outcome {
     std::string err;
 };
 
+// The game in these scripts has a content server of its own that answers nothing, so that what
+// listens on this machine's ports never changes what they print.
+Settings noServer(const test::ClosedPort& port) {
+    Settings s = Settings::defaults();
+    s.domain = port.server();
+    return s;
+}
+
 Outcome run(const std::string& script) {
     std::ostringstream out, err;
-    ScriptRunner runner(out, err, PELMO_ASSET_DIR);
+    const test::ClosedPort closed;
+    ScriptRunner runner(out, err, PELMO_ASSET_DIR, noServer(closed));
     std::istringstream in(script);
     int status = runner.run(in);
     return {status, out.str(), err.str()};
@@ -163,6 +173,9 @@ TEST(ScriptRunner, ABadLineStopsWithItsNumberAndReason) {
         {"start\nstart\n", "line 2: the game is running"},
         {"device android 0x960\n", "line 1: the size 0x960 must be from 1 to 20000"},
         {"clock 1\nrecord monye 5\n", "line 2: record monye: 'monye' is no key of the save record"},
+        {"server 127.0.0.1/app_p\n", "line 1: '127.0.0.1/app_p' is not HOST[:PORT]"},
+        {"server host:0\n", "line 1: 'host:0' is not HOST[:PORT]: the port 0 is not from 1 to 65535"},
+        {"start\nserver 127.0.0.1:9\n", "line 2: 'server' must come before start"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.script);

@@ -3,14 +3,19 @@
 #include <sstream>
 
 #include "runner/ScriptRunner.h"
+#include "support/ClosedPort.h"
 #include "support/ContentServer.h"
 
 namespace pelmo {
 namespace {
 
+// Each script names its server; until it does, the game's is a port that answers nothing.
 std::string runScript(const std::string& script, int& status) {
     std::ostringstream out, err;
-    ScriptRunner runner(out, err, PELMO_ASSET_DIR);
+    const test::ClosedPort closed;
+    Settings settings = Settings::defaults();
+    settings.domain = closed.server();
+    ScriptRunner runner(out, err, PELMO_ASSET_DIR, settings);
     std::istringstream in(script);
     status = runner.run(in);
     return out.str() + err.str();

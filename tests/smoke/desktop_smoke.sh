@@ -2,13 +2,18 @@
 # Starts the real desktop game in a virtual X server and uses it as a desktop player would: checks
 # that the stage was drawn (not one flat colour), scrolls the floor list with the wheel, switches
 # full screen on and off with F11 and Alt+Enter, resizes and moves the window, closes it, and checks
-# on a second start that the window opens at the size and place it was left.
-# Usage: desktop_smoke.sh GAME RUNNER (the runner prepares a player past the tutorial)
+# on a second start that the window opens at the size and place it was left; then that a place kept
+# beside the record by an older version is taken and moved to the state folder, and that a kept
+# place of 20000 x 30000 or a FIFO in its file does not stop the start.
+# The game's content server is a port that answers nothing, and its folders are temporary ones.
+# Usage: desktop_smoke.sh GAME RUNNER CLOSED_PORT (the runner prepares a player past the tutorial;
+# CLOSED_PORT is tests/support/closed_port.py)
 set -euo pipefail
 game="$1"
 runner="$2"
 work=$(mktemp -d)
 wm=""
+xvfb=""
 trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() {
     echo "$1"
@@ -16,9 +21,17 @@ fail() {
     exit 1
 }
 
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$HOME"
+coproc CLOSED { exec python3 "$3"; }
+read -r closed <&"${CLOSED[0]}"
+server="127.0.0.1:$closed"
+place="$XDG_STATE_HOME/pelmo/window.json"
+
 # A player past the tutorial, so that nothing holds the list.
 "$runner" - >"$work/runner.log" 2>&1 <<EOF || { cat "$work/runner.log"; fail "the runner could not prepare the save"; }
 save $work/save
+server $server
 record initFlg 1
 record gameStartFlg 1
 record tutoFlg 7
@@ -27,10 +40,12 @@ frames 12
 exit
 EOF
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 800x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server takes a display number no other X server holds, and says which.
+Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY="$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the virtual X server did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager, as on a player's desktop: full screen and the window's frame are its business.
 openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
@@ -39,7 +54,7 @@ for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -
 unset SDL_VIDEODRIVER
 
 start_game() {
-    SDL_AUDIODRIVER=dummy "$game" --save "$work/save" "$@" >"$work/game.log" 2>&1 &
+    SDL_AUDIODRIVER=dummy "$game" --save "$work/save" --server "$server" "$@" >"$work/game.log" 2>&1 &
     game_pid=$!
     win=""
     for _ in $(seq 100); do
@@ -67,6 +82,15 @@ geometry() {
 }
 
 shot() { import -window root "$1"; }
+# Waits up to five seconds for the window manager to give the window the geometry $1; false if it
+# has not by then. A loaded machine takes its time over full screen and moves.
+geometry_becomes() {
+    for _ in $(seq 50); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # How many pixels differ between two screenshots.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
@@ -75,6 +99,9 @@ shot "$work/shot.png"
 colours=$(convert "$work/shot.png" -format %k info:)
 echo "screenshot has $colours colours"
 [ "$colours" -gt 50 ] || fail "the stage was not drawn"
+# The game asked its own server for the full-screen ad, and nothing else.
+grep -q "http://$server/app_cm/" "$work/game.log" || fail "the game did not ask $server for its ad"
+! grep -q "8787" "$work/game.log" || fail "the game asked the default server although --server named $server"
 
 # The wheel over the floor list: the list moves on by far more than the game's own animation
 # changes the picture in the same time.
@@ -95,11 +122,9 @@ echo "pixels changed: $still standing still, $wheeled after the wheel"
 windowed=$(geometry)
 screen="800x1000+0+0"
 xdotool key F11
-sleep 1
-[ "$(geometry)" = "$screen" ] || fail "F11 did not make the window full screen: $(geometry)"
+geometry_becomes "$screen" || fail "F11 did not make the window full screen: $(geometry)"
 xdotool key alt+Return
-sleep 1
-[ "$(geometry)" = "$windowed" ] || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
+geometry_becomes "$windowed" || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
 echo "full screen on and off"
 
 # Moved and resized, closed, started again: it opens as it was left.
@@ -112,15 +137,58 @@ case "$left" in 420x700+*) ;; *) fail "the window could not be resized: $left" ;
 close_game
 sqlite3 "$work/save/pelmo.db" "select key from kv where key='lastAppData'" | grep -q lastAppData ||
     fail "no lastAppData in the record after exiting"
-[ -f "$work/save/window.json" ] || fail "no window.json beside the record"
+[ -f "$place" ] || fail "no window.json in the state folder"
+[ ! -e "$work/save/window.json" ] || fail "a window.json beside the record"
 
 start_game
-[ "$(geometry)" = "$left" ] || fail "the second start did not open the window as it was left ($left): $(geometry)"
+geometry_becomes "$left" || fail "the second start did not open the window as it was left ($left): $(geometry)"
 echo "the window opened again at $left"
 
 # The window manager is told the smallest size that keeps the stage readable (it holds a player's
 # resizing to it).
 xprop -id "$win" WM_NORMAL_HINTS | grep -q "minimum size: 320 by 480" ||
     fail "no minimum size of 320 by 480 for the window: $(xprop -id "$win" WM_NORMAL_HINTS)"
+# The menu entry's StartupWMClass names the window's class.
+xprop -id "$win" WM_CLASS | grep -q '"pelmo"' || fail "the window's class is not pelmo: $(xprop -id "$win" WM_CLASS)"
 close_game
+
+# A place kept beside the record, where an older version kept it, is taken once and moved to the
+# state folder. The server comes from the environment this time.
+rm "$place"
+echo '{"x": 70, "y": 50, "width": 400, "height": 650, "fullscreen": false}' >"$work/save/window.json"
+PELMO_SERVER="$server" SDL_AUDIODRIVER=dummy "$game" --save "$work/save" >"$work/game.log" 2>&1 &
+game_pid=$!
+for _ in $(seq 100); do
+    win=$(xdotool search --name Pelmoria 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no game window appeared with PELMO_SERVER"
+sleep 2
+geometry_becomes "400x650+70+50" || fail "the place kept beside the record was not taken: $(geometry)"
+grep -q "http://$server/app_cm/" "$work/game.log" || fail "the game did not ask PELMO_SERVER=$server for its ad"
+close_game
+[ -f "$place" ] && [ ! -e "$work/save/window.json" ] || fail "the old place was not moved to $place"
+echo "the place kept beside the record moved to the state folder"
+
+# A kept size no display can hold still opens the window, fitted to the screen, and says so.
+echo '{"x": 0, "y": 0, "width": 20000, "height": 30000, "fullscreen": false}' >"$place"
+start_game
+size=$(geometry)
+w=${size%%x*}
+h=${size#*x}
+h=${h%%+*}
+[ "$w" -le 800 ] && [ "$h" -le 1000 ] || fail "a kept size of 20000x30000 was not fitted to the screen: $size"
+grep -q "$place: the kept size 20000x30000 is larger than the display" "$work/game.log" ||
+    fail "the game did not say that the kept size was too large"
+close_game
+echo "a kept size of 20000x30000 opened at $size"
+
+# A FIFO in the place's file is not waited on.
+rm "$place"
+mkfifo "$place"
+start_game
+grep -q "$place: is not a regular file" "$work/game.log" || fail "the game did not name the FIFO in the place's file"
+close_game
+[ -f "$place" ] || fail "the place was not written anew over the FIFO"
 echo "desktop smoke test passed"

@@ -6,9 +6,42 @@
 namespace pelmo {
 
 const char* CommandLine::usage() {
-    return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--window-height PX]\n"
-           "             [--renderer gl|software]\n"
-           "       pelmo [--save DIR] --export FILE | --import FILE | --backups | --restore NAME\n";
+    return "usage: pelmo [--device desktop|android|ios WxH] [--assets DIR] [--save DIR] [--server HOST[:PORT]]\n"
+           "             [--window-height PX] [--renderer gl|software]\n"
+           "       pelmo [--save DIR] --export FILE | --import FILE | --backups | --restore NAME\n"
+           "       pelmo --help | --version\n";
+}
+
+const char* CommandLine::helpText() {
+    return "Pelmoria, an idle clicker game about a chocolate factory.\n"
+           "\n"
+           "usage: pelmo [OPTION]...\n"
+           "       pelmo [--save DIR] --export FILE | --import FILE | --backups | --restore NAME\n"
+           "\n"
+           "Playing:\n"
+           "  --device desktop|android|ios WxH  play as that device with a screen of W x H pixels\n"
+           "  --window-height PX                open the window PX pixels high (at least 100)\n"
+           "  --renderer gl|software            draw with OpenGL or in software (default: chosen)\n"
+           "  --server HOST[:PORT]              the content server of the ads, the promotion panel,\n"
+           "                                    the share pages and the privacy page\n"
+           "  --assets DIR                      the game's assets (default: found beside the program)\n"
+           "  --save DIR                        the save record's folder\n"
+           "\n"
+           "The save record, instead of playing:\n"
+           "  --export FILE                     write the record out as JSON\n"
+           "  --import FILE                     check a record written by --export and take it\n"
+           "  --backups                         list the backups of the record\n"
+           "  --restore NAME                    put a backup back\n"
+           "\n"
+           "  -h, --help                        print this and end\n"
+           "  --version                         print the version and end\n"
+           "\n"
+           "Environment:\n"
+           "  PELMO_SERVER          the content server when --server is not given\n"
+           "  XDG_DATA_HOME         the save record is in $XDG_DATA_HOME/pelmo (~/.local/share/pelmo)\n"
+           "  XDG_STATE_HOME        the window's size and place are in $XDG_STATE_HOME/pelmo (~/.local/state/pelmo)\n"
+           "\n"
+           "The manual page pelmo(6) lists every file the game writes.\n";
 }
 
 namespace {
@@ -37,6 +70,12 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& args) {
         auto need = [&](std::size_t n) { return i + n < args.size(); };
         if (a == "--help" || a == "-h") {
             c.help = true;
+        } else if (a == "--version") {
+            c.version = true;
+        } else if (a == "--server") {
+            if (!need(1)) return R::failure("--server needs HOST[:PORT], e.g. --server 127.0.0.1:8787");
+            c.server = args[++i];
+            if (c.server.empty()) return R::failure("--server needs HOST[:PORT], not an empty text");
         } else if (a == "--device") {
             if (!need(2)) return R::failure("--device needs a profile name and a size, e.g. --device android 1080x1920");
             int w = 0, h = 0;

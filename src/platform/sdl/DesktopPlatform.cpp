@@ -27,6 +27,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
+    p->stateDir_ = options.stateDir;
 
     PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
 
@@ -34,10 +35,6 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
 
     PELMO_RETURN_IF_FAILED(p->openWindow(options));
-    auto drawing = WindowDrawing::open(p->window_, options.renderer);
-    PELMO_RETURN_IF_FAILED(drawing);
-    p->drawing_ = std::move(drawing.value());
-    p->settleWindow();
 
     p->sound_ = std::make_unique<MixerSoundSystem>();
     p->sound_->addSounds(p->library_->sounds());

@@ -27,6 +27,7 @@ struct DesktopOptions {
     DeviceInfo device;  // the desktop profile, or a phone profile chosen with --device
     std::string assetDir;
     std::string saveDir;
+    std::string stateDir;  // where the window's place is kept; empty: beside the save record
     int windowHeight = 0;  // 0: the kept height, else fit the display
     RendererChoice renderer = RendererChoice::automatic;
 };
@@ -67,8 +68,11 @@ private:
     void draw();
     Point toStage(int windowX, int windowY) const;
 
-    // The window itself (DesktopWindow.cpp): opened at the kept place, or sized to the display.
+    // The window itself and its drawing (DesktopWindow.cpp): opened at the kept place, or sized to
+    // the display; once more at the usual size when the kept place cannot be had.
     Result<bool> openWindow(const DesktopOptions& options);
+    Result<bool> makeWindow(const DesktopOptions& options, const std::optional<WindowPlace>& kept);
+    std::optional<WindowPlace> keptWindowPlace();
     // Full screen keys, the wheel, and noting where the window is; whether the event was one of them.
     bool handleWindowEvent(const SDL_Event& e);
     // The window's minimum size and full screen, once the renderer is made.
@@ -94,6 +98,9 @@ private:
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known
+    std::string stateDir_;
+    std::string keptFrom_;            // the file the kept place was read from
+    std::string oldWindowPlaceFile_;  // the place read from beside the save record, removed once kept anew
 };
 
 }  // namespace pelmo

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/sdl/DesktopPlatform.h"
+#include "platform/store/SaveDir.h"
 
 namespace pelmo {
 
@@ -12,12 +15,14 @@ namespace {
 
 constexpr const char* TITLE = "Pelmoria";
 
-std::vector<Rect> displayBounds() {
-    std::vector<Rect> out;
+std::vector<WindowPlace::Display> displays() {
+    std::vector<WindowPlace::Display> out;
     const int n = SDL_GetNumVideoDisplays();
     for (int i = 0; i < n; ++i) {
-        SDL_Rect r;
-        if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
+        SDL_Rect b, u;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+        out.push_back({{double(b.x), double(b.y), double(b.w), double(b.h)}, {double(u.x), double(u.y), double(u.w), double(u.h)}});
     }
     return out;
 }
@@ -25,32 +30,66 @@ std::vector<Rect> displayBounds() {
 }  // namespace
 
 std::string DesktopPlatform::windowPlaceFile() const {
-    return saveDir_ + "/" + WindowPlace::FILE_NAME;
+    return (stateDir_.empty() ? saveDir_ : stateDir_) + "/" + WindowPlace::FILE_NAME;
+}
+
+std::optional<WindowPlace> DesktopPlatform::keptWindowPlace() {
+    std::string problem;
+    keptFrom_ = windowPlaceFile();
+    std::optional<WindowPlace> kept = WindowPlace::load(keptFrom_, problem);
+    // Before the place was state it was kept beside the save record: read from there once, until the
+    // place is written to the state folder.
+    const std::string old = saveDir_ + "/" + WindowPlace::FILE_NAME;
+    if (!kept && problem.empty() && !stateDir_.empty() && old != windowPlaceFile()) {
+        std::error_code ec;
+        if (std::filesystem::exists(old, ec) || std::filesystem::is_symlink(old, ec)) {
+            oldWindowPlaceFile_ = keptFrom_ = old;
+            kept = WindowPlace::load(old, problem);
+        }
+    }
+    if (!problem.empty()) std::fprintf(stderr, "pelmo: %s\n", problem.c_str());
+    return kept;
 }
 
 Result<bool> DesktopPlatform::openWindow(const DesktopOptions& options) {
+    std::optional<WindowPlace> kept = keptWindowPlace();
+    auto opened = makeWindow(options, kept);
+    if (opened || !kept) return opened;
+    // A kept place that cannot be had (a size the window system refuses, or that no renderer
+    // takes) must not stop every start: once more at the usual size, and the place written anew.
+    std::fprintf(stderr,
+                 "pelmo: the window could not be made at the size and place kept in %s (%dx%d at %d, %d): %s; it opens at its "
+                 "usual size and place, and the file is written anew\n",
+                 keptFrom_.c_str(), kept->width, kept->height, kept->x, kept->y, opened.error().c_str());
+    drawing_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    PELMO_RETURN_IF_FAILED(makeWindow(options, std::nullopt));
+    keepWindowPlace();
+    return true;
+}
+
+Result<bool> DesktopPlatform::makeWindow(const DesktopOptions& options, const std::optional<WindowPlace>& kept) {
     using R = Result<bool>;
     const WindowMinimum least = WindowMinimum::forStage(stage_.stageWidth, stage_.stageHeight);
     const double aspect = double(device_.screenWidth) / device_.screenHeight;
 
-    std::string problem;
-    std::optional<WindowPlace> kept = WindowPlace::load(windowPlaceFile(), problem);
-    if (!problem.empty()) std::fprintf(stderr, "pelmo: %s\n", problem.c_str());
-    if (kept &&
-        !WindowPlace::onSomeDisplay({double(kept->x), double(kept->y), double(kept->width), double(kept->height)}, displayBounds())) {
-        std::fprintf(stderr, "pelmo: the window's kept place (%d, %d) lies off every display; it opens centred\n", kept->x, kept->y);
-        kept->x = kept->y = SDL_WINDOWPOS_CENTERED;
-    }
-
     // By default the window takes the device's aspect, as large as the display comfortably allows.
-    // A height asked for on the command line wins over the kept size.
+    // A height asked for on the command line wins over the kept size. A kept place is fitted to the
+    // displays there are now: a size or place kept from another screen, or a damaged one, still opens.
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = 0, height = options.windowHeight;
+    bool placed = false;
     if (kept) {
-        x = kept->x;
-        y = kept->y;
+        const WindowPlace::Fitted fit = kept->fittedTo(displays(), least);
+        if (!fit.changed.empty()) std::fprintf(stderr, "pelmo: %s: %s\n", keptFrom_.c_str(), fit.changed.c_str());
+        placed = !fit.centred;
+        if (placed) {
+            x = fit.x;
+            y = fit.y;
+        }
         if (height <= 0) {
-            width = kept->width;
-            height = kept->height;
+            width = fit.width;
+            height = fit.height;
         }
     }
     if (height <= 0) {
@@ -64,12 +103,17 @@ Result<bool> DesktopPlatform::openWindow(const DesktopOptions& options) {
 
     window_ = SDL_CreateWindow(TITLE, x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return R::failure(std::string("the window could not be made: ") + SDL_GetError());
+    auto drawing = WindowDrawing::open(window_, options.renderer);
+    PELMO_RETURN_IF_FAILED(drawing);
+    drawing_ = std::move(drawing.value());
     // A window manager puts a new window's frame where the window was asked to go, so the window
     // itself would open lower by its title bar on every start; once the frame is known it is placed
     // again, and lands where it was left.
-    if (kept && x != SDL_WINDOWPOS_CENTERED) placeOnceFramed_ = SDL_Point{x, y};
+    placeOnceFramed_.reset();
+    if (placed) placeOnceFramed_ = SDL_Point{x, y};
     noteWindowPlace();
     startFullscreen_ = kept && kept->fullscreen;
+    settleWindow();
     return true;
 }
 
@@ -99,7 +143,20 @@ void DesktopPlatform::keepWindowPlace() {
     if (!window_ || windowed_.width <= 0 || windowed_.height <= 0) return;
     windowed_.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     std::string problem;
-    if (!windowed_.save(windowPlaceFile(), problem)) std::fprintf(stderr, "pelmo: %s\n", problem.c_str());
+    if (!stateDir_.empty() && !makeUserDir(stateDir_, problem)) {
+        std::fprintf(stderr, "pelmo: the window's place is not kept: %s\n", problem.c_str());
+        return;
+    }
+    if (!windowed_.save(windowPlaceFile(), problem)) {
+        std::fprintf(stderr, "pelmo: %s\n", problem.c_str());
+        return;
+    }
+    // Kept in its new place, the old one is not read again.
+    if (!oldWindowPlaceFile_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(oldWindowPlaceFile_, ec);
+        oldWindowPlaceFile_.clear();
+    }
 }
 
 void DesktopPlatform::placeFramed() {

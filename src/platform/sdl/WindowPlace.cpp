@@ -1,11 +1,16 @@
 #include "platform/sdl/WindowPlace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 namespace pelmo {
@@ -41,21 +46,44 @@ bool readInt(const nlohmann::json& j, const char* key, int lo, int hi, int& out,
 
 std::optional<WindowPlace> WindowPlace::load(const std::string& path, std::string& problem) {
     problem.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
     auto fail = [&](const std::string& why) {
         problem = path + ": " + why + "; the window opens at its usual size and place";
         return std::nullopt;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    // Opened without waiting (a FIFO's open would wait for a writer) and looked at before it is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+    }
+    std::string text;
+    std::string why;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    else if (!S_ISREG(st.st_mode))
+        why = "is not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES)
+        why = "is " + std::to_string(st.st_size) + " bytes, more than a window's place takes (" + std::to_string(MAX_FILE_BYTES) + ")";
+    else {
+        char buf[MAX_FILE_BYTES + 1];
+        ssize_t n = 0;
+        while (text.size() <= MAX_FILE_BYTES && (n = ::read(fd, buf, sizeof buf)) != 0) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                why = std::string("cannot be read (") + std::strerror(errno) + ")";
+                break;
+            }
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        if (why.empty() && text.size() > MAX_FILE_BYTES) why = "grew past " + std::to_string(MAX_FILE_BYTES) + " bytes while it was read";
+    }
+    ::close(fd);
+    if (!why.empty()) return fail(why);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return fail("is not JSON");
     if (!j.is_object()) return fail("is not a JSON object");
     WindowPlace p;
-    std::string why;
     if (!readInt(j, "x", -MAX_EXTENT, MAX_EXTENT, p.x, why) || !readInt(j, "y", -MAX_EXTENT, MAX_EXTENT, p.y, why) ||
         !readInt(j, "width", 1, MAX_EXTENT, p.width, why) || !readInt(j, "height", 1, MAX_EXTENT, p.height, why))
         return fail(why);
@@ -99,6 +127,45 @@ bool WindowPlace::onSomeDisplay(const Rect& window, const std::vector<Rect>& dis
         const Rect on = top.intersected(d);
         return !on.empty() && on.width >= needW && on.height >= needH;
     });
+}
+
+WindowPlace::Fitted WindowPlace::fittedTo(const std::vector<Display>& displays, WindowMinimum least) const {
+    Fitted f{x, y, std::max(width, least.width), std::max(height, least.height), false, ""};
+    if (displays.empty()) return f;
+    // The display holding most of the window, else the first (the window opens there, centred).
+    const Rect window{double(x), double(y), double(width), double(height)};
+    const Display* on = &displays.front();
+    double most = 0;
+    for (const Display& d : displays) {
+        const Rect shared = window.intersected(d.bounds);
+        const double area = shared.empty() ? 0 : shared.width * shared.height;
+        if (area > most) {
+            most = area;
+            on = &d;
+        }
+    }
+    const Rect& room = on->usable.empty() ? on->bounds : on->usable;
+    const int roomW = std::max(least.width, static_cast<int>(room.width));
+    const int roomH = std::max(least.height, static_cast<int>(room.height));
+    if (f.width > roomW || f.height > roomH) {
+        f.changed = "the kept size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the display (" +
+                    std::to_string(static_cast<int>(room.width)) + "x" + std::to_string(static_cast<int>(room.height)) + ")";
+        f.width = std::min(f.width, roomW);
+        f.height = std::min(f.height, roomH);
+    }
+    std::vector<Rect> bounds;
+    for (const Display& d : displays) bounds.push_back(d.bounds);
+    if (!onSomeDisplay({double(f.x), double(f.y), double(f.width), double(f.height)}, bounds)) {
+        f.changed += std::string(f.changed.empty() ? "" : ", and ") + "the kept place (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") lies off every display";
+        f.centred = true;
+        f.x = static_cast<int>(room.x + (room.width - f.width) / 2);
+        f.y = static_cast<int>(room.y + (room.height - f.height) / 2);
+    }
+    if (!f.changed.empty())
+        f.changed +=
+            "; it opens " + std::string(f.centred ? "centred " : "") + "at " + std::to_string(f.width) + "x" + std::to_string(f.height);
+    return f;
 }
 
 WindowMinimum WindowMinimum::forStage(double stageWidth, double stageHeight) {

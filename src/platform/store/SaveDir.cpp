@@ -1,10 +1,13 @@
 #include "platform/store/SaveDir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -27,14 +30,13 @@ std::string homeFromUserDatabase() {
     return "";
 }
 
-}  // namespace
-
-std::string defaultSaveDir() {
-    // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+// $variable/pelmo when the variable is absolute, else $HOME/underHome/pelmo.
+std::string userDir(const char* variable, const char* underHome) {
+    // The XDG rules say a relative path in these variables is invalid and must be ignored.
+    const char* xdg = std::getenv(variable);
     if (isAbsolute(xdg)) return (std::filesystem::path(xdg) / "pelmo").string();
     if (xdg != nullptr && xdg[0] != '\0') {
-        std::fprintf(stderr, "pelmo store: XDG_DATA_HOME=\"%s\" is not an absolute path; ignored\n", xdg);
+        std::fprintf(stderr, "pelmo store: %s=\"%s\" is not an absolute path; ignored\n", variable, xdg);
     }
 
     const char* home = std::getenv("HOME");
@@ -43,10 +45,41 @@ std::string defaultSaveDir() {
         std::error_code ec;
         std::string tmp = std::filesystem::temp_directory_path(ec).string();
         if (ec) tmp = "/tmp";
-        std::fprintf(stderr, "pelmo store: no home folder (HOME unset and no user entry); saving under %s\n", tmp.c_str());
+        std::fprintf(stderr, "pelmo store: no home folder (HOME unset and no user entry); keeping files under %s\n", tmp.c_str());
         base = tmp;
     }
-    return (std::filesystem::path(base) / ".local" / "share" / "pelmo").string();
+    return (std::filesystem::path(base) / underHome / "pelmo").string();
+}
+
+}  // namespace
+
+std::string defaultSaveDir() {
+    return userDir("XDG_DATA_HOME", ".local/share");
+}
+
+std::string defaultStateDir() {
+    return userDir("XDG_STATE_HOME", ".local/state");
+}
+
+std::string defaultCacheDir() {
+    return userDir("XDG_CACHE_HOME", ".cache");
+}
+
+bool makeUserDir(const std::string& dir, std::string& problem) {
+    std::filesystem::path built;
+    for (const auto& part : std::filesystem::path(dir).lexically_normal()) {
+        built /= part;
+        if (part.empty() || part == "/") continue;
+        if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        problem = "the folder " + built.string() + " could not be made: " + std::strerror(errno);
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        problem = dir + " is not a folder";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pelmo

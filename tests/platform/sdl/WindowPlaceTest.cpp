@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,20 @@ TEST(WindowPlace, MissingOrBadFileGivesTheUsualWindow) {
         EXPECT_NE(problem.find(path), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
     }
+    // What is not a regular file of a few bytes is not read at all: a FIFO would hold the start
+    // until something wrote to it, a device or a huge file would be read without end.
+    const std::string fifo = dir.file("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(WindowPlace::load(fifo, problem));
+    EXPECT_NE(problem.find(fifo + ": is not a regular file"), std::string::npos) << problem;
+    EXPECT_FALSE(WindowPlace::load(dir.path(), problem));
+    EXPECT_NE(problem.find("is not a regular file"), std::string::npos) << problem;
+    EXPECT_FALSE(WindowPlace::load("/dev/zero", problem));
+    EXPECT_NE(problem.find("is not a regular file"), std::string::npos) << problem;
+    write(path, "{\"x\": 1, \"y\": 2, \"width\": 300, \"height\": 400}" + std::string(WindowPlace::MAX_FILE_BYTES, ' '));
+    EXPECT_FALSE(WindowPlace::load(path, problem));
+    EXPECT_NE(problem.find("bytes, more than a window's place takes"), std::string::npos) << problem;
+
     // Without the full screen flag the window is not full screen.
     write(path, "{\"x\": 1, \"y\": 2, \"width\": 300, \"height\": 400}");
     auto plain = WindowPlace::load(path, problem);
@@ -93,6 +109,55 @@ TEST(WindowPlace, PlaceOffEveryDisplayIsNotUsed) {
     };
     for (const auto& c : cases) EXPECT_EQ(WindowPlace::onSomeDisplay(c.window, two), c.used) << c.what;
     EXPECT_FALSE(WindowPlace::onSomeDisplay({100, 100, 500, 750}, {})) << "no display known";
+}
+
+// A kept place is fitted to the displays there are now: a size larger than the display it is on
+// shrinks to it (a damaged or foreign file asking for 20000 x 30000 still opens a window), a place
+// out of reach opens centred, and a place that fits is taken as it is.
+TEST(WindowPlace, KeptPlaceIsFittedToTheDisplays) {
+    // Two displays side by side, the first with a panel of 40 pixels at its top.
+    const std::vector<WindowPlace::Display> two = {{{0, 0, 1920, 1080}, {0, 40, 1920, 1040}},
+                                                   {{1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}}};
+    const WindowMinimum least{320, 480};
+    struct Case {
+        const char* what;
+        WindowPlace kept;
+        WindowPlace::Fitted want;
+        const char* said;  // "" for nothing changed
+    } cases[] = {
+        {"fits", {100, 100, 500, 750}, {100, 100, 500, 750, false, ""}, ""},
+        {"fits the second display", {2000, 10, 600, 1000}, {2000, 10, 600, 1000, false, ""}, ""},
+        {"huge", {0, 0, 20000, 30000}, {0, 0, 1920, 1040, false, ""}, "the kept size 20000x30000 is larger than the display (1920x1040)"},
+        {"too tall for the second display",
+         {2000, 0, 600, 2000},
+         {2000, 0, 600, 1024, false, ""},
+         "is larger than the display (1280x1024)"},
+        {"below the minimum", {100, 100, 10, 20}, {100, 100, 320, 480, false, ""}, ""},
+        {"off every display", {5000, 5000, 500, 750}, {710, 185, 500, 750, true, ""}, "the kept place (5000, 5000) lies off every display"},
+        {"huge and off every display",
+         {-90000, 0, 20000, 30000},
+         {0, 40, 1920, 1040, true, ""},
+         "larger than the display (1920x1040), and"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowPlace::Fitted f = c.kept.fittedTo(two, least);
+        EXPECT_EQ(f.width, c.want.width);
+        EXPECT_EQ(f.height, c.want.height);
+        EXPECT_EQ(f.centred, c.want.centred);
+        EXPECT_EQ(f.x, c.want.x);
+        EXPECT_EQ(f.y, c.want.y);
+        if (c.said[0] == '\0')
+            EXPECT_EQ(f.changed, "");
+        else
+            EXPECT_NE(f.changed.find(c.said), std::string::npos) << f.changed;
+    }
+    // Knowing no display, the place stands; only the minimum applies.
+    const WindowPlace::Fitted blind = WindowPlace{-5000, 0, 20000, 30, false}.fittedTo({}, least);
+    EXPECT_EQ(blind.x, -5000);
+    EXPECT_EQ(blind.width, 20000);
+    EXPECT_EQ(blind.height, 480);
+    EXPECT_FALSE(blind.centred);
 }
 
 TEST(WindowPlace, MinimumKeepsTheStageAtHalfItsSize) {
