@@ -19,6 +19,7 @@
 #include "platform/core/Notice.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/store/StoreBackups.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -27,6 +28,7 @@ namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SmallDisk;
 using test::TempDir;
 
 constexpr std::uintmax_t MIB = 1024 * 1024;
@@ -231,36 +233,6 @@ TEST(StoreEnvironment, AReadOnlyFileIsLeftAlone) {
     chmod(dir.file("pelmo.db").c_str(), 0644);
 }
 
-// A small tmpfs of its own, where the disk can really be filled; skipped where mounting is refused.
-class SmallDisk {
-public:
-    explicit SmallDisk(std::size_t bytes) {
-        std::string opts = "size=" + std::to_string(bytes);
-        mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, opts.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& path() const { return dir_.path(); }
-    // Fills what is left with one file, keeping `spare` bytes free.
-    void fill(std::size_t spare = 0) {
-        std::ofstream out(dir_.path() + "/filler", std::ios::binary);
-        std::string block(4096, 'f');
-        std::error_code ec;
-        for (;;) {
-            auto space = fs::space(dir_.path(), ec);
-            if (ec || space.available <= spare + block.size()) break;
-            if (!out.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) break;
-        }
-    }
-    void freeSpace() { fs::remove(dir_.path() + "/filler"); }
-
-private:
-    TempDir dir_;
-    bool mounted_ = false;
-};
-
 TEST(StoreDisk, AFullDiskAtStartLeavesTheRecordAndItsPiecesOnceSpaceReturns) {
     SmallDisk disk(1 * MIB);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
@@ -309,6 +281,60 @@ TEST(StoreDisk, ANearlyFullDiskLosesNoSaveOverACleanExit) {
     ASSERT_TRUE(refused) << "the disk never filled";
     store = quietOpen(disk.path(), options);
     EXPECT_EQ(store->get("tapCount"), StoreValue(std::int32_t{last})) << err;
+}
+
+TEST(StoreDisk, ADiskThatStaysFullToTheEndSaysWhatWasNotSavedAndWhereTheRecordIs) {
+    SmallDisk disk(1 * MIB);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    makeRecord(disk.path(), 777);
+    RecordingNotices notices;
+    StoreOptions options = gameOptions();
+    options.notices = &notices;
+    auto store = SqliteStore::open(disk.path(), "pelmo", options);
+    std::vector<SaveState> seen;
+    store->watchSaveState([&](SaveState s) { seen.push_back(s); });
+    disk.fill();
+    for (int g = 1; g <= 50; ++g) {
+        writeLikeTheGame(*store, g);
+        EXPECT_FALSE(store->flush());
+    }
+    EXPECT_EQ(store->saveState(), SaveState::notSaving);
+    EXPECT_EQ(seen, std::vector<SaveState>{SaveState::notSaving}) << "told once, not at every refused save";
+    EXPECT_EQ(notices.count(StoreNotice::saveRefused), 1u) << notices.printed();
+    store->checkpoint();  // as at exit
+    EXPECT_EQ(notices.count(StoreNotice::unsavedAtClose), 0u) << "said only when the record closes";
+    store.reset();
+
+    ASSERT_EQ(notices.count(StoreNotice::unsavedAtClose), 1u) << notices.printed();
+    const Notice lost = notices.first(StoreNotice::unsavedAtClose);
+    EXPECT_EQ(lost.subject, disk.path() + "/pelmo.db") << "where the record is";
+    EXPECT_NE(lost.text.find("50025 pieces"), std::string::npos) << "what the game held: " << lost.text;
+    EXPECT_NE(lost.text.find("full"), std::string::npos) << "why: " << lost.text;
+    disk.freeSpace();
+    store = quietOpen(disk.path(), options);
+    EXPECT_EQ(store->get("money"), StoreValue(777.0)) << "the record keeps the last save";
+}
+
+TEST(StoreDisk, AFullDiskThatFreesUpInPlayComesBackToSaving) {
+    SmallDisk disk(1 * MIB);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    makeRecord(disk.path(), 1);
+    RecordingNotices notices;
+    StoreOptions options = gameOptions();
+    options.notices = &notices;
+    auto store = SqliteStore::open(disk.path(), "pelmo", options);
+    std::vector<SaveState> seen;
+    store->watchSaveState([&](SaveState s) { seen.push_back(s); });
+    disk.fill();
+    writeLikeTheGame(*store, 2);
+    EXPECT_FALSE(store->flush());
+    disk.freeSpace();
+    writeLikeTheGame(*store, 3);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(seen, (std::vector<SaveState>{SaveState::notSaving, SaveState::saving}));
+    EXPECT_EQ(notices.count(StoreNotice::savingAgain), 1u) << notices.printed();
+    store.reset();
+    EXPECT_EQ(notices.count(StoreNotice::unsavedAtClose), 0u) << notices.printed();
 }
 
 TEST(StoreBackups, StartAndPlayCopiesAreRotatedWithOneADay) {
