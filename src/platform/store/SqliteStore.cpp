@@ -526,14 +526,22 @@ void SqliteStore::afterOpen() {
 }
 
 bool SqliteStore::loadReadOnly(std::string& error, std::vector<Unreadable>* unreadable) {
-    // Read-only with the journal's index in our own memory, so that no shared-memory file has to be
-    // made (a full disk or a read-only folder refuses it); then the main file alone, for a journal
-    // that cannot be opened at all.
-    for (const char* query : {"mode=ro", "immutable=1"}) {
+    // While a game has the record open, its journal's shared index is there to read through, and
+    // the newest saves are in that journal. Otherwise read-only with the journal's index in our own
+    // memory, so that no shared-memory file has to be made (a full disk or a read-only folder refuses
+    // it); then the main file alone, for a journal that cannot be opened at all.
+    std::error_code ec;
+    const bool shared = fs::exists(path_ + "-wal", ec) && fs::exists(path_ + "-shm", ec);
+    struct Way {
+        const char* query;
+        bool exclusive;
+    };
+    for (const Way way : {Way{"mode=ro", false}, Way{"mode=ro", true}, Way{"immutable=1", true}}) {
+        if (!way.exclusive && !shared) continue;
         sqlite3* db = nullptr;
-        std::string uri = fileUri(path_, query);
+        std::string uri = fileUri(path_, way.query);
         int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && way.exclusive) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, tag, value FROM kv", -1, &s, nullptr);
         if (rc == SQLITE_OK) {

@@ -271,6 +271,37 @@ TEST(SqliteStore, CheckpointEmptiesTheJournal) {
     EXPECT_EQ(raw.scalar("SELECT value FROM kv WHERE key='floors'"), "[19,19,19,19,19,19,19,19,19,19,19,19,19]");
 }
 
+// What the record jobs read while a game plays: the game's newest saves, still in its journal.
+TEST(SqliteStore, ReadingAFileAnotherConnectionWritesSeesItsJournal) {
+    TempDir dir;
+    StoreOptions options;
+    options.checkpointEveryFlushes = 0;
+    auto game = SqliteStore::open(dir.path(), "pelmo", options);
+    game->set("money", 1.0);
+    ASSERT_TRUE(game->flush());
+    game->checkpoint();
+    for (int i = 2; i <= 5; ++i) {
+        game->set("money", static_cast<double>(i));
+        ASSERT_TRUE(game->flush());
+    }
+    ASSERT_GT(fs::file_size(dir.file("pelmo.db-wal")), 0u) << "the newest saves are in the journal only";
+    std::string error;
+    auto values = SqliteStore::readFile(dir.file("pelmo.db"), error);
+    ASSERT_TRUE(values) << error;
+    EXPECT_EQ(values->at("money"), StoreValue(5.0));
+    game->set("money", 6.0);
+    EXPECT_TRUE(game->flush()) << "the reader left the writer free";
+
+    // A closed record's copy, without a journal beside it, is read without making one.
+    game.reset();
+    fs::copy_file(dir.file("pelmo.db"), dir.file("copy.db"));
+    values = SqliteStore::readFile(dir.file("copy.db"), error);
+    ASSERT_TRUE(values) << error;
+    EXPECT_EQ(values->at("money"), StoreValue(6.0));
+    EXPECT_FALSE(fs::exists(dir.file("copy.db-wal")));
+    EXPECT_FALSE(fs::exists(dir.file("copy.db-shm")));
+}
+
 TEST(SqliteStore, MakesTheFolderWithItsParents) {
     TempDir dir;
     std::string nested = dir.path() + "/a/b/c";
