@@ -333,8 +333,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, const std
                 break;
             case OpenStep::restoreElseNewGame:
                 if (store->recover(decision.why)) return store;
-                store->tell(StoreNotice::newGameInDamaged, path,
-                            "the save record " + path + " " + decision.why + " and there is no good backup; a new game starts in it");
+                if (store->db_ != nullptr)
+                    store->tell(StoreNotice::newGameInDamaged, path,
+                                "the save record " + path + " " + decision.why + " and there is no good backup; a new game starts in it");
                 break;
             case OpenStep::restoreElseMoveAside: {
                 if (store->recover(decision.why + " (" + error + ")")) return store;
