@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -99,11 +100,13 @@ TEST(DesktopRecord, ASecondGameAndAnImportAreRefusedWhileAGameRunsOnTheRecord) {
 
     Game first(home, {"--save", save.path()}, files.file("first"));
     ASSERT_GT(first.pid(), 0);
-    // It holds the record once it is up, and says so in the lock file (looked at without taking the
-    // lock, which would turn the game away).
+    // It holds the record from its first moment and says so in the lock file (looked at without
+    // taking the lock, which would turn the game away); it is up, and ends on a quit request as a
+    // closed window does, once its record has been opened.
     const std::string holding = std::to_string(first.pid()) + " the game\n";
     const auto until = Clock::now() + std::chrono::seconds(60);
-    while (readText(save.file("pelmo.lock")) != holding && Clock::now() < until && !first.wait(0))
+    while ((readText(save.file("pelmo.lock")) != holding || !std::filesystem::exists(save.file("pelmo.db"))) && Clock::now() < until &&
+           !first.wait(0))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(RecordLock::take(save.path(), "pelmo", "a test", false).state(), RecordLock::State::heldElsewhere)
         << readText(files.file("first.err"));
