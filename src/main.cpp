@@ -12,6 +12,7 @@
 #include "platform/library/AssetFolder.h"
 #include "platform/sdl/CommandLine.h"
 #include "platform/sdl/DesktopPlatform.h"
+#include "platform/sdl/PlayerMessage.h"
 #include "platform/store/SaveDir.h"
 
 int main(int argc, char** argv) {
@@ -29,13 +30,16 @@ int main(int argc, char** argv) {
         std::printf("pelmo %s\n", gameVersion());
         return 0;
     }
-    const std::string saveDir = cmd.value().saveDir.empty() ? defaultSaveDir() : cmd.value().saveDir;
+    const bool defaultFolder = cmd.value().saveDir.empty();
+    const std::string saveDir = defaultFolder ? defaultSaveDir() : cmd.value().saveDir;
+    NoticeSink& notices = PrintedNotices::standardError();
     switch (cmd.value().recordJob) {
         using Job = CommandLine::RecordJob;
-        case Job::exportTo: return RecordTransfer::exportTo(saveDir, cmd.value().recordArg);
-        case Job::importFrom: return RecordTransfer::importFrom(saveDir, cmd.value().recordArg);
-        case Job::listBackups: return RecordTransfer::listBackups(saveDir);
-        case Job::restore: return RecordTransfer::restore(saveDir, cmd.value().recordArg);
+        case Job::exportTo: return RecordTransfer::exportTo(saveDir, cmd.value().recordArg, notices);
+        // Only the default folder may be made for an import: a computer that never ran the game has none yet.
+        case Job::importFrom: return RecordTransfer::importFrom(saveDir, cmd.value().recordArg, defaultFolder, notices);
+        case Job::listBackups: return RecordTransfer::listBackups(saveDir, notices);
+        case Job::restore: return RecordTransfer::restore(saveDir, cmd.value().recordArg, notices);
         case Job::none: break;
     }
 
@@ -46,6 +50,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // One game per record for the game's whole life; the lock goes with the process. Declared
+    // before the platform, it is let go only after the record has been closed.
+    const auto lock = RecordTransfer::lockForGame(saveDir, notices);
+    if (!lock) {
+        showPlayerMessage("Pelmoria: 이미 실행 중",
+                          "펠모리아가 이미 이 저장 폴더에서 실행 중이에요.\n"
+                          "한 기록으로 두 게임을 함께 하면 진행 상황을 잃을 수 있어서 새로 연 게임은 닫을게요.\n\n" +
+                              saveDir);
+        return 1;
+    }
     DesktopOptions options;
     options.device = cmd.value().device;
     options.assetDir = cmd.value().assetDir;

@@ -83,6 +83,8 @@ Main::Main(Platform& p, Settings s)
     ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
     ad_fotter = std::make_unique<Ad>(*koreaAD, Ad::FOOTER);
     ad_rectan = std::make_unique<Ad>(*koreaAD, Ad::RECTANGLE);
+    // A value of the record that cannot be read takes a backup's before anything reads it.
+    mendUnreadable();
     // The mute setting.
     soundNg = readSoundNg();
     soundSet();

@@ -122,14 +122,50 @@ bool MainState::isPresent(const std::string& key) const {
     return text == nullptr || *text != "undefined";
 }
 
+namespace {
+
+std::optional<double> numberOf(const StoreValue& value) {
+    if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) return static_cast<double>(*i);
+    if (const double* d = std::get_if<double>(&value); d != nullptr && std::isfinite(*d)) return *d;
+    // A player's file may hold a count as text ("1", "500"); read whole, it is that number.
+    if (const std::string* text = std::get_if<std::string>(&value)) return numberInText(*text);
+    return std::nullopt;
+}
+
+// Whether a stored value can be read as what its key holds. The text "undefined" is an absent key,
+// not an unreadable one; text keys hold anything.
+bool readableAs(const save::Entry& e, const StoreValue& value) {
+    if (const std::string* text = std::get_if<std::string>(&value); text && *text == "undefined") return true;
+    switch (e.type) {
+        case save::Stored::Number:
+        case save::Stored::Integer: return numberOf(value).has_value();
+        case save::Stored::IntList: return std::holds_alternative<IntArray>(value);
+        case save::Stored::IntTable: return std::holds_alternative<IntTable>(value);
+        case save::Stored::Text: return true;
+    }
+    return true;
+}
+
+// A stored value as a repair message names it.
+std::string shownValue(const StoreValue& value) {
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+        std::string cut = text->substr(0, 40);
+        for (char& c : cut)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        return "the text \"" + cut + (text->size() > 40 ? "...\"" : "\"");
+    }
+    if (const double* d = std::get_if<double>(&value)) return "the number " + shortestNumber(*d);
+    if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) return "the integer " + std::to_string(*i);
+    if (const IntArray* a = std::get_if<IntArray>(&value)) return "a list of " + std::to_string(a->size()) + " integers";
+    return "a table of " + std::to_string(std::get<IntTable>(value).size()) + " rows";
+}
+
+}  // namespace
+
 std::optional<double> MainState::readNumber(const std::string& key) const {
     const StoreValue* value = so.peek(key);
     if (!value) return std::nullopt;
-    if (const std::int32_t* i = std::get_if<std::int32_t>(value)) return static_cast<double>(*i);
-    if (const double* d = std::get_if<double>(value); d != nullptr && std::isfinite(*d)) return *d;
-    // A player's file may hold a count as text ("1", "500"); read whole, it is that number.
-    if (const std::string* text = std::get_if<std::string>(value)) return numberInText(*text);
-    return std::nullopt;
+    return numberOf(*value);
 }
 
 std::optional<std::int32_t> MainState::readInt(const std::string& key) const {
@@ -166,7 +202,54 @@ void MainState::write(Key key, double value) {
     so.set(keyName(key), save::numberAs(key, value));
 }
 
+void MainState::mendUnreadable() {
+    if (mended_) return;
+    mended_ = true;
+    std::vector<const save::Entry*> bad;
+    for (const save::Entry& e : save::TABLE) {
+        const StoreValue* value = so.peek(keyName(e.key));
+        if (value && !readableAs(e, *value)) bad.push_back(&e);
+    }
+    if (bad.empty()) return;
+    const bool heartLost = std::any_of(bad.begin(), bad.end(), [](const save::Entry* e) { return e->key == Key::initFlg; });
+    if (!heartLost && !isCreated()) return;  // a new game overwrites what it holds
+
+    // The newest backup that can stand in, key by key; each backup is read once.
+    struct Found {
+        StoreValue value;
+        std::string from;
+    };
+    std::vector<std::optional<Found>> found(bad.size());
+    std::size_t missing = bad.size();
+    so.visitBackups([&](const BackupView& backup) {
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            if (found[i]) continue;
+            auto it = backup.values.find(std::string(bad[i]->name));
+            if (it == backup.values.end() || !readableAs(*bad[i], it->second)) continue;
+            if (const std::string* text = std::get_if<std::string>(&it->second); text && *text == "undefined") continue;
+            found[i] = Found{it->second, backup.name + (backup.taken.empty() ? "" : " (taken " + backup.taken + ")")};
+            --missing;
+        }
+        return missing > 0;
+    });
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        const save::Entry& e = *bad[i];
+        const std::string& key = keyName(e.key);
+        const std::string was = key + " holds " + shownValue(*so.peek(key)) + ", which cannot be read";
+        if (found[i]) {
+            const bool scalar = e.type == save::Stored::Number || e.type == save::Stored::Integer;
+            const std::string taken = scalar ? shortestNumber(*numberOf(found[i]->value)) : shownValue(found[i]->value);
+            repair(was + "; using " + taken + " from the backup " + found[i]->from);
+            so.set(key, scalar ? save::numberAs(e.key, *numberOf(found[i]->value)) : std::move(found[i]->value));
+        } else if (e.type == save::Stored::Number || e.type == save::Stored::Integer) {
+            repair(was + ", and no backup holds a readable one; it counts as absent");
+        }
+        // An array no backup can mend is named by the array's own loader, with what it does instead.
+    }
+}
+
 bool MainState::loadSaveData() {
+    mendUnreadable();
     if (isCreated()) {
         loadRecord();
         return false;

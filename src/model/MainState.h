@@ -109,6 +109,12 @@ public:
     // Writes a scalar key in the type the schema gives it, without a flush.
     void write(save::Key key, double value);
 
+    // Every key whose stored value cannot be read as what the key holds (text in a number key, a
+    // NaN, a number where a list belongs) takes the newest backup's readable value for it, and is
+    // named in `repairs` either way. Runs once, before anything else reads the record; a record that
+    // is no game's yet (no initFlg, not even an unreadable one) starts over and is left alone.
+    void mendUnreadable();
+
     // True when initFlg is present and, read as an integer, at least 1.
     bool isCreated() const;
     // Loads the progress, or creates the record on the first run. True when it was the first run.
@@ -178,6 +184,7 @@ private:
     void loadRecord();
 
     bool arraysBound_ = false;  // the array keys mirror the live arrays only after loading
+    bool mended_ = false;
 };
 
 }  // namespace pelmo

@@ -18,9 +18,19 @@ bool isDigit(char c) {
 
 }  // namespace
 
+namespace {
+
+constexpr int MAX_DECIMALS = 20;
+constexpr int MAX_SHORTEST_DIGITS = 17;
+// Below 1e21 an amount has at most 21 integer digits; the leading zeros of a fraction are at most
+// the decimals and one more (anything smaller rounds to zero first); then a spare digit for a carry.
+constexpr std::size_t DIGITS_ROOM = 1 + 21 + MAX_DECIMALS + 1 + MAX_SHORTEST_DIGITS;
+
+}  // namespace
+
 std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) {
     if (decimals < 0) decimals = 0;
-    if (decimals > 20) decimals = 20;
+    if (decimals > MAX_DECIMALS) decimals = MAX_DECIMALS;
     if (!std::isfinite(amount) || std::fabs(amount) >= 1e21) {
         std::string s = shortestNumber(amount);  // rare: exponent form, NaN, infinity
         const std::size_t n = std::min(s.size(), out.size());
@@ -30,13 +40,16 @@ std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) 
     const bool negative = std::signbit(amount);
     const double magnitude = std::fabs(amount);
     // Shortest round-trip digits and exponent: magnitude = d.ddd × 10^exponent.
-    char digits[96];
+    char digits[DIGITS_ROOM];
     std::size_t nd = 0;
     int exponent = 0;
-    if (magnitude == 0) {
+    if (magnitude != 0) nd = shortestDigits(magnitude, digits, exponent);
+    // Below a tenth of the last place shown, an amount rounds to zero whatever its digits: laying
+    // out the leading zeros of 1e-320 would take 320 characters.
+    if (magnitude == 0 || exponent < -(decimals + 1)) {
+        nd = 0;
         digits[nd++] = '0';
-    } else {
-        nd = shortestDigits(magnitude, digits, exponent);
+        exponent = 0;
     }
     // Lay the digits out around the point with at least one integer digit.
     int point = exponent + 1;
@@ -57,7 +70,7 @@ std::size_t NumberFormat::decimalInto(double amount, int decimals, Buffer& out) 
             if (digits[i] != '0') moreAfterFive = true;
         up = digits[keep] > '5' || (digits[keep] == '5' && (!negative || moreAfterFive));
     }
-    char kept[96];
+    char kept[DIGITS_ROOM];
     std::size_t nk = 0;
     if (up) kept[nk++] = '0';  // room for a carry out of the first digit
     std::copy_n(digits, keep, kept + nk);

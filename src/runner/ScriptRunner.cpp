@@ -109,6 +109,7 @@ void ScriptRunner::stopGame() {
         auto owned = platform_->stage().removeChild(*main_);
         main_ = nullptr;
     }
+    lock_.reset();  // after the record has closed
 }
 
 bool ScriptRunner::start(int lineNo) {
@@ -119,6 +120,8 @@ bool ScriptRunner::start(int lineNo) {
         if (!::mkdtemp(pattern.data())) return fail(lineNo, "cannot make a save folder like " + pattern);
         saveDir_ = tempDir_ = pattern;
     }
+    lock_ = RecordTransfer::lockForGame(saveDir_, PrintedNotices::standardError());
+    if (!lock_) return fail(lineNo, "the save folder " + saveDir_ + " is in use by another game; this one does not start");
     if (!records_.empty()) {
         auto store = SqliteStore::open(saveDir_, "pelmo");
         for (auto& [key, value] : records_) store->set(key, value);

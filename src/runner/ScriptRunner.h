@@ -11,6 +11,7 @@
 #include "model/Settings.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/RecordLock.h"
 
 namespace pelmo {
 
@@ -80,6 +81,7 @@ private:
     std::string tempDir_;  // made on the first start when no save folder is given; removed at the end
     Settings settings_;
     std::vector<std::pair<std::string, StoreValue>> records_;
+    std::optional<RecordLock> lock_;  // held from a start until the game stops, as a game holds its record
     std::unique_ptr<HeadlessPlatform> platform_;
     Main* main_ = nullptr;  // owned by the stage
     bool started_ = false;

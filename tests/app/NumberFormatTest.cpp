@@ -62,6 +62,50 @@ TEST(NumberFormat, RatesHaveExactlyOneDecimal) {
     for (const Case& c : cases) EXPECT_EQ(NumberFormat::rate(c.value), c.text) << c.text;
 }
 
+// Every double, however small or large, fits the buffer: a tiny amount once laid out its hundreds
+// of leading zeros past the end of it. Whatever lies below the last shown place reads as zero.
+TEST(NumberFormat, ExtremeAmountsStayInsideTheBuffer) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double value;
+        const char* pieces;
+        const char* rate;
+    } cases[] = {
+        {subnormal, "0", "0.0"},
+        {-subnormal, "0", "0.0"},
+        {1e-320, "0", "0.0"},
+        {1e-95, "0", "0.0"},
+        {1e-96, "0", "0.0"},
+        {DBL_MIN, "0", "0.0"},
+        {-DBL_MIN, "0", "0.0"},
+        {-0.0, "0", "0.0"},
+        {0.05, "0", "0.1"},   // the smallest amount a rate shows
+        {0.049999999999999996, "0", "0.0"},
+        {0.009, "0", "0.0"},  // the first amount whose digits start past the shown place
+        {0.5, "1", "0.5"},
+        {DBL_MAX, "1.7,976,931,348,623,157e+308", "1.7,976,931,348,623,157e+308"},
+        {-DBL_MAX, "-1.7,976,931,348,623,157e+308", "-1.7,976,931,348,623,157e+308"},
+        {inf, "Infinity", "Infinity"},
+        {-inf, "-Infinity", "-Infinity"},
+        {nan, "NaN", "NaN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(NumberFormat::pieces(c.value), c.pieces);
+        EXPECT_EQ(NumberFormat::rate(c.value), c.rate);
+    }
+    // The most decimals the formatter lays out, for the numbers with the longest texts.
+    NumberFormat::Buffer out;
+    EXPECT_EQ(NumberFormat::formatInto(1e-320, 20, out), "0.00,000,000,000,000,000,000");
+    EXPECT_EQ(NumberFormat::formatInto(5e-21, 20, out), "0.00,000,000,000,000,000,001");
+    EXPECT_EQ(NumberFormat::formatInto(-999999999999999868928.0, 20, out),
+              "-999,999,999,999,999,900,000.00,000,000,000,000,000,000");
+    EXPECT_EQ(NumberFormat::formatInto(1.5, 99, out), "1.50,000,000,000,000,000,000") << "decimals are held at 20";
+    EXPECT_EQ(NumberFormat::formatInto(1.5, -3, out), "2");
+}
+
 TEST(NumberFormat, CountsAreGroupedIntegers) {
     struct Case {
         std::int64_t value;

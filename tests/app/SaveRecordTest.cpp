@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,6 +377,74 @@ TEST_F(SaveRecord, ARefusedFlushIsIgnoredAndCaughtUpByTheNextOne) {
     m.saveFeverInfoFlg();
     EXPECT_EQ(store.flushedValue("money"), StoreValue(50.0));
     EXPECT_EQ(std::get<IntArray>(*store.flushedValue("souchiNumArray"))[0], 1);
+}
+
+// A value that cannot be read in an otherwise good record comes from the newest backup that holds a
+// readable one, and is named either way; nothing else of the record changes.
+TEST_F(SaveRecord, AnUnreadableValueTakesTheNewestBackupsReadableOne) {
+    using Backups = std::vector<std::map<std::string, StoreValue>>;  // newest first
+    struct Case {
+        const char* what;
+        const char* key;
+        StoreValue stored;
+        Backups backups;
+        std::string loaded;  // the field afterwards, as the runner prints it
+        bool named;          // in the repairs
+        const char* from;    // the backup it came from, or "" for none
+    } cases[] = {
+        {"text in money", "money", std::string("lots"), {{{"money", 1234.5}}}, "1234.5", true, "b0"},
+        {"NaN in money", "money", NOT_A_NUMBER, {{{"money", 77.0}}}, "77", true, "b0"},
+        {"the newest backup unreadable too", "money", std::string("x"), {{{"money", std::string("x")}}, {{"money", 900.0}}}, "900", true,
+         "b1"},
+        {"the newest backup without the key", "money", std::string("x"), {{{"tapCount", 5}}, {{"money", 800.0}}}, "800", true, "b1"},
+        {"the newest of two good ones", "money", std::string("x"), {{{"money", 700.0}}, {{"money", 600.0}}}, "700", true, "b0"},
+        {"a count as text in the backup", "tapCount", std::string("many"), {{{"tapCount", std::string("41")}}}, "41", true, "b0"},
+        {"a count stored as a number", "tapCount", IntArray{1}, {{{"tapCount", 12.0}}}, "12", true, "b0"},
+        {"a list of the wrong kind", "souchiNumArray", std::string("[1"), {{{"souchiNumArray", IntArray(13, 2)}}},
+         "[2,2,2,2,2,2,2,2,2,2,2,2,2]", true, "b0"},
+        {"no backup", "money", std::string("lots"), {}, "0", true, ""},
+        {"no backup with a readable value", "money", std::string("lots"), {{{"money", INF}}}, "0", true, ""},
+        // A value below 1 is the game's own rule, not an unreadable value: it stays the record's.
+        {"a readable value below 1", "money", 0.5, {{{"money", 999.0}}}, "0", false, ""},
+        {"the text undefined, an absent key", "money", std::string("undefined"), {{{"money", 999.0}}}, "0", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStore fresh;
+        writeCreatedRecord(fresh);
+        fresh.set(c.key, c.stored);
+        for (std::size_t i = 0; i < c.backups.size(); ++i) fresh.addBackup("b" + std::to_string(i), c.backups[i]);
+        MainState state(fresh, clock);
+        state.loadSaveData();
+        EXPECT_EQ(state.fieldText(c.key), c.loaded);
+        EXPECT_EQ(mentions(state.repairs, c.key), c.named);
+        if (std::string(c.key) != "tapCount") EXPECT_EQ(state.fieldText("tapCount"), "3") << "the rest as it was";
+        if (*c.from != '\0') {
+            EXPECT_TRUE(mentions(state.repairs, std::string("backup ") + c.from)) << "the backup it came from";
+            const std::optional<StoreValue> stored = fresh.get(c.key);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(save::holdsItsType(*save::find(c.key), *stored)) << "the mended value goes back to the record in its type";
+        }
+    }
+}
+
+TEST_F(SaveRecord, AnUnreadableInitFlgIsMendedSoTheGameIsNotLost) {
+    MemoryStore fresh;
+    writeCreatedRecord(fresh);
+    fresh.set("initFlg", std::string("?"));
+    fresh.addBackup("start", {{"initFlg", std::int32_t{1}}, {"money", 5.0}});
+    MainState state(fresh, clock);
+    EXPECT_FALSE(state.loadSaveData()) << "the record still counts as made";
+    EXPECT_EQ(state.money, 100) << "and its progress is loaded";
+
+    // A record that is no game's yet starts over: nothing in it is worth a backup's value.
+    MemoryStore unmade;
+    unmade.set("money", std::string("lots"));
+    unmade.addBackup("start", {{"money", 5.0}});
+    MainState fresh2(unmade, clock);
+    EXPECT_TRUE(fresh2.loadSaveData());
+    EXPECT_TRUE(fresh2.repairs.empty());
+    EXPECT_EQ(fresh2.money, 0);
 }
 
 TEST_F(SaveRecord, ScreenKeysAndTheMuteSettingUseTheirOwnThresholds) {

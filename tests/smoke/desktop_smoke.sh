@@ -4,7 +4,8 @@
 # full screen on and off with F11 and Alt+Enter, resizes and moves the window, closes it, and checks
 # on a second start that the window opens at the size and place it was left; then that a place kept
 # beside the record by an older version is taken and moved to the state folder, and that a kept
-# place of 20000 x 30000 or a FIFO in its file does not stop the start.
+# place of 20000 x 30000 or a FIFO in its file does not stop the start; and that a second game on
+# the same record is refused with a message box.
 # The game's content server is a port that answers nothing, and its folders are temporary ones.
 # Usage: desktop_smoke.sh GAME RUNNER CLOSED_PORT (the runner prepares a player past the tutorial;
 # CLOSED_PORT is tests/support/closed_port.py)
@@ -150,6 +151,29 @@ xprop -id "$win" WM_NORMAL_HINTS | grep -q "minimum size: 320 by 480" ||
     fail "no minimum size of 320 by 480 for the window: $(xprop -id "$win" WM_NORMAL_HINTS)"
 # The menu entry's StartupWMClass names the window's class.
 xprop -id "$win" WM_CLASS | grep -q '"pelmo"' || fail "the window's class is not pelmo: $(xprop -id "$win" WM_CLASS)"
+
+# A second game on the same record shows the player a short message box, ends when it is closed,
+# and leaves the first game playing.
+SDL_AUDIODRIVER=dummy "$game" --save "$work/save" >"$work/second.log" 2>&1 &
+second=$!
+box=""
+for _ in $(seq 100); do
+    # SDL names its message box in UTF-8, which xdotool's search does not read.
+    box=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelmoria: /{print $1; exit}' || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || { kill "$second" 2>/dev/null; cat "$work/second.log"; fail "the second game showed no message box"; }
+xdotool key --window "$box" Return
+for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && { kill "$second"; fail "the second game did not end when its message box was closed"; }
+status=0
+wait "$second" || status=$?
+[ "$status" -eq 1 ] || { cat "$work/second.log"; fail "the second game ended with $status, not 1"; }
+grep -q "the game is already running on the save folder $work/save (process $game_pid)" "$work/second.log" ||
+    { cat "$work/second.log"; fail "the second game did not say why it ended"; }
+kill -0 "$game_pid" 2>/dev/null || fail "the first game ended with the second"
+echo "a second game on the record was refused with a message box"
 close_game
 
 # A place kept beside the record, where an older version kept it, is taken once and moved to the

@@ -11,10 +11,12 @@
 namespace pelmo {
 
 std::unique_ptr<KeyValueStore> CommonPlatform::openStore(const std::string& name, const StoreOptions& options) {
-    return SqliteStore::open(saveDir_, name, options);
+    StoreOptions told = options;
+    if (told.notices == nullptr) told.notices = notices_;
+    return SqliteStore::open(saveDir_, name, std::move(told));
 }
 
-CommonPlatform::CommonPlatform() : webPictures_(std::make_shared<WebPictures>()) {}
+CommonPlatform::CommonPlatform() : webPictures_(std::make_shared<WebPictures>()), notices_(&PrintedNotices::standardError()) {}
 
 CommonPlatform::~CommonPlatform() = default;
 

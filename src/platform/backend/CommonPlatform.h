@@ -7,6 +7,7 @@
 
 #include "platform/Platform.h"
 #include "platform/core/Lifecycle.h"
+#include "platform/core/Notice.h"
 #include "platform/core/TaskQueue.h"
 #include "platform/device/AppDescriptor.h"
 #include "platform/device/DeviceInfo.h"
@@ -35,7 +36,11 @@ public:
     NativeBridge& native() override { return native_; }
     Lifecycle& lifecycle() override { return lifecycle_; }
     const AppDescriptor* descriptor() override { return descriptor_ ? &*descriptor_ : nullptr; }
+    // The record tells its notices to the platform's sink unless `options` names another.
     std::unique_ptr<KeyValueStore> openStore(const std::string& name, const StoreOptions& options = {}) override;
+    // Where the platform's services tell what they meet; standard error until another is set.
+    void setNotices(NoticeSink& sink) { notices_ = &sink; }
+    NoticeSink& notices() const { return *notices_; }
     std::unique_ptr<WebView> createWebView() override;
     Result<Bytes> picturePng(const Picture& picture) override;
 
@@ -63,6 +68,7 @@ protected:
     std::unique_ptr<Library> library_;
     std::shared_ptr<PageStyle> pageStyle_;  // null: the views' fallback
     std::shared_ptr<WebPictures> webPictures_;
+    NoticeSink* notices_;
 };
 
 }  // namespace pelmo

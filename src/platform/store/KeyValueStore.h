@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +16,16 @@ using IntTable = std::vector<IntArray>;
 // A stored value keeps its type: number (64-bit float), integer (32-bit), integer array, array of
 // integer arrays, or text (so that a bad stored value can be represented).
 using StoreValue = std::variant<double, std::int32_t, IntArray, IntTable, std::string>;
+
+// Whether what the game saves reaches the disk now.
+enum class SaveState { saving, notSaving };
+
+// One backup of a record, as the loaders that mend a value from one name it.
+struct BackupView {
+    std::string name;   // its file name
+    std::string taken;  // when it was taken, "2026-12-24 21:04:05"
+    const std::map<std::string, StoreValue>& values;
+};
 
 // The local key-value save record. Writes go to memory and reach the disk together on flush().
 class KeyValueStore {
@@ -35,6 +47,14 @@ public:
         (void)kind;
         return false;
     }
+    // Every backup the store keeps, newest first, read whole, until `visit` answers false. A value
+    // that cannot be read with its own type comes as text, as from get().
+    virtual void visitBackups(const std::function<bool(const BackupView&)>& visit) const { (void)visit; }
+
+    virtual SaveState saveState() const { return SaveState::saving; }
+    // Called on the game's thread, from within flush() or checkpoint(), each time saveState()
+    // changes; a new watcher replaces the one before.
+    virtual void watchSaveState(std::function<void(SaveState)> watcher) { (void)watcher; }
 };
 
 }  // namespace pelmo

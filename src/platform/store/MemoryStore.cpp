@@ -32,12 +32,29 @@ std::vector<std::string> MemoryStore::keys() const {
 bool MemoryStore::flush() {
     if (refuse_) {
         ++refusedFlushCount_;
+        enter(SaveState::notSaving);
         return false;
     }
     flushed_ = values_;
     changed_ = false;
     ++flushCount_;
+    enter(SaveState::saving);
     return true;
+}
+
+void MemoryStore::enter(SaveState next) {
+    if (state_ == next) return;
+    state_ = next;
+    if (watcher_) watcher_(state_);
+}
+
+void MemoryStore::addBackup(std::string name, std::map<std::string, StoreValue> values) {
+    backups_.emplace_back(std::move(name), std::move(values));
+}
+
+void MemoryStore::visitBackups(const std::function<bool(const BackupView&)>& visit) const {
+    for (const auto& [name, values] : backups_)
+        if (!visit(BackupView{name, "", values})) return;
 }
 
 std::optional<StoreValue> MemoryStore::flushedValue(const std::string& key) const {

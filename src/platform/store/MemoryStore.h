@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/store/KeyValueStore.h"
 
@@ -9,7 +11,9 @@ namespace pelmo {
 
 // A save record that lives in memory, for tests of game code: it keeps the current values and,
 // apart, the values as of the last successful flush (what a real record would hold on disk), and
-// counts flushes and checkpoints. refuseFlushes() makes it act like a disk that says no.
+// counts flushes and checkpoints. refuseFlushes() makes it act like a disk that says no (saveState()
+// turns to notSaving at the first refused flush, back at the next one that goes through);
+// addBackup() gives it backups to mend values from.
 class MemoryStore final : public KeyValueStore {
 public:
     std::optional<StoreValue> get(const std::string& key) const override;
@@ -19,6 +23,9 @@ public:
     std::vector<std::string> keys() const override;
     bool flush() override;
     void checkpoint() override { ++checkpointCount_; }
+    void visitBackups(const std::function<bool(const BackupView&)>& visit) const override;
+    SaveState saveState() const override { return state_; }
+    void watchSaveState(std::function<void(SaveState)> watcher) override { watcher_ = std::move(watcher); }
 
     // What a restart would read back: the value at the last successful flush.
     std::optional<StoreValue> flushedValue(const std::string& key) const;
@@ -27,6 +34,8 @@ public:
     int refusedFlushCount() const { return refusedFlushCount_; }
     int checkpointCount() const { return checkpointCount_; }
     void refuseFlushes(bool refuse) { refuse_ = refuse; }
+    // A backup older than those added before it.
+    void addBackup(std::string name, std::map<std::string, StoreValue> values);
 
 private:
     std::map<std::string, StoreValue, std::less<>> values_;
@@ -36,6 +45,10 @@ private:
     int checkpointCount_ = 0;
     bool refuse_ = false;
     bool changed_ = false;
+    SaveState state_ = SaveState::saving;
+    std::function<void(SaveState)> watcher_;
+    std::vector<std::pair<std::string, std::map<std::string, StoreValue>>> backups_;  // newest first
+    void enter(SaveState next);
 };
 
 }  // namespace pelmo

@@ -12,6 +12,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/core/Notice.h"
+#include "platform/store/OpenPolicy.h"
 #include "platform/store/SqliteMemory.h"
 #include "platform/store/StoreBackups.h"
 #include "platform/store/ValueCodec.h"
@@ -149,7 +151,8 @@ struct SqliteStore::Statements {
 // nothing it does allocates there later.
 class SqliteStore::Worker {
 public:
-    Worker(const std::string& path, const StoreOptions& options) : backups_(path), options_(options) {
+    Worker(const std::string& path, const StoreOptions& options, NoticeSink& notices)
+        : backups_(path), options_(options), notices_(notices) {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
@@ -210,8 +213,9 @@ private:
         bool ok = !backups_.take(db_, "play", error).empty();
         if (ok && !backups_.hasDailyForToday()) ok = !backups_.take(db_, "daily", error).empty();
         if (!ok && !reported_) {
-            std::fprintf(stderr, "pelmo store: cannot write a backup into %s (%s); the game goes on and tries again later\n",
-                         backups_.folder().c_str(), error.c_str());
+            notices_.notice(Notice::of(StoreNotice::backupFailed, backups_.folder(),
+                                       "cannot write a backup into " + backups_.folder() + " (" + error +
+                                           "); the game goes on and tries again later"));
             reported_ = true;
         }
         if (ok) reported_ = false;
@@ -220,6 +224,7 @@ private:
 
     StoreBackups backups_;
     StoreOptions options_;
+    NoticeSink& notices_;
     sqlite3* db_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
@@ -231,111 +236,137 @@ private:
     bool reported_ = false;
 };
 
+NoticeSink& SqliteStore::notices() const {
+    return options_.notices != nullptr ? *options_.notices : PrintedNotices::standardError();
+}
+
+void SqliteStore::tell(StoreNotice what, const std::string& subject, const std::string& text) const {
+    notices().notice(Notice::of(what, subject, text));
+}
+
+void SqliteStore::enter(Health next) {
+    const SaveState before = saveState();
+    health_ = next;
+    if (watcher_ && saveState() != before) watcher_(saveState());
+}
+
+void SqliteStore::becomeMemoryOnly(const std::string& text) {
+    closeFile();
+    trouble_ = text;
+    enter(Health::memoryOnly);
+    tell(StoreNotice::memoryOnly, path_, text + "; this session's values are kept in memory only and will not be saved");
+}
+
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, const std::string& name, StoreOptions options) {
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     store->options_ = std::move(options);
-    const char* memoryOnly = "this session's values are kept in memory only and will not be saved";
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        std::fprintf(stderr, "pelmo store: the record name \"%s\" is not a plain file name; %s\n", name.c_str(), memoryOnly);
+        store->becomeMemoryOnly("the record name \"" + shortened(name) + "\" is not a plain file name");
         return store;
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "pelmo store: no save folder given for record \"%s\"; %s\n", name.c_str(), memoryOnly);
+        store->becomeMemoryOnly("no save folder given for record \"" + name + "\"");
         return store;
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "pelmo store: cannot create the save folder %s: %s; %s\n", dir.c_str(), ec.message().c_str(), memoryOnly);
+        store->becomeMemoryOnly("cannot create the save folder " + dir + ": " + ec.message());
         return store;
     }
 
     // Another program's database under our name is never touched: the record goes beside it.
     constexpr int MAX_NAMES = 9;
-    std::string error;
-    OpenOutcome outcome = OpenOutcome::foreign;
-    bool existed = false;
-    std::uintmax_t size = 0;
-    Values values;
-    for (int n = 1; n <= MAX_NAMES && outcome == OpenOutcome::foreign; ++n) {
-        std::string file = n == 1 ? name + ".db" : name + "-" + std::to_string(n) + ".db";
-        std::string previous = store->path_;
+    for (int n = 1; n <= MAX_NAMES; ++n) {
+        const std::string file = n == 1 ? name + ".db" : name + "-" + std::to_string(n) + ".db";
         store->path_ = (fs::path(dir) / file).string();
-        if (n > 1) {
-            std::fprintf(stderr, "pelmo store: %s is another program's database (%s); it is left untouched and the save record is %s\n",
-                         previous.c_str(), error.c_str(), store->path_.c_str());
+        const bool existed = fs::exists(fs::symlink_status(store->path_, ec));
+        OpenFindings found;
+        found.bytes = existed && fs::is_regular_file(store->path_, ec) ? fs::file_size(store->path_, ec) : 0;
+        Values values;
+        std::string error;
+        switch (store->openFile(values, error)) {
+            case OpenOutcome::ok: found.file = existed ? OpenFindings::File::opened : OpenFindings::File::absent; break;
+            case OpenOutcome::broken: found.file = OpenFindings::File::broken; break;
+            case OpenOutcome::foreign: found.file = OpenFindings::File::foreign; break;
+            case OpenOutcome::environment: found.file = OpenFindings::File::unavailable; break;
         }
-        existed = fs::exists(fs::symlink_status(store->path_, ec));
-        size = existed && fs::is_regular_file(store->path_, ec) ? fs::file_size(store->path_, ec) : 0;
-        values.clear();
-        error.clear();
-        outcome = store->openFile(values, error);
-    }
-    const char* path = store->path_.c_str();
-    if (outcome == OpenOutcome::foreign) {
-        std::fprintf(stderr, "pelmo store: %s is another program's database too (%s); %s\n", path, error.c_str(), memoryOnly);
-        return store;
-    }
-
-    if (outcome == OpenOutcome::environment) {
-        store->environmentFailed_ = true;
-        std::string readError;
-        if (store->loadReadOnly(readError)) {
-            std::fprintf(stderr,
-                         "pelmo store: cannot write the save record %s now (%s); it is left as it is, its %zu values are loaded, "
-                         "and saving is retried while the game runs\n",
-                         path, error.c_str(), store->entries_.size());
-        } else {
-            std::fprintf(stderr,
-                         "pelmo store: cannot use the save record %s now (%s); it is left as it is; this session's values are kept "
-                         "in memory and saved once the record can be written and holds nothing this session would overwrite\n",
-                         path, error.c_str());
+        found.hadTable = store->hadTable_;
+        found.hasValues = !values.empty();
+        found.requiredKey = store->options_.requiredKey;
+        found.hasRequiredKey = !store->options_.requiredKey.empty() && values.count(store->options_.requiredKey) > 0;
+        const OpenDecision decision = decideOpen(found);
+        const std::string& path = store->path_;
+        switch (decision.step) {
+            case OpenStep::tryNextName: {
+                if (n == MAX_NAMES) {
+                    store->becomeMemoryOnly(path + " is another program's database too (" + error + ")");
+                    return store;
+                }
+                const std::string next = (fs::path(dir) / (name + "-" + std::to_string(n + 1) + ".db")).string();
+                store->tell(StoreNotice::foreignDatabase, path,
+                            path + " is another program's database (" + error + "); it is left untouched and the save record is " + next);
+                continue;
+            }
+            case OpenStep::leaveAlone: {
+                store->trouble_ = error;
+                std::string readError;
+                std::vector<Unreadable> unreadable;
+                if (store->loadReadOnly(readError, &unreadable)) {
+                    store->enter(Health::closedRead);
+                    store->tell(StoreNotice::cannotWriteNow, path,
+                                "cannot write the save record " + path + " now (" + error + "); it is left as it is, its " +
+                                    std::to_string(store->entries_.size()) + " values are loaded, and saving is retried while the game runs");
+                    store->tellUnreadable(unreadable);
+                } else {
+                    store->enter(Health::closedUnread);
+                    store->tell(StoreNotice::cannotReadNow, path,
+                                "cannot use the save record " + path + " now (" + error +
+                                    "); it is left as it is; this session's values are kept in memory and saved once the record can be "
+                                    "written and holds nothing this session would overwrite");
+                }
+                return store;
+            }
+            case OpenStep::use: break;
+            case OpenStep::restoreElseUse:
+                if (store->recover(decision.why)) return store;
+                break;
+            case OpenStep::restoreElseNewGame:
+                if (store->recover(decision.why)) return store;
+                if (store->db_ != nullptr)
+                    store->tell(StoreNotice::newGameInDamaged, path,
+                                "the save record " + path + " " + decision.why + " and there is no good backup; a new game starts in it");
+                break;
+            case OpenStep::restoreElseMoveAside: {
+                if (store->recover(decision.why + " (" + error + ")")) return store;
+                std::string moveError;
+                const std::string aside = moveAside(path, moveError);
+                if (aside.empty()) {
+                    store->tell(StoreNotice::cannotMoveAside, path,
+                                "the save record " + path + " is unusable (" + error + ") and could not be moved aside (" + moveError + ")");
+                    store->becomeMemoryOnly("the save record " + path + " is unusable");
+                    return store;
+                }
+                store->tell(StoreNotice::movedAside, aside,
+                            "the save record " + path + " was unusable (" + error + "); moved it to " + aside + " and started a new record at " +
+                                path);
+                values.clear();
+                if (store->openFile(values, error) != OpenOutcome::ok) {
+                    store->becomeMemoryOnly("cannot create a new save record at " + path + " (" + error + ")");
+                    return store;
+                }
+                break;
+            }
         }
-        return store;
-    }
-
-    if (outcome == OpenOutcome::ok) {
-        bool lostTable = existed && !store->hadTable_;
-        bool lostKey = existed && store->hadTable_ && !store->options_.requiredKey.empty() && !values.count(store->options_.requiredKey);
-        std::string what;
-        if (lostTable && size == 0)
-            what = "is an empty file (0 bytes)";
-        else if (lostTable)
-            what = "is an SQLite file without the save table";
-        else if (lostKey && !values.empty())
-            what = "has lost its \"" + store->options_.requiredKey + "\"";
-        else if (lostKey)
-            what = "holds no values";
-        if (!what.empty()) {
-            if (store->recover(what)) return store;
-            if (lostTable || !values.empty())
-                std::fprintf(stderr, "pelmo store: the save record %s %s and there is no good backup; a new game starts in it\n", path,
-                             what.c_str());
+        if (store->db_ == nullptr) {
+            // A backup was found but the damaged file could not be moved out of its way.
+            store->becomeMemoryOnly("the save record " + path + " could not be replaced by its backup");
+            return store;
         }
         store->adopt(std::move(values));
         store->afterOpen();
         return store;
     }
-
-    // Broken: the newest good backup takes its place, else a new record.
-    if (store->recover("is broken (" + error + ")")) return store;
-    std::string moveError;
-    std::string aside = moveAside(store->path_, moveError);
-    if (aside.empty()) {
-        std::fprintf(stderr, "pelmo store: the save record %s is unusable (%s) and could not be moved aside (%s); %s\n", path,
-                     error.c_str(), moveError.c_str(), memoryOnly);
-        return store;
-    }
-    std::fprintf(stderr, "pelmo store: the save record %s was unusable (%s); moved it to %s and started a new record at %s\n", path,
-                 error.c_str(), aside.c_str(), path);
-    std::string freshError;
-    Values fresh;
-    if (store->openFile(fresh, freshError) != OpenOutcome::ok) {
-        std::fprintf(stderr, "pelmo store: cannot create a new save record at %s (%s); %s\n", path, freshError.c_str(), memoryOnly);
-        return store;
-    }
-    store->adopt(std::move(fresh));
-    store->afterOpen();
     return store;
 }
 
@@ -347,10 +378,70 @@ std::optional<std::map<std::string, StoreValue>> SqliteStore::readFile(const std
         error = "no such file";
         return std::nullopt;
     }
-    if (!reader.loadReadOnly(error)) return std::nullopt;
+    if (!reader.loadReadOnly(error, nullptr)) return std::nullopt;
     std::map<std::string, StoreValue> out;
     for (auto& [key, entry] : reader.entries_) out.emplace(key, std::move(entry.value));
     return out;
+}
+
+namespace {
+
+// Whether the SQLite file at `path` holds our table, other tables or none, read without writing
+// beside it; false with `error` when it cannot be read as a database.
+bool readTables(const std::string& path, bool& hasOurs, int& tables, std::string& error) {
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* db = nullptr;
+        std::string uri = fileUri(path, query);
+        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT count(*), coalesce(sum(name = 'kv'), 0) FROM sqlite_master WHERE type = 'table'", -1, &s,
+                                    nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+            tables = sqlite3_column_int(s, 0);
+            hasOurs = sqlite3_column_int(s, 1) > 0;
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+            return true;
+        }
+        error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string SqliteStore::findFile(const std::string& dir, const std::string& name, std::string& why) {
+    SqliteMemory::install();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        why = "there is no save folder " + dir;
+        return "";
+    }
+    constexpr int MAX_NAMES = 9;
+    for (int n = 1; n <= MAX_NAMES; ++n) {
+        const std::string file = n == 1 ? name + ".db" : name + "-" + std::to_string(n) + ".db";
+        const std::string path = (fs::path(dir) / file).string();
+        const auto status = fs::status(path, ec);
+        if (!fs::exists(status)) {
+            why = "there is no save record in " + dir + " (no " + file + ")";
+            return "";
+        }
+        if (!fs::is_regular_file(status)) {
+            why = path + " is not a file";
+            return "";
+        }
+        bool hasOurs = false;
+        int tables = 0;
+        std::string error;
+        // A file SQLite cannot read is still the record, a broken one: its readers say why.
+        if (!readTables(path, hasOurs, tables, error) || hasOurs || tables == 0) return path;
+    }
+    why = "every name for the save record in " + dir + " is another program's database";
+    return "";
 }
 
 bool SqliteStore::recover(const std::string& reason) {
@@ -359,32 +450,33 @@ bool SqliteStore::recover(const std::string& reason) {
         std::string error;
         auto values = readFile(b.path, error);
         if (!values || (!options_.requiredKey.empty() && !values->count(options_.requiredKey))) {
-            std::fprintf(stderr, "pelmo store: the backup %s cannot be used (%s); trying an older one\n", b.path.c_str(),
-                         values ? ("it has no \"" + options_.requiredKey + "\"").c_str() : error.c_str());
+            tell(StoreNotice::backupUnusable, b.path,
+                 "the backup " + b.path + " cannot be used (" + (values ? "it has no \"" + options_.requiredKey + "\"" : error) +
+                     "); trying an older one");
             continue;
         }
         closeFile();
         std::string moveError;
         std::string aside = anyExists(path_) ? moveAside(path_, moveError) : std::string();
         if (anyExists(path_)) {
-            std::fprintf(stderr, "pelmo store: the save record %s %s, and it could not be moved aside (%s)\n", path_.c_str(),
-                         reason.c_str(), moveError.c_str());
+            tell(StoreNotice::cannotMoveAside, path_,
+                 "the save record " + path_ + " " + reason + ", and it could not be moved aside (" + moveError + ")");
             return false;
         }
         std::string copyError;
         Values restored;
         std::string openError;
         if (!StoreBackups::copyFile(b.path, path_, copyError) || openFile(restored, openError) != OpenOutcome::ok) {
-            std::fprintf(stderr, "pelmo store: cannot restore the backup %s into %s (%s)\n", b.path.c_str(), path_.c_str(),
-                         (copyError.empty() ? openError : copyError).c_str());
+            tell(StoreNotice::backupUnusable, b.path,
+                 "cannot restore the backup " + b.path + " into " + path_ + " (" + (copyError.empty() ? openError : copyError) + ")");
             closeFile();
             continue;
         }
         adopt(std::move(restored));
         std::string holds = options_.describe ? options_.describe(*this) : std::to_string(entries_.size()) + " values";
-        std::fprintf(stderr, "pelmo store: the save record %s %s; restored the backup %s taken %s (%s)%s%s\n", path_.c_str(),
-                     reason.c_str(), b.name.c_str(), StoreBackups::readable(b.stamp).c_str(), holds.c_str(),
-                     aside.empty() ? "" : "; the old file is kept as ", aside.c_str());
+        tell(StoreNotice::restoredBackup, b.path,
+             "the save record " + path_ + " " + reason + "; restored the backup " + b.name + " taken " + StoreBackups::readable(b.stamp) +
+                 " (" + holds + ")" + (aside.empty() ? "" : "; the old file is kept as " + aside));
         afterOpen();
         return true;
     }
@@ -395,11 +487,27 @@ void SqliteStore::adopt(Values&& values) {
     entries_.clear();
     dirtyCount_ = 0;
     for (auto& [key, value] : values) entries_.emplace(key, Entry{std::move(value), true, false});
-    loadedFromFile_ = true;
+}
+
+void SqliteStore::tellUnreadable(const std::vector<Unreadable>& found) const {
+    // A hand-made record may hold any number of such rows; a few say what is wrong.
+    constexpr std::size_t TOLD = 32;
+    for (std::size_t i = 0; i < found.size() && i < TOLD; ++i) {
+        const Unreadable& u = found[i];
+        tell(StoreNotice::unreadableValue, u.key,
+             path_ + ": key \"" + shortened(u.key) + "\" with tag \"" + u.tag + "\": the value \"" + u.payload + "\" " + u.why +
+                 "; it is read as text");
+    }
+    if (found.size() > TOLD) {
+        tell(StoreNotice::unreadableValue, "",
+             path_ + ": " + std::to_string(found.size() - TOLD) + " more values cannot be read with their tags; they are read as text");
+    }
 }
 
 void SqliteStore::afterOpen() {
     if (db_ == nullptr) return;
+    tellUnreadable(unreadable_);
+    unreadable_.clear();
     // A killed session leaves its journal behind: fold it in before the session adds to it.
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     StoreBackups backups(path_);
@@ -409,23 +517,32 @@ void SqliteStore::afterOpen() {
         bool ok = !backups.take(db_, "start", error).empty();
         if (ok && !backups.hasDailyForToday()) ok = !backups.take(db_, "daily", error).empty();
         if (!ok) {
-            std::fprintf(stderr, "pelmo store: cannot write a backup into %s (%s); the game goes on without one\n",
-                         backups.folder().c_str(), error.c_str());
+            tell(StoreNotice::backupFailed, backups.folder(),
+                 "cannot write a backup into " + backups.folder() + " (" + error + "); the game goes on without one");
         }
         backups.rotate(options_);
     }
-    worker_ = std::make_unique<Worker>(path_, options_);
+    worker_ = std::make_unique<Worker>(path_, options_, notices());
+    enter(Health::writing);
 }
 
-bool SqliteStore::loadReadOnly(std::string& error) {
-    // Read-only with the journal's index in our own memory, so that no shared-memory file has to be
-    // made (a full disk or a read-only folder refuses it); then the main file alone, for a journal
-    // that cannot be opened at all.
-    for (const char* query : {"mode=ro", "immutable=1"}) {
+bool SqliteStore::loadReadOnly(std::string& error, std::vector<Unreadable>* unreadable) {
+    // While a game has the record open, its journal's shared index is there to read through, and
+    // the newest saves are in that journal. Otherwise read-only with the journal's index in our own
+    // memory, so that no shared-memory file has to be made (a full disk or a read-only folder refuses
+    // it); then the main file alone, for a journal that cannot be opened at all.
+    std::error_code ec;
+    const bool shared = fs::exists(path_ + "-wal", ec) && fs::exists(path_ + "-shm", ec);
+    struct Way {
+        const char* query;
+        bool exclusive;
+    };
+    for (const Way way : {Way{"mode=ro", false}, Way{"mode=ro", true}, Way{"immutable=1", true}}) {
+        if (!way.exclusive && !shared) continue;
         sqlite3* db = nullptr;
-        std::string uri = fileUri(path_, query);
+        std::string uri = fileUri(path_, way.query);
         int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && way.exclusive) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, tag, value FROM kv", -1, &s, nullptr);
         if (rc == SQLITE_OK) {
@@ -433,12 +550,14 @@ bool SqliteStore::loadReadOnly(std::string& error) {
             stmts_ = std::make_unique<Statements>();
             stmts_->selectAll = s;
             Values values;
-            rc = load(values);
+            std::vector<Unreadable> found;
+            rc = load(values, &found);
             stmts_.reset();
             std::swap(db_, db);
             if (rc == SQLITE_OK) {
                 sqlite3_close(db);
                 adopt(std::move(values));
+                if (unreadable) *unreadable = std::move(found);
                 return true;
             }
         }
@@ -447,7 +566,6 @@ bool SqliteStore::loadReadOnly(std::string& error) {
         sqlite3_close(db);
     }
     entries_.clear();
-    loadedFromFile_ = false;
     return false;
 }
 
@@ -459,28 +577,66 @@ void SqliteStore::markAllDirty() {
     }
 }
 
-bool SqliteStore::reconnect() {
+bool SqliteStore::reopen() {
     Values onDisk;
     std::string error;
     if (openFile(onDisk, error) != OpenOutcome::ok) return false;
-    if (!loadedFromFile_ && !onDisk.empty()) {
-        std::fprintf(stderr,
-                     "pelmo store: the save record %s can be opened now, but it holds %zu values this session could not read at its "
-                     "start; they are left as they are and this session is not saved\n",
-                     path_.c_str(), onDisk.size());
+    unreadable_.clear();  // told when the values were first read, or never read by this session
+    if (health_ == Health::closedUnread && !onDisk.empty()) {
         closeFile();
-        gaveUp_ = true;
+        trouble_ = "it holds " + std::to_string(onDisk.size()) + " values this session could not read at its start";
+        enter(Health::memoryOnly);
+        tell(StoreNotice::notWritingOver, path_,
+             "the save record " + path_ + " can be opened now, but " + trouble_ + "; they are left as they are and this session is not saved");
         return false;
     }
-    environmentFailed_ = false;
+    // The whole state goes out with the save that follows; until it has, saving has not come back.
     markAllDirty();
-    std::fprintf(stderr, "pelmo store: the save record %s can be written again; the whole state is saved now\n", path_.c_str());
-    worker_ = std::make_unique<Worker>(path_, options_);
+    health_ = Health::refused;
+    worker_ = std::make_unique<Worker>(path_, options_, notices());
     return true;
 }
 
 SqliteStore::~SqliteStore() {
+    tellUnsaved();
     closeFile();
+}
+
+void SqliteStore::tellUnsaved() const {
+    if (dirtyCount_ == 0) return;
+    constexpr std::size_t NAMED = 4;
+    std::string keys;
+    std::size_t named = 0;
+    for (const auto& [key, entry] : entries_) {
+        if (!entry.dirty) continue;
+        if (named < NAMED) keys += (named > 0 ? ", " : "") + shortened(key);
+        ++named;
+    }
+    if (named > NAMED) keys += " and " + std::to_string(named - NAMED) + " more";
+    const std::string held = options_.describe ? "; the game held " + options_.describe(*this) : std::string();
+    std::string since = "what it held when the game started";
+    if (lastSaved_ != 0) {
+        std::tm local{};
+        localtime_r(&lastSaved_, &local);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+        since = std::string("the last save, at ") + buf;
+    }
+    const std::string why = trouble_.empty() ? std::string() : " (" + trouble_ + ")";
+    const std::string count = std::to_string(named) + (named == 1 ? " value" : " values");
+    if (path_.empty()) {
+        tell(StoreNotice::unsavedAtClose, "", "nothing of this session was saved" + why + ": " + count + " lost (" + keys + ")" + held);
+        return;
+    }
+    if (health_ == Health::memoryOnly || health_ == Health::closedUnread || health_ == Health::closedRead) {
+        tell(StoreNotice::unsavedAtClose, path_,
+             "this session could not be saved to " + path_ + why + ": " + count + " lost (" + keys + ")" + held + "; the record keeps " +
+                 (health_ == Health::closedRead ? since : std::string("what it held before")));
+        return;
+    }
+    tell(StoreNotice::unsavedAtClose, path_,
+         "the last changes could not be written to " + path_ + why + ": " + count + " not saved (" + keys + ")" + held + "; the record keeps " +
+             since);
 }
 
 void SqliteStore::closeFile() {
@@ -566,7 +722,7 @@ SqliteStore::OpenOutcome SqliteStore::openFile(Values& into, std::string& error)
     if (rc != SQLITE_ROW) return sqlError("journal mode", rc);
     if (modeName != "wal") {
         // Still a working record, only without the journal's protection against a kill.
-        std::fprintf(stderr, "pelmo store: %s: the file system refused WAL mode (journal mode is %s)\n", path_.c_str(), modeName.c_str());
+        tell(StoreNotice::noJournal, path_, path_ + ": the file system refused WAL mode (journal mode is " + modeName + ")");
     }
 
     char* execError = nullptr;
@@ -604,7 +760,8 @@ SqliteStore::OpenOutcome SqliteStore::openFile(Values& into, std::string& error)
         if (rc != SQLITE_OK) return sqlError("preparing the statements", rc);
     }
 
-    rc = load(into);
+    unreadable_.clear();
+    rc = load(into, &unreadable_);
     if (rc != SQLITE_OK) return sqlError("reading the values", rc);
     sqlite3_wal_hook(
         db_,
@@ -619,7 +776,7 @@ SqliteStore::OpenOutcome SqliteStore::openFile(Values& into, std::string& error)
     return OpenOutcome::ok;
 }
 
-int SqliteStore::load(Values& into) {
+int SqliteStore::load(Values& into, std::vector<Unreadable>* unreadable) {
     sqlite3_stmt* s = stmts_->selectAll;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -677,8 +834,7 @@ int SqliteStore::load(Values& into) {
             why = "has an unknown type tag";
         }
         if (!value) {
-            std::fprintf(stderr, "pelmo store: %s: key \"%s\" with tag \"%s\": the value \"%s\" %s; it is read as text\n", path_.c_str(),
-                         shortened(key).c_str(), shortened(tag).c_str(), shortened(payload).c_str(), why.c_str());
+            if (unreadable) unreadable->push_back({key, shortened(tag), shortened(payload), why});
             value = std::move(payload);
         }
         into.insert_or_assign(std::move(key), std::move(*value));
@@ -771,50 +927,41 @@ bool SqliteStore::writeEntry(const std::string& key, const Entry& entry) {
     return rc == SQLITE_DONE;
 }
 
-void SqliteStore::reportFlushFailure(const char* step, int rc) {
-    if (!lastFlushFailed_) {
-        std::fprintf(stderr, "pelmo store: %s: flush failed at %s: %s; the changes stay in memory and saving is retried\n", path_.c_str(),
-                     step, sqlite3_errmsg(db_));
+void SqliteStore::refuse(const char* step, const std::string* key, int rc) {
+    // A lasting failure is told once, when saving stops; the steady state of a full disk builds no
+    // message on every save.
+    if (health_ == Health::writing) {
+        trouble_ = sqlite3_errmsg(db_);
+        const std::string where = key ? "writing key \"" + shortened(*key) + "\"" : std::string(step);
+        tell(StoreNotice::saveRefused, path_,
+             path_ + ": flush failed at " + where + ": " + trouble_ + "; the changes stay in memory and saving is retried");
     }
-    lastFlushFailed_ = true;
-    lastFlushError_ = rc;
     if (!sqlite3_get_autocommit(db_)) {
         sqlite3_step(stmts_->rollback);
         sqlite3_reset(stmts_->rollback);
     }
+    enter(Health::refused);
     // A full disk may be the journal's doing: folding it back lets the next save reuse its space.
     if (isFull(rc) && worker_) worker_->requestCheckpoint();
 }
 
-bool SqliteStore::flush() {
-    if (db_ == nullptr) {
-        if (!environmentFailed_ || gaveUp_) return false;
-        if (reconnectCountdown_ > 0) {
-            --reconnectCountdown_;
-            return false;
-        }
-        reconnectCountdown_ = RECONNECT_EVERY_FLUSHES - 1;
-        if (!reconnect()) return false;
-    }
-    if (dirtyCount_ == 0) return true;
-
+bool SqliteStore::writeDirty() {
     int rc = sqlite3_step(stmts_->begin);
     sqlite3_reset(stmts_->begin);
     if (rc != SQLITE_DONE) {
-        reportFlushFailure("begin", rc);
+        refuse("begin", nullptr, rc);
         return false;
     }
     for (const auto& [key, entry] : entries_) {
         if (entry.dirty && !writeEntry(key, entry)) {
-            std::string step = "writing key \"" + shortened(key) + "\"";
-            reportFlushFailure(step.c_str(), sqlite3_errcode(db_));
+            refuse(nullptr, &key, sqlite3_errcode(db_));
             return false;
         }
     }
     rc = sqlite3_step(stmts_->commit);
     sqlite3_reset(stmts_->commit);
     if (rc != SQLITE_DONE) {
-        reportFlushFailure("commit", rc);
+        refuse("commit", nullptr, rc);
         return false;
     }
 
@@ -826,9 +973,12 @@ bool SqliteStore::flush() {
             ++it;
     }
     dirtyCount_ = 0;
-    if (lastFlushFailed_) std::fprintf(stderr, "pelmo store: %s: saving works again; everything is saved\n", path_.c_str());
-    lastFlushFailed_ = false;
-    lastFlushError_ = 0;
+    lastSaved_ = std::time(nullptr);
+    if (health_ != Health::writing) {
+        tell(StoreNotice::savingAgain, path_, path_ + ": saving works again; everything is saved");
+        trouble_.clear();
+        enter(Health::writing);
+    }
     if (journalPages_ > JOURNAL_PAGES_MAX) {
         std::unique_lock<std::mutex> file;
         if (worker_) file = std::unique_lock<std::mutex>(worker_->fileMutex());
@@ -848,10 +998,29 @@ bool SqliteStore::flush() {
     return true;
 }
 
+bool SqliteStore::flush() {
+    switch (health_) {
+        case Health::memoryOnly: return false;
+        case Health::closedRead:
+        case Health::closedUnread:
+            // Opening is slow next to a save: tried every few saves only.
+            if (flushesUntilReopen_ > 0) {
+                --flushesUntilReopen_;
+                return false;
+            }
+            flushesUntilReopen_ = RECONNECT_EVERY_FLUSHES - 1;
+            if (!reopen()) return false;
+            return writeDirty();
+        case Health::refused: return writeDirty();
+        case Health::writing: return dirtyCount_ == 0 || writeDirty();
+    }
+    return false;
+}
+
 void SqliteStore::checkpoint() {
     if (db_ == nullptr) {
         // One more try to write what could not be written, as the app goes away or ends.
-        reconnectCountdown_ = 0;
+        flushesUntilReopen_ = 0;
         flush();
         if (db_ == nullptr) return;
     }
@@ -862,17 +1031,28 @@ void SqliteStore::checkpoint() {
         int rc = sqlite3_step(s);
         bool blocked = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
         if (rc != SQLITE_ROW) {
-            std::fprintf(stderr, "pelmo store: %s: checkpoint failed: %s\n", path_.c_str(), sqlite3_errmsg(db_));
+            tell(StoreNotice::checkpointFailed, path_, path_ + ": checkpoint failed: " + sqlite3_errmsg(db_));
         } else if (blocked) {
-            std::fprintf(stderr, "pelmo store: %s: checkpoint incomplete, another connection is reading; the journal is folded in later\n",
-                         path_.c_str());
+            tell(StoreNotice::checkpointFailed, path_,
+                 path_ + ": checkpoint incomplete, another connection is reading; the journal is folded in later");
         }
         sqlite3_reset(s);
     };
     once();
     // A save refused for want of space gets its space from the checkpoint: save again, then fold
     // that save in too.
-    if (lastFlushFailed_ && dirtyCount_ > 0 && flush()) once();
+    if (health_ == Health::refused && flush()) once();
+}
+
+void SqliteStore::visitBackups(const std::function<bool(const BackupView&)>& visit) const {
+    if (path_.empty()) return;
+    StoreBackups backups(path_);
+    for (const StoreBackups::Entry& b : backups.list()) {
+        std::string error;
+        auto values = readFile(b.path, error);
+        if (!values) continue;
+        if (!visit(BackupView{b.name, StoreBackups::readable(b.stamp), *values})) return;
+    }
 }
 
 bool SqliteStore::backup(const std::string& kind) {
@@ -886,7 +1066,7 @@ bool SqliteStore::backup(const std::string& kind) {
         made = backups.take(db_, kind, error);
     }
     if (made.empty()) {
-        std::fprintf(stderr, "pelmo store: cannot write a backup into %s (%s)\n", backups.folder().c_str(), error.c_str());
+        tell(StoreNotice::backupFailed, backups.folder(), "cannot write a backup into " + backups.folder() + " (" + error + ")");
         return false;
     }
     backups.rotate(options_);

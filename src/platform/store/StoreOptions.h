@@ -7,6 +7,7 @@
 namespace pelmo {
 
 class KeyValueStore;
+class NoticeSink;
 
 // What the owner of a record tells the store about it, beyond its folder and name. The store knows
 // no game keys: these say which key marks a record as a real one and how to describe its contents
@@ -28,6 +29,8 @@ struct StoreOptions {
     std::size_t maxBackupBytes = 16u << 20;
     // A passive checkpoint off the game thread every this many saves keeps the journal small.
     std::size_t checkpointEveryFlushes = 16;
+    // Where the store says what it met and did (StoreNotice); null: standard error.
+    NoticeSink* notices = nullptr;
 };
 
 }  // namespace pelmo

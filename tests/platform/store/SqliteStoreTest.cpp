@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/Notice.h"
 #include "platform/store/SqliteMemory.h"
 #include "StoreFiles.h"
 #include "support/TempDir.h"
@@ -58,6 +59,12 @@ bool isDatedAsideName(const std::string& name) {
         if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
     }
     return true;
+}
+
+StoreOptions toldTo(RecordingNotices& notices) {
+    StoreOptions o;
+    o.notices = &notices;
+    return o;
 }
 
 IntArray floors13() {
@@ -196,31 +203,38 @@ TEST(SqliteStore, OnlyFlushedChangesReachTheDisk) {
 
 TEST(SqliteStore, FlushRefusedWhileAnotherConnectionWritesKeepsChanges) {
     TempDir dir;
-    auto store = SqliteStore::open(dir.path(), "pelmo");
+    RecordingNotices notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
+    std::vector<SaveState> seen;
+    store->watchSaveState([&](SaveState s) { seen.push_back(s); });
     store->set("a", std::int32_t{1});
     ASSERT_TRUE(store->flush());
+    EXPECT_EQ(store->saveState(), SaveState::saving);
     store->set("a", std::int32_t{2});
 
     auto other = std::make_unique<RawDb>(dir.file("pelmo.db"));
     other->exec("BEGIN IMMEDIATE");
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(store->flush());
     EXPECT_FALSE(store->flush());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("flush failed at begin"), std::string::npos) << err;
-    EXPECT_EQ(err.find("flush failed", err.find("flush failed") + 1), std::string::npos) << "a lasting failure is told once: " << err;
+    EXPECT_EQ(store->health(), SqliteStore::Health::refused);
+    EXPECT_EQ(notices.count(StoreNotice::saveRefused), 1u) << "a lasting failure is told once: " << notices.printed();
+    EXPECT_NE(notices.first(StoreNotice::saveRefused).text.find("at begin"), std::string::npos) << notices.printed();
     EXPECT_EQ(store->get("a"), StoreValue(std::int32_t{2}));
     other->exec("ROLLBACK");
     other.reset();
 
     EXPECT_TRUE(store->flush());
+    EXPECT_EQ(store->health(), SqliteStore::Health::writing);
+    EXPECT_EQ(notices.count(StoreNotice::savingAgain), 1u) << notices.printed();
+    EXPECT_EQ(seen, (std::vector<SaveState>{SaveState::notSaving, SaveState::saving})) << "the watcher sees each change once";
     store = SqliteStore::open(dir.path(), "pelmo");
     EXPECT_EQ(store->get("a"), StoreValue(std::int32_t{2}));
 }
 
 TEST(SqliteStore, FlushFailingHalfwayWritesNothingAndKeepsAllChanges) {
     TempDir dir;
-    auto store = SqliteStore::open(dir.path(), "pelmo");
+    RecordingNotices notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
     {
         RawDb raw(dir.file("pelmo.db"));
         // Keys are written in order, so "a" is in the transaction before "b" is refused.
@@ -228,10 +242,9 @@ TEST(SqliteStore, FlushFailingHalfwayWritesNothingAndKeepsAllChanges) {
     }
     store->set("a", IntArray{1, 2});
     store->set("b", IntArray{3});
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(store->flush());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("writing key \"b\": no b"), std::string::npos) << err;
+    const Notice refused = notices.first(StoreNotice::saveRefused);
+    EXPECT_NE(refused.text.find("\"b\": no b"), std::string::npos) << "the key and SQLite's reason: " << notices.printed();
     {
         RawDb raw(dir.file("pelmo.db"));
         EXPECT_EQ(raw.scalar("SELECT count(*) FROM kv"), "0");
@@ -256,6 +269,37 @@ TEST(SqliteStore, CheckpointEmptiesTheJournal) {
     EXPECT_EQ(fs::file_size(dir.file("pelmo.db-wal")), 0u);
     RawDb raw(dir.file("pelmo.db"));
     EXPECT_EQ(raw.scalar("SELECT value FROM kv WHERE key='floors'"), "[19,19,19,19,19,19,19,19,19,19,19,19,19]");
+}
+
+// What the record jobs read while a game plays: the game's newest saves, still in its journal.
+TEST(SqliteStore, ReadingAFileAnotherConnectionWritesSeesItsJournal) {
+    TempDir dir;
+    StoreOptions options;
+    options.checkpointEveryFlushes = 0;
+    auto game = SqliteStore::open(dir.path(), "pelmo", options);
+    game->set("money", 1.0);
+    ASSERT_TRUE(game->flush());
+    game->checkpoint();
+    for (int i = 2; i <= 5; ++i) {
+        game->set("money", static_cast<double>(i));
+        ASSERT_TRUE(game->flush());
+    }
+    ASSERT_GT(fs::file_size(dir.file("pelmo.db-wal")), 0u) << "the newest saves are in the journal only";
+    std::string error;
+    auto values = SqliteStore::readFile(dir.file("pelmo.db"), error);
+    ASSERT_TRUE(values) << error;
+    EXPECT_EQ(values->at("money"), StoreValue(5.0));
+    game->set("money", 6.0);
+    EXPECT_TRUE(game->flush()) << "the reader left the writer free";
+
+    // A closed record's copy, without a journal beside it, is read without making one.
+    game.reset();
+    fs::copy_file(dir.file("pelmo.db"), dir.file("copy.db"));
+    values = SqliteStore::readFile(dir.file("copy.db"), error);
+    ASSERT_TRUE(values) << error;
+    EXPECT_EQ(values->at("money"), StoreValue(6.0));
+    EXPECT_FALSE(fs::exists(dir.file("copy.db-wal")));
+    EXPECT_FALSE(fs::exists(dir.file("copy.db-shm")));
 }
 
 TEST(SqliteStore, MakesTheFolderWithItsParents) {
@@ -308,21 +352,25 @@ TEST(SqliteStore, HandEditedRowsReadAsTheirTypeOrAsText) {
             raw.exec("INSERT INTO kv VALUES('k" + std::to_string(n++) + "', '" + c.tag + "', " + c.sqlValue + ")");
         }
     }
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo");
-    std::string err = testing::internal::GetCapturedStderr();
+    RecordingNotices notices;
+    StoreOptions options = toldTo(notices);
+    auto store = SqliteStore::open(dir.path(), "pelmo", options);
     ASSERT_TRUE(store->onDisk());
+    const std::vector<Notice> told = notices.all();
     int n = 0;
+    std::size_t unreadable = 0;
     for (const Case& c : cases) {
         std::string key = "k" + std::to_string(n++);
         auto got = store->get(key);
         EXPECT_TRUE(got && sameValue(*got, c.expected))
             << c.tag << " " << c.sqlValue << ": got " << describe(got) << ", wanted " << describe(c.expected);
         bool readable = !std::holds_alternative<std::string>(c.expected);
-        bool told = err.find("key \"" + key + "\"") != std::string::npos;
-        EXPECT_EQ(told, !readable) << key << " (" << c.tag << " " << c.sqlValue << ") needs a message exactly when it is unreadable:\n"
-                                   << err;
+        unreadable += !readable;
+        bool named = std::any_of(told.begin(), told.end(), [&](const Notice& t) { return t.is(StoreNotice::unreadableValue) && t.subject == key; });
+        EXPECT_EQ(named, !readable) << key << " (" << c.tag << " " << c.sqlValue << ") is named exactly when it is unreadable:\n"
+                                    << notices.printed();
     }
+    EXPECT_EQ(told.size(), unreadable) << notices.printed();
     EXPECT_TRUE(brokenFiles(dir.path()).empty());
 }
 
@@ -376,9 +424,9 @@ TEST(SqliteStore, UnusableRecordIsMovedAsideAndReplaced) {
         const std::string journal(100, 'j');  // not a valid journal; it must go along untouched
         writeBytes(dir.file("pelmo.db-wal"), journal);
 
-        testing::internal::CaptureStderr();
-        auto store = SqliteStore::open(dir.path(), "pelmo");
-        std::string err = testing::internal::GetCapturedStderr();
+        RecordingNotices notices;
+        auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
+        const std::string err = notices.printed();
         ASSERT_TRUE(store->onDisk()) << err;
         EXPECT_TRUE(store->keys().empty());
 
@@ -392,9 +440,9 @@ TEST(SqliteStore, UnusableRecordIsMovedAsideAndReplaced) {
         // Compared as booleans: a failure would otherwise print kilobytes of page bytes.
         EXPECT_TRUE(readBytes(dir.file(moved)) == bytes) << "the old record must be kept as it was";
         EXPECT_TRUE(readBytes(dir.file(moved + "-wal")) == journal) << "its journal must go along untouched";
-        EXPECT_NE(err.find(dir.file("pelmo.db") + " was unusable"), std::string::npos) << err;
-        EXPECT_NE(err.find(dir.file(moved)), std::string::npos) << err;
-        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(notices.count(StoreNotice::movedAside), 1u) << err;
+        EXPECT_EQ(notices.first(StoreNotice::movedAside).subject, dir.file(moved)) << err;
+        EXPECT_NE(notices.first(StoreNotice::movedAside).text.find(c.reason), std::string::npos) << "SQLite's reason is passed on: " << err;
 
         store->set("fresh", std::int32_t{1});
         EXPECT_TRUE(store->flush());
@@ -422,13 +470,14 @@ TEST(SqliteStore, AnotherProgramsDatabaseIsLeftUntouchedAndTheRecordGoesBesideIt
             raw.exec(c.sql);
         }
         const std::string before = readBytes(dir.file("pelmo.db"));
-        testing::internal::CaptureStderr();
-        auto store = SqliteStore::open(dir.path(), "pelmo");
-        std::string err = testing::internal::GetCapturedStderr();
+        RecordingNotices notices;
+        auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
+        const std::string err = notices.printed();
         ASSERT_TRUE(store->onDisk()) << err;
         EXPECT_EQ(store->path(), dir.file("pelmo-2.db"));
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_NE(err.find("another program's database"), std::string::npos) << err;
+        ASSERT_EQ(notices.count(StoreNotice::foreignDatabase), 1u) << err;
+        EXPECT_EQ(notices.first(StoreNotice::foreignDatabase).subject, dir.file("pelmo.db")) << err;
+        EXPECT_NE(notices.first(StoreNotice::foreignDatabase).text.find(c.message), std::string::npos) << "what made it foreign: " << err;
         EXPECT_TRUE(brokenFiles(dir.path()).empty());
         store->set("money", 3.0);
         ASSERT_TRUE(store->flush());
@@ -446,12 +495,13 @@ TEST(SqliteStore, AFolderInPlaceOfTheRecordIsLeftAlone) {
     TempDir dir;
     fs::create_directory(dir.file("pelmo.db"));
     writeBytes(dir.file("pelmo.db/inside"), "kept");
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo");
-    std::string err = testing::internal::GetCapturedStderr();
+    RecordingNotices notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
+    const std::string err = notices.printed();
     EXPECT_FALSE(store->onDisk()) << err;
-    EXPECT_NE(err.find("a folder is where the file should be"), std::string::npos) << err;
-    EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
+    EXPECT_EQ(store->health(), SqliteStore::Health::closedUnread);
+    ASSERT_EQ(notices.count(StoreNotice::cannotReadNow), 1u) << err;
+    EXPECT_NE(notices.first(StoreNotice::cannotReadNow).text.find("a folder is where the file should be"), std::string::npos) << err;
     EXPECT_TRUE(brokenFiles(dir.path()).empty()) << err;
     EXPECT_EQ(readBytes(dir.file("pelmo.db/inside")), "kept");
 }
@@ -487,11 +537,12 @@ TEST(SqliteStore, LockedRecordIsLeftAloneAndValuesStayInMemory) {
     RawDb holder(dir.file("pelmo.db"));
     holder.exec("PRAGMA locking_mode=EXCLUSIVE");
     holder.exec("BEGIN EXCLUSIVE");
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo");
-    std::string err = testing::internal::GetCapturedStderr();
+    RecordingNotices notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
     EXPECT_FALSE(store->onDisk());
-    EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
+    EXPECT_EQ(store->saveState(), SaveState::notSaving);
+    EXPECT_EQ(notices.count(StoreNotice::cannotWriteNow) + notices.count(StoreNotice::cannotReadNow), 1u) << notices.printed();
+    EXPECT_EQ(notices.all().size(), 1u) << notices.printed();
     EXPECT_TRUE(brokenFiles(dir.path()).empty());
     holder.exec("COMMIT");
     EXPECT_EQ(holder.scalar("SELECT value FROM kv WHERE key='money'"), "12.5");
@@ -513,12 +564,14 @@ TEST(SqliteStore, WithoutAnyFileValuesLiveInMemoryAndFlushFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir + " " + c.name);
-        testing::internal::CaptureStderr();
-        auto store = SqliteStore::open(c.dir, c.name);
-        std::string err = testing::internal::GetCapturedStderr();
+        RecordingNotices notices;
+        auto store = SqliteStore::open(c.dir, c.name, toldTo(notices));
+        const std::string err = notices.printed();
         EXPECT_FALSE(store->onDisk());
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_NE(err.find("memory only"), std::string::npos) << err;
+        EXPECT_EQ(store->health(), SqliteStore::Health::memoryOnly);
+        EXPECT_EQ(store->saveState(), SaveState::notSaving);
+        ASSERT_EQ(notices.count(StoreNotice::memoryOnly), 1u) << err;
+        EXPECT_NE(notices.first(StoreNotice::memoryOnly).text.find(c.message), std::string::npos) << "why: " << err;
         store->set("a", IntArray{1});
         store->set("b", 2.0);
         store->remove("b");
@@ -526,7 +579,26 @@ TEST(SqliteStore, WithoutAnyFileValuesLiveInMemoryAndFlushFails) {
         EXPECT_EQ(store->keys(), std::vector<std::string>{"a"});
         EXPECT_FALSE(store->flush());
         store->checkpoint();
+        store.reset();
+        EXPECT_EQ(notices.count(StoreNotice::unsavedAtClose), 1u) << "what was lost is told at the end: " << notices.printed();
     }
+}
+
+TEST(SqliteStore, ARecordFullOfUnreadableRowsIsToldInAFewLines) {
+    TempDir dir;
+    SqliteStore::open(dir.path(), "pelmo").reset();
+    {
+        RawDb raw(dir.file("pelmo.db"));
+        raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                 "INSERT INTO kv SELECT 'k' || i, 'int', 'x' FROM n");
+    }
+    RecordingNotices notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", toldTo(notices));
+    EXPECT_EQ(store->keys().size(), 5000u);
+    const auto told = notices.all();
+    ASSERT_EQ(told.size(), 33u) << "32 named and one line for the rest";
+    EXPECT_TRUE(told.back().subject.empty());
+    EXPECT_NE(told.back().text.find("4968 more"), std::string::npos) << told.back().text;
 }
 
 }  // namespace

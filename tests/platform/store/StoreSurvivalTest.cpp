@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "StoreFiles.h"
+#include "platform/core/Notice.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/store/StoreBackups.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -26,6 +28,7 @@ namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SmallDisk;
 using test::TempDir;
 
 constexpr std::uintmax_t MIB = 1024 * 1024;
@@ -148,7 +151,7 @@ TEST(StoreEnvironment, TroubleAroundTheFileNeverMovesTheRecordAsideAndItsValuesA
         const char* name;
         // Sets the trouble up on a folder holding a good record; answers what undoes it.
         std::function<std::function<void()>(const std::string& dir)> make;
-        const char* message;
+        bool told;  // whether opening says the record is left as it is (a lock held elsewhere may pass at once)
     };
     const Case cases[] = {
         {"a folder in place of the journal",
@@ -157,14 +160,14 @@ TEST(StoreEnvironment, TroubleAroundTheFileNeverMovesTheRecordAsideAndItsValuesA
              fs::create_directory(dir + "/pelmo.db-wal");
              return std::function<void()>([dir] { fs::remove(dir + "/pelmo.db-wal"); });
          },
-         "left as it is"},
+         true},
         {"a read-only folder",
          [](const std::string& dir) {
              auto ro = std::make_shared<ReadOnly>(dir);
              if (!ro->ok()) return std::function<void()>();
              return std::function<void()>([ro]() mutable { ro.reset(); });
          },
-         "left as it is"},
+         true},
         {"a lock held by another program",
          [](const std::string& dir) {
              auto holder = std::make_shared<RawDb>(dir + "/pelmo.db");
@@ -175,7 +178,7 @@ TEST(StoreEnvironment, TroubleAroundTheFileNeverMovesTheRecordAsideAndItsValuesA
                  holder.reset();
              });
          },
-         ""},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,13 +193,17 @@ TEST(StoreEnvironment, TroubleAroundTheFileNeverMovesTheRecordAsideAndItsValuesA
             ADD_FAILURE() << "could not set the trouble up";
             continue;
         }
-        testing::internal::CaptureStderr();
-        auto store = SqliteStore::open(dir.path(), "pelmo", gameOptions());
-        std::string err = testing::internal::GetCapturedStderr();
+        RecordingNotices notices;
+        StoreOptions options = gameOptions();
+        options.notices = &notices;
+        auto store = SqliteStore::open(dir.path(), "pelmo", options);
+        std::string err = notices.printed();
         EXPECT_EQ(store->get("money"), StoreValue(4321.0)) << err;
         EXPECT_EQ(store->get("other"), StoreValue(1.0)) << err;
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(err.find("moved"), std::string::npos) << err;
+        if (c.told) {
+            EXPECT_EQ(notices.count(StoreNotice::cannotWriteNow), 1u) << err;
+        }
+        EXPECT_EQ(notices.count(StoreNotice::movedAside) + notices.count(StoreNotice::restoredBackup), 0u) << err;
         EXPECT_TRUE(brokenFiles(dir.path()).empty());
 
         // Once the trouble is gone, the whole state goes to disk.
@@ -225,36 +232,6 @@ TEST(StoreEnvironment, AReadOnlyFileIsLeftAlone) {
     EXPECT_TRUE(brokenFiles(dir.path()).empty());
     chmod(dir.file("pelmo.db").c_str(), 0644);
 }
-
-// A small tmpfs of its own, where the disk can really be filled; skipped where mounting is refused.
-class SmallDisk {
-public:
-    explicit SmallDisk(std::size_t bytes) {
-        std::string opts = "size=" + std::to_string(bytes);
-        mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, opts.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& path() const { return dir_.path(); }
-    // Fills what is left with one file, keeping `spare` bytes free.
-    void fill(std::size_t spare = 0) {
-        std::ofstream out(dir_.path() + "/filler", std::ios::binary);
-        std::string block(4096, 'f');
-        std::error_code ec;
-        for (;;) {
-            auto space = fs::space(dir_.path(), ec);
-            if (ec || space.available <= spare + block.size()) break;
-            if (!out.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) break;
-        }
-    }
-    void freeSpace() { fs::remove(dir_.path() + "/filler"); }
-
-private:
-    TempDir dir_;
-    bool mounted_ = false;
-};
 
 TEST(StoreDisk, AFullDiskAtStartLeavesTheRecordAndItsPiecesOnceSpaceReturns) {
     SmallDisk disk(1 * MIB);
@@ -304,6 +281,60 @@ TEST(StoreDisk, ANearlyFullDiskLosesNoSaveOverACleanExit) {
     ASSERT_TRUE(refused) << "the disk never filled";
     store = quietOpen(disk.path(), options);
     EXPECT_EQ(store->get("tapCount"), StoreValue(std::int32_t{last})) << err;
+}
+
+TEST(StoreDisk, ADiskThatStaysFullToTheEndSaysWhatWasNotSavedAndWhereTheRecordIs) {
+    SmallDisk disk(1 * MIB);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    makeRecord(disk.path(), 777);
+    RecordingNotices notices;
+    StoreOptions options = gameOptions();
+    options.notices = &notices;
+    auto store = SqliteStore::open(disk.path(), "pelmo", options);
+    std::vector<SaveState> seen;
+    store->watchSaveState([&](SaveState s) { seen.push_back(s); });
+    disk.fill();
+    for (int g = 1; g <= 50; ++g) {
+        writeLikeTheGame(*store, g);
+        EXPECT_FALSE(store->flush());
+    }
+    EXPECT_EQ(store->saveState(), SaveState::notSaving);
+    EXPECT_EQ(seen, std::vector<SaveState>{SaveState::notSaving}) << "told once, not at every refused save";
+    EXPECT_EQ(notices.count(StoreNotice::saveRefused), 1u) << notices.printed();
+    store->checkpoint();  // as at exit
+    EXPECT_EQ(notices.count(StoreNotice::unsavedAtClose), 0u) << "said only when the record closes";
+    store.reset();
+
+    ASSERT_EQ(notices.count(StoreNotice::unsavedAtClose), 1u) << notices.printed();
+    const Notice lost = notices.first(StoreNotice::unsavedAtClose);
+    EXPECT_EQ(lost.subject, disk.path() + "/pelmo.db") << "where the record is";
+    EXPECT_NE(lost.text.find("50025 pieces"), std::string::npos) << "what the game held: " << lost.text;
+    EXPECT_NE(lost.text.find("full"), std::string::npos) << "why: " << lost.text;
+    disk.freeSpace();
+    store = quietOpen(disk.path(), options);
+    EXPECT_EQ(store->get("money"), StoreValue(777.0)) << "the record keeps the last save";
+}
+
+TEST(StoreDisk, AFullDiskThatFreesUpInPlayComesBackToSaving) {
+    SmallDisk disk(1 * MIB);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    makeRecord(disk.path(), 1);
+    RecordingNotices notices;
+    StoreOptions options = gameOptions();
+    options.notices = &notices;
+    auto store = SqliteStore::open(disk.path(), "pelmo", options);
+    std::vector<SaveState> seen;
+    store->watchSaveState([&](SaveState s) { seen.push_back(s); });
+    disk.fill();
+    writeLikeTheGame(*store, 2);
+    EXPECT_FALSE(store->flush());
+    disk.freeSpace();
+    writeLikeTheGame(*store, 3);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(seen, (std::vector<SaveState>{SaveState::notSaving, SaveState::saving}));
+    EXPECT_EQ(notices.count(StoreNotice::savingAgain), 1u) << notices.printed();
+    store.reset();
+    EXPECT_EQ(notices.count(StoreNotice::unsavedAtClose), 0u) << notices.printed();
 }
 
 TEST(StoreBackups, StartAndPlayCopiesAreRotatedWithOneADay) {
@@ -392,17 +423,20 @@ TEST(StoreRecovery, ABrokenOrEmptiedRecordComesBackFromTheNewestGoodBackup) {
         fs::remove(dir.file("pelmo.db-wal"));
         fs::remove(dir.file("pelmo.db-shm"));
         c.damage(dir.path());
-        testing::internal::CaptureStderr();
-        auto store = SqliteStore::open(dir.path(), "pelmo", gameOptions());
-        std::string err = testing::internal::GetCapturedStderr();
+        RecordingNotices notices;
+        StoreOptions options = gameOptions();
+        options.notices = &notices;
+        auto store = SqliteStore::open(dir.path(), "pelmo", options);
+        const std::string err = notices.printed();
         EXPECT_TRUE(store->onDisk()) << err;
         EXPECT_EQ(store->get("money"), StoreValue(200.0)) << err;
-        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        EXPECT_NE(err.find("restored the backup"), std::string::npos) << err;
-        EXPECT_NE(err.find("(200 pieces)"), std::string::npos) << err;
+        ASSERT_EQ(notices.all().size(), 1u) << "one notice: " << err;
+        const Notice restored = notices.first(StoreNotice::restoredBackup);
+        EXPECT_NE(restored.text.find(c.reason), std::string::npos) << err;
+        EXPECT_NE(restored.text.find("(200 pieces)"), std::string::npos) << "what the backup holds: " << err;
+        const auto backups = StoreBackups(dir.file("pelmo.db")).list();
+        EXPECT_TRUE(std::any_of(backups.begin(), backups.end(), [&](const auto& b) { return b.path == restored.subject; })) << err;
         EXPECT_EQ(brokenFiles(dir.path()).size(), 1u) << "the damaged file is kept aside";
-        std::string ours = err.substr(std::min(err.size(), err.find("pelmo store:")));
-        EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1) << "one line: " << err;
     }
 }
 
@@ -424,11 +458,12 @@ TEST(StoreRecovery, ABrokenBackupIsSkippedForTheOneBefore) {
     writeBytes(dir.file("pelmo.db"), "garbage too");
     fs::remove(dir.file("pelmo.db-wal"));
     fs::remove(dir.file("pelmo.db-shm"));
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo", gameOptions());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store->get("money"), StoreValue(100.0)) << err;
-    EXPECT_NE(err.find("cannot be used"), std::string::npos) << err;
+    RecordingNotices notices;
+    StoreOptions options = gameOptions();
+    options.notices = &notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", options);
+    EXPECT_EQ(store->get("money"), StoreValue(100.0)) << notices.printed();
+    EXPECT_GE(notices.count(StoreNotice::backupUnusable), 2u) << notices.printed();
 }
 
 TEST(StoreMessages, BinaryBytesInAValueAreShownEscapedOnOneLine) {
@@ -438,13 +473,13 @@ TEST(StoreMessages, BinaryBytesInAValueAreShownEscapedOnOneLine) {
         raw.exec("CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, tag TEXT NOT NULL, value) WITHOUT ROWID");
         raw.exec("INSERT INTO kv VALUES('money', 'number', 'ab' || char(10) || char(1) || 'c')");
     }
-    testing::internal::CaptureStderr();
-    auto store = SqliteStore::open(dir.path(), "pelmo");
-    std::string err = testing::internal::GetCapturedStderr();
-    auto line = err.find("pelmo store:");
-    ASSERT_NE(line, std::string::npos) << err;
-    std::string message = err.substr(line, err.find('\n', line) - line);
-    EXPECT_NE(message.find("the value \"ab\\x0a\\x01c\" is not a number"), std::string::npos) << err;
+    RecordingNotices notices;
+    StoreOptions options;
+    options.notices = &notices;
+    auto store = SqliteStore::open(dir.path(), "pelmo", options);
+    const std::string message = notices.first(StoreNotice::unreadableValue).text;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_NE(message.find("the value \"ab\\x0a\\x01c\" is not a number"), std::string::npos) << notices.printed();
 }
 
 }  // namespace
