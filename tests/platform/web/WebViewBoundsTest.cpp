@@ -145,7 +145,7 @@ TEST_F(WebViewBounds, PicturesAreKeptAndDrawnUntilTheirBudgetIsSpent) {
     const unsigned colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
     std::string page = "<title>그림</title><body style=\"margin:0\">";
     for (int i = 0; i < 4; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".png";
+        const std::string name = std::string("p").append(std::to_string(i)).append(".png");
         http.serve(SITE + name, test::pictureBytes("png", 600, 600, colours[i]));
         page += "<img src=\"" + name + "\" width=\"100\" height=\"100\">";
     }
