@@ -199,6 +199,12 @@ void shape(std::string_view selector, std::vector<SelectorShape>& out) {
     }
     if (!any) return;
     const std::string_view part = last;
+    for (Pos k = 0; k < part.size(); ++k) {
+        if (part[k] != ':') continue;
+        const Pos from = k + 1 < part.size() && part[k + 1] == ':' ? k + 2 : k + 1;
+        if (startsWithNoCase(part, from, "before") && nameEnd(part, from) == from + 6) shape.boxes |= SelectorShape::BEFORE;
+        if (startsWithNoCase(part, from, "after") && nameEnd(part, from) == from + 5) shape.boxes |= SelectorShape::AFTER;
+    }
     const Pos tagEnd = nameEnd(part, 0);
     for (Pos k = 0; k < tagEnd; ++k) shape.tag += lower(part[k]);
     for (Pos k = tagEnd; k < part.size(); ++k) {

@@ -458,8 +458,6 @@ Result<PageSource> PageSource::prepare(std::string_view html, const std::vector<
     walk(html, output->document, w);
     gumbo_destroy_output(&options, output);
     if (!w.problem.empty()) return R::failure(w.problem);
-    if (w.styleSteps > L::MAX_STYLE_STEPS)
-        return R::failure("styling it takes " + std::to_string(w.styleSteps) + " steps, more than " + std::to_string(L::MAX_STYLE_STEPS));
     if (w.styleBytes > L::MAX_STYLE_BYTES)
         return R::failure("its CSS is " + std::to_string(w.styleBytes) + " bytes, more than " + std::to_string(L::MAX_STYLE_BYTES));
     if (w.tableCells > L::MAX_TABLE_CELLS)
@@ -469,7 +467,10 @@ Result<PageSource> PageSource::prepare(std::string_view html, const std::vector<
     page.elements_ = std::move(w.elements);
     for (int i = 0; i < static_cast<int>(page.elements_.size()); ++i) page.byTag_[page.elements_[i].tag].push_back(i);
     page.mostChildren_ = w.mostChildren;
-    page.styleSteps_ = w.styleSteps;
+    page.boxes_.assign(page.elements_.size(), 0);
+    page.styleSteps_ = w.styleSteps + page.boxSteps(master, page.boxes_) + page.boxSteps(w.selectors, page.boxes_);
+    if (page.styleSteps_ > L::MAX_STYLE_STEPS)
+        return R::failure("styling it takes " + std::to_string(page.styleSteps_) + " steps, more than " + std::to_string(L::MAX_STYLE_STEPS));
     page.styleBytes_ = w.styleBytes;
     page.selectorTries_ = page.selectorTries(master, false) + page.selectorTries(w.selectors, true);
     if (page.selectorTries_ > L::MAX_SELECTOR_TRIES)
@@ -479,35 +480,62 @@ Result<PageSource> PageSource::prepare(std::string_view html, const std::vector<
     return page;
 }
 
+// Calls `f` with the index of every element that the selector's last part may match (by its tag and
+// first class: more than match, never fewer).
+template <typename F>
+void PageSource::eachCandidate(const SelectorShape& s, F f) const {
+    const std::string wanted = lowerCase(s.firstClass);
+    auto one = [&](int i) {
+        const std::vector<std::string>& classes = elements_[i].classes;
+        if (wanted.empty() || std::find(classes.begin(), classes.end(), wanted) != classes.end()) f(i);
+    };
+    if (s.tag.empty()) {
+        for (int i = 0; i < static_cast<int>(elements_.size()); ++i) one(i);
+    } else if (auto it = byTag_.find(s.tag); it != byTag_.end()) {
+        for (int i : it->second) one(i);
+    }
+}
+
 double PageSource::selectorTries(const std::vector<SelectorShape>& selectors, bool ownTries) const {
     double total = 0;
-    static const std::vector<int> none;
     for (const SelectorShape& s : selectors) {
         // Every element is tried once (the default stylesheet's tries are part of an element's
         // styling steps); those its last part matches go on to search as its steps say.
         if (ownTries) total += static_cast<double>(elements_.size());
-        const std::string wanted = lowerCase(s.firstClass);
-        auto one = [&](const Element& e) {
-            if (wanted.empty() || std::find(e.classes.begin(), e.classes.end(), wanted) != e.classes.end())
-                total += tries(e.depth, s.descendants, s.siblings, mostChildren_) - 1;
-        };
-        if (s.tag.empty()) {
-            for (const Element& e : elements_) one(e);
-        } else {
-            auto it = byTag_.find(s.tag);
-            for (int i : it == byTag_.end() ? none : it->second) one(elements_[i]);
-        }
+        eachCandidate(s, [&](int i) { total += tries(elements_[i].depth, s.descendants, s.siblings, mostChildren_) - 1; });
         if (total > L::MAX_SELECTOR_TRIES) break;
     }
     return total;
 }
 
+long PageSource::boxSteps(const std::vector<SelectorShape>& selectors, std::vector<unsigned>& boxes) const {
+    long steps = 0;
+    for (const SelectorShape& s : selectors) {
+        if (!s.boxes) continue;
+        eachCandidate(s, [&](int i) {
+            // A box of its own, one level below the element.
+            for (unsigned box : {SelectorShape::BEFORE, SelectorShape::AFTER}) {
+                if (!(s.boxes & box) || (boxes[i] & box)) continue;
+                boxes[i] |= box;
+                steps += L::ELEMENT_STEPS + elements_[i].depth + 1;
+            }
+        });
+    }
+    return steps;
+}
+
 std::string PageSource::admitStylesheet(std::string_view css) {
     if (styleBytes_ + css.size() > L::MAX_STYLE_BYTES) return {};
-    const double more = selectorTries(CssText::selectors(css), true);
+    const std::vector<SelectorShape> selectors = CssText::selectors(css);
+    const double more = selectorTries(selectors, true);
     if (selectorTries_ + more > L::MAX_SELECTOR_TRIES) return {};
+    std::vector<unsigned> boxes = boxes_;
+    const long steps = boxSteps(selectors, boxes);
+    if (styleSteps_ + steps > L::MAX_STYLE_STEPS) return {};
     styleBytes_ += css.size();
     selectorTries_ += more;
+    styleSteps_ += steps;
+    boxes_ = std::move(boxes);
     return CssText::clampNumbers(css, L::MAX_CSS_NUMBER);
 }
 

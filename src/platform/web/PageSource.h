@@ -44,10 +44,16 @@ public:
     };
 
 private:
+    template <typename F>
+    void eachCandidate(const SelectorShape& s, F f) const;
     double selectorTries(const std::vector<SelectorShape>& selectors, bool ownTries) const;
+    // The styling steps of the ::before and ::after boxes `selectors` give elements whose `boxes`
+    // (one for each element, SelectorShape's bits) lack them; those are added to `boxes`.
+    long boxSteps(const std::vector<SelectorShape>& selectors, std::vector<unsigned>& boxes) const;
 
     std::string text_;
     std::vector<Element> elements_;
+    std::vector<unsigned> boxes_;  // the ::before and ::after boxes each element has
     std::unordered_map<std::string, std::vector<int>> byTag_;  // indices into elements_
     int mostChildren_ = 0;                                     // of any element, which bounds a '~' step's search
     long styleSteps_ = 0;

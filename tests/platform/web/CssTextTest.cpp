@@ -45,6 +45,7 @@ TEST(CssText, SelectorsAreShapedByTheirLastPartAndTheirSearchingSteps) {
     struct Shape {
         std::string tag, firstClass;
         int descendants, siblings;
+        unsigned boxes = 0;
         bool operator==(const Shape&) const = default;
     };
     struct Case {
@@ -65,6 +66,13 @@ TEST(CssText, SelectorsAreShapedByTheirLastPartAndTheirSearchingSteps) {
          {{"div", "", 3, 0}, {"y", "", 0, 0}}},
         {"@media print { @media screen { q r {} } } s{}", {{"r", "", 1, 0}, {"s", "", 0, 0}}},
         {"a { b: c } } } d { }", {{"a", "", 0, 0}, {"d", "", 0, 0}}},
+        // The boxes of ::before and ::after (or the old single colon), in the last part only.
+        {"p::before, *:AFTER, q:before:after {} a::after b {} c:before-x {}",
+         {{"p", "", 0, 0, SelectorShape::BEFORE},
+          {"", "", 0, 0, SelectorShape::AFTER},
+          {"q", "", 0, 0, SelectorShape::BEFORE | SelectorShape::AFTER},
+          {"b", "", 1, 0},
+          {"c", "", 0, 0}}},
         // Cut short: what came before counts, and the scan ends.
         {"a b { color: red", {{"b", "", 1, 0}}},
         {"@media screen { a b {", {{"b", "", 1, 0}}},
@@ -73,12 +81,12 @@ TEST(CssText, SelectorsAreShapedByTheirLastPartAndTheirSearchingSteps) {
     };
     for (const Case& c : cases) {
         std::vector<Shape> got;
-        for (const SelectorShape& s : CssText::selectors(c.css)) got.push_back({s.tag, s.firstClass, s.descendants, s.siblings});
+        for (const SelectorShape& s : CssText::selectors(c.css)) got.push_back({s.tag, s.firstClass, s.descendants, s.siblings, s.boxes});
         EXPECT_EQ(got.size(), c.shapes.size()) << c.css;
         if (got.size() != c.shapes.size()) continue;
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i], c.shapes[i]) << c.css << " #" << i << ": " << got[i].tag << "." << got[i].firstClass << " "
-                                           << got[i].descendants << "/" << got[i].siblings;
+                                           << got[i].descendants << "/" << got[i].siblings << " boxes " << got[i].boxes;
         }
     }
 }

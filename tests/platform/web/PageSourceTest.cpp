@@ -83,6 +83,10 @@ TEST(PageSource, PagesAtTheirBoundsLoadAndPastThemAreRefusedWithTheReason) {
          "parsing it takes more than"},
         {"text deep down", test::nestedPage("<div>", 200) + repeated(" 말", 2'000), "styling it takes"},
         {"as much text shallow", "<title>t</title>" + repeated(" 말", 2'000), nullptr},
+        // Every element given a ::before and an ::after box is three to style.
+        {"boxes before and after every element", "<style>*::before, *::after { content: 'x' }</style>" + test::flatPage(600),
+         "styling it takes"},
+        {"the same elements without them", "<style>* { color: red }</style>" + test::flatPage(600), nullptr},
         // litehtml matches `x div div div` by trying every three of an element's ancestors.
         {"a searching selector deep", "<style>x div div div { color: red }</style>" + test::nestedPage("<div>", 150),
          "matching its selectors"},
@@ -166,6 +170,15 @@ TEST(PageSource, StylesheetsThatComeLaterTakeWhatIsLeftOfTheBudgets) {
     const std::size_t bytes = page.styleBytes();
     EXPECT_EQ(page.admitStylesheet(std::string(L::MAX_STYLE_BYTES - bytes, ' ')), std::string(L::MAX_STYLE_BYTES - bytes, ' '));
     EXPECT_EQ(page.admitStylesheet(" "), "");
+
+    // Boxes before and after each of 600 paragraphs would take the styling past its steps.
+    auto wide = prepare(test::flatPage(600));
+    ASSERT_TRUE(wide) << wide.error();
+    const long steps = wide.value().styleSteps();
+    EXPECT_EQ(wide.value().admitStylesheet("*::before, *::after { content: 'x' }"), "");
+    EXPECT_EQ(wide.value().styleSteps(), steps);
+    EXPECT_EQ(wide.value().admitStylesheet("title::after { content: 'x' }"), "title::after { content: 'x' }");
+    EXPECT_GT(wide.value().styleSteps(), steps);
 }
 
 TEST(PageSource, TablesInTablesAreTooCostlyToLayOutWhateverMadeThem) {
