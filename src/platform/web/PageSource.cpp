@@ -470,7 +470,8 @@ Result<PageSource> PageSource::prepare(std::string_view html, const std::vector<
     page.boxes_.assign(page.elements_.size(), 0);
     page.styleSteps_ = w.styleSteps + page.boxSteps(master, page.boxes_) + page.boxSteps(w.selectors, page.boxes_);
     if (page.styleSteps_ > L::MAX_STYLE_STEPS)
-        return R::failure("styling it takes " + std::to_string(page.styleSteps_) + " steps, more than " + std::to_string(L::MAX_STYLE_STEPS));
+        return R::failure("styling it takes " + std::to_string(page.styleSteps_) + " steps, more than " +
+                          std::to_string(L::MAX_STYLE_STEPS));
     page.styleBytes_ = w.styleBytes;
     page.selectorTries_ = page.selectorTries(master, false) + page.selectorTries(w.selectors, true);
     if (page.selectorTries_ > L::MAX_SELECTOR_TRIES)

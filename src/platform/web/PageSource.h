@@ -53,7 +53,7 @@ private:
 
     std::string text_;
     std::vector<Element> elements_;
-    std::vector<unsigned> boxes_;  // the ::before and ::after boxes each element has
+    std::vector<unsigned> boxes_;                              // the ::before and ::after boxes each element has
     std::unordered_map<std::string, std::vector<int>> byTag_;  // indices into elements_
     int mostChildren_ = 0;                                     // of any element, which bounds a '~' step's search
     long styleSteps_ = 0;
