@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         {"CSS: 11 KB of rules, 90 paragraphs", stylePage(11'000, 90), {}},
         {"tables: 7 deep", tablePage(7, 1), {}},
         {"tables: 3 deep around 620 paragraphs", tablePage(3, 1) + test::repeated("<p>글</p>", 620), {}},
-        {"boxes: ::before and ::after, 400 paragraphs", "<style>*::before, *::after { content: '.' }</style>" + test::flatPage(400), {}},
+        {"boxes: ::before, ::after, 400 paragraphs", "<style>*::before, *::after { content: '.' }</style>" + test::flatPage(400), {}},
         {"everything at once", everythingPage(), {}},
         {"pictures: 1024 x 1024 and 16 tiny ones",
          picturesPage(),
