@@ -16,7 +16,11 @@
 #include "platform/device/AppDescriptor.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/net/RecordingHttpClient.h"
+#include "platform/web/LitehtmlWebView.h"
+#include "platform/web/PageLimits.h"
+#include "platform/web/Pages.h"
 #include "platform/web/RecordingBrowser.h"
+#include "platform/web/StreamedPng.h"
 #include "platform/web/WebView.h"
 #include "system/KoreaAD.h"
 #include "support/ContentServer.h"
@@ -597,6 +601,102 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.adZengamen->StartFlg, 1);
     EXPECT_EQ(pageRequests(h, p.adUrl), 0);
+}
+
+// --- Hostile pages ----------------------------------------------------------------------------
+
+// A content folder that serves `ad` as the full-screen ad's page and `panel` as the promotion
+// panel's, with other files beside them.
+struct Site {
+    test::TempDir dir;
+    Site(const std::string& ad, const std::string& panel) {
+        file(std::string(AD_PATH), ad);
+        file(std::string(PANEL_PATH), panel);
+    }
+    void file(const std::string& path, const std::string& bytes) {
+        std::filesystem::path f = dir.path() + path;
+        std::filesystem::create_directories(f.parent_path());
+        std::ofstream(f, std::ios::binary) << bytes;
+    }
+};
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in KiB.
+long statusKiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+TEST(HostilePages, NestedPagesAreLoadErrorsAndTheGamePlaysOn) {
+    struct Case {
+        const char* what;
+        std::string html;
+    } cases[] = {
+        {"20,000 nested divs", test::nestedPage("<div>", 20'000)},
+        {"100,000 nested divs", test::nestedPage("<div>", 100'000)},
+        {"30,000 nested tables", test::nestedPage("<table><tr><td>", 30'000)},
+        {"300 nested divs", test::nestedPage("<div>", 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Site site(c.html, c.html);
+        ContentServer server(site.dir.path());
+        GameHarness h(onServer(server, std::nullopt));
+        Main& m = h.main();
+        Zengamen& z = throughGate(h);
+        h.frames(2);
+        // The ad fails as any page that does not load: parked, and the ads resumed.
+        EXPECT_EQ(z.stat, 9);
+        EXPECT_EQ(z.adZengamen->ngFlg, 1);
+        EXPECT_EQ(z.x, Zengamen::PARK);
+        EXPECT_FALSE(z.adZengamen->webView);
+        EXPECT_TRUE(bannerRuns(h));
+        // The panel's page fails too: its loading indicator stays until the player closes it.
+        openPanel(h);
+        Appjisha& p = *m.ad_appJisha;
+        h.frames(3);
+        EXPECT_EQ(p.stat, 9);
+        EXPECT_EQ(p.adZengamen->ngFlg, 1);
+        EXPECT_TRUE(p.loading->visible);
+        EXPECT_LT(p.adZengamen->webView->area().bottom(), 0);
+        h.tap(*p.close_btn);
+        // The factory goes on producing, frame after frame.
+        const double before = m.money;
+        h.frames(48);
+        EXPECT_NEAR(m.money, before + 2 * m.mps, 1e-6);
+        EXPECT_TRUE(m.gameScene);
+    }
+}
+
+TEST(HostilePages, APictureHeavyAdShowsWithoutThePicturesPastTheBudget) {
+    // The probe's page: 40 tiny <img> tags that all show one small PNG of 4096 x 4096, each
+    // address its own, which once kept 64 MiB each, 2.7 GB in all.
+    Site site(test::picturePage("/img/huge.png", 40), "<title>패널</title><p>패널</p>");
+    site.file("/img/huge.png", test::streamedPng(4096, 4096, 0xff0000));
+    ContentServer server(site.dir.path());
+    GameHarness h(onServer(server, std::nullopt));
+    Main& m = h.main();
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
+    const long before = statusKiB("VmRSS");
+    Zengamen& z = throughGate(h);
+    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == 2; }));
+    auto* view = dynamic_cast<LitehtmlWebView*>(z.adZengamen->webView.get());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(framesUntil(h, [&] { return view->resourcesLoading() == 0; }));
+    EXPECT_EQ(pageRequests(h, z.adZengamen->adUrl), 1);
+    EXPECT_EQ(view->picturesKept(), 0);
+    EXPECT_EQ(view->pictureBytes(), 0u);
+    // Not one was decoded, even for a moment: one would take 64 MiB.
+    EXPECT_LT(statusKiB("VmHWM") - before, 48 * 1024);
+    // The ad stays up with its close button, and the game runs on under it.
+    const double money = m.money;
+    h.frames(24);
+    EXPECT_EQ(z.stat, 2);
+    EXPECT_TRUE(z.ad_waku->visible);
+    EXPECT_GT(m.money, money);
+    h.tap(*z.close_btn);
+    EXPECT_TRUE(bannerRuns(h));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Container.h"
+#include "platform/web/PageLimits.h"
 #include "platform/web/PageStyle.h"
 #include "platform/web/WebPictures.h"
 
@@ -113,8 +114,11 @@ void LitehtmlWebView::setArea(const Rect& stageArea) {
 void LitehtmlWebView::load(const std::string& url) {
     stop();
     location_ = url;
+    // A page longer than any page shown is cut off as it comes, and fails as a request.
+    HttpOptions page = options_;
+    page.maxBodyBytes = std::min(page.maxBodyBytes, PageLimits::MAX_SOURCE_BYTES);
     fetch_ = http_.get(
-        url, [this, url](const HttpResponse& r) { fetched(url, r); }, [this](const std::string& m) { failed(m); }, options_);
+        url, [this, url](const HttpResponse& r) { fetched(url, r); }, [this](const std::string& m) { failed(m); }, page);
 }
 
 void LitehtmlWebView::stop() {
@@ -131,7 +135,8 @@ void LitehtmlWebView::release() {
     detach();
     document_.reset();
     container_.startPage({});
-    source_.clear();
+    page_.reset();
+    sheetsFetched_ = 0;
     title_.clear();
     location_.clear();
     dirty_ = true;
@@ -143,8 +148,22 @@ void LitehtmlWebView::fetched(const std::string& url, const HttpResponse& respon
     stop();
     document_.reset();
     container_.startPage(url);
-    source_ = response.body;
-    read();
+    page_.reset();
+    sheetsFetched_ = 0;
+    title_.clear();
+    dirty_ = true;
+    // A page out of bounds fails as a page that did not come; its answer is not shown.
+    auto page = PageSource::prepare(response.body, style_->selectors());
+    std::string problem = page ? std::string() : page.error();
+    if (page) {
+        page_ = std::move(page.value());
+        problem = read();
+    }
+    if (!problem.empty()) {
+        page_.reset();
+        failed("the page " + url + " is refused: " + problem);
+        return;
+    }
     if (!onComplete) return;
     // Copies: a listener may destroy this view, and with it the function and the title.
     auto listener = onComplete;
@@ -159,13 +178,16 @@ void LitehtmlWebView::failed(const std::string& message) {
     listener(message);
 }
 
-void LitehtmlWebView::read() {
-    document_.reset();
+std::string LitehtmlWebView::read() {
     container_.setViewport(pictureSide(area_.width), pictureSide(area_.height));
-    document_ = litehtml::document::createFromUTF8(source_.c_str(), &container_, &style_->context());
+    auto document = litehtml::document::createFromUTF8(page_->text().c_str(), &container_, &style_->context());
+    std::string problem = document->root() ? PageSource::layoutProblem(*document->root()) : "it makes no document";
+    if (!problem.empty()) return problem;
+    document_ = std::move(document);
     title_ = container_.title();
     layout();
     fetchResources();
+    return {};
 }
 
 void LitehtmlWebView::fetchResources() {
@@ -173,6 +195,9 @@ void LitehtmlWebView::fetchResources() {
     // them have come; meanwhile it shows without them. Each address is asked for once a page, so
     // stylesheets that import each other end.
     for (std::string& url : container_.takeStylesheetRequests()) {
+        // Those past the first few are never fetched; the page shows without them.
+        if (sheetsFetched_ >= PageLimits::MAX_STYLESHEETS) continue;
+        ++sheetsFetched_;
         const HttpClient::Id id = http_.get(
             url, [this, url](const HttpResponse& r) { sheetArrived(url, isSuccess(r.status) ? r.body : std::string()); },
             [this, url](const std::string&) { sheetArrived(url, {}); }, options_);
@@ -191,27 +216,35 @@ void LitehtmlWebView::fetchResources() {
 void LitehtmlWebView::imageFetched(const std::string& url, const HttpResponse& response) {
     imageFetches_.erase(url);
     if (!isSuccess(response.status)) return;
-    auto image = PageImage::decode(response.body);
-    if (!image) return;
-    container_.addImage(url, std::move(image.value()));
+    // A picture over what is left of the page's budget is not decoded, and not drawn.
+    auto image = PageImage::decode(response.body, container_.pictureBytesLeft());
+    if (!image || !container_.addImage(url, std::move(image.value()))) return;
     // Its size may move everything after it.
     layout();
-    fetchResources();
 }
 
-void LitehtmlWebView::sheetArrived(const std::string& url, std::string css) {
+void LitehtmlWebView::sheetArrived(const std::string& url, const std::string& css) {
     sheetFetches_.erase(url);
-    container_.addStylesheet(url, std::move(css));
+    container_.addStylesheet(url, page_ ? page_->admitStylesheet(css) : std::string());
     if (!sheetFetches_.empty()) return;
     container_.readAgain();
+    // A page that its stylesheets would make too costly to lay out stays as it was without them.
     read();
 }
 
 void LitehtmlWebView::layout() {
     dirty_ = true;
-    const int w = pictureSide(area_.width), h = pictureSide(area_.height);
-    container_.setViewport(w, h);
-    if (document_ && w > 0) document_->render(w);
+    container_.setViewport(pictureSide(area_.width), pictureSide(area_.height));
+    // Laid out when next shown or hit-tested: at most once a frame, however many pictures came in it.
+    layoutDue_ = true;
+}
+
+void LitehtmlWebView::settleLayout() const {
+    const int w = pictureSide(area_.width);
+    if (!layoutDue_ || !document_ || w <= 0) return;
+    document_->render(w);
+    layoutDue_ = false;
+    dirty_ = true;
 }
 
 void LitehtmlWebView::build() {
@@ -238,6 +271,7 @@ void LitehtmlWebView::place() {
 const PixelOverlay* LitehtmlWebView::picture(double scale) {
     Container* root = this->root();
     if (!root || !root->visible || !document_) return nullptr;
+    settleLayout();
     // Laid out in stage units, painted in the target's pixels, so that text stays sharp in a large window.
     const int lw = pictureSide(area_.width), lh = pictureSide(area_.height);
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -272,6 +306,7 @@ const PixelOverlay* LitehtmlWebView::picture(double scale) {
 
 std::string LitehtmlWebView::linkAt(Point local) const {
     if (!document_ || !document_->root()) return {};
+    settleLayout();
     const int x = static_cast<int>(std::floor(local.x)), y = static_cast<int>(std::floor(local.y));
     for (litehtml::element::ptr e = document_->root()->get_element_by_point(x, y, x, y); e; e = e->parent()) {
         const char* tag = e->get_tagName();

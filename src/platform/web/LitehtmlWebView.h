@@ -10,6 +10,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/render/PixelOverlay.h"
 #include "platform/web/PageContainer.h"
+#include "platform/web/PageSource.h"
 #include "platform/web/WebView.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -30,7 +31,9 @@ class WebPictures;
 // which takes the pointer: a tap is hit-tested by litehtml, and a link raises onLocationChanging
 // and, unless prevented, loads the link. Addresses given to load() and redirects do not raise it.
 // Any answer of the server is a page (a 404 page completes with its own title); only a request
-// that fails (no connection, a time-out, a refused address) raises onError.
+// that fails (no connection, a time-out, a refused address) or a page out of PageLimits' bounds
+// raises onError. A page's pictures and stylesheets are held to its budgets: those over them are
+// not fetched, or not applied and not drawn.
 // The location is the address last asked for (by load() or a followed link), set when its load starts.
 class LitehtmlWebView : public WebView {
 public:
@@ -60,6 +63,9 @@ public:
     // Pictures and stylesheets of the page still being fetched.
     int resourcesLoading() const { return static_cast<int>(imageFetches_.size() + sheetFetches_.size()); }
     bool hasPage() const { return document_ != nullptr; }
+    // The page's pictures decoded and kept, and the bytes they take.
+    int picturesKept() const { return container_.picturesKept(); }
+    std::size_t pictureBytes() const { return container_.pictureBytes(); }
     // The view's subtree on the stage, named "webView"; null while detached.
     Container* root() const;
     // The link at a point of the view's area (view coordinates), resolved; empty if none.
@@ -71,11 +77,14 @@ public:
 private:
     void fetched(const std::string& url, const HttpResponse& response);
     void failed(const std::string& message);
-    void read();
+    // Builds the page's document; why not when it would take too long to lay out (the document
+    // it had, if any, stays then).
+    std::string read();
     void fetchResources();
     void imageFetched(const std::string& url, const HttpResponse& response);
-    void sheetArrived(const std::string& url, std::string css);
+    void sheetArrived(const std::string& url, const std::string& css);
     void layout();
+    void settleLayout() const;
     void build();
     void place();
     void pressed(PointerEvent& e);
@@ -88,7 +97,8 @@ private:
     std::optional<HttpClient::Id> fetch_;
     std::unordered_map<std::string, HttpClient::Id> imageFetches_;
     std::unordered_map<std::string, HttpClient::Id> sheetFetches_;
-    std::string source_;  // the page's HTML, read again when its stylesheets have come
+    std::optional<PageSource> page_;  // read again when its stylesheets have come
+    int sheetsFetched_ = 0;
     std::string location_;
     std::string title_;
     Rect area_;
@@ -97,7 +107,8 @@ private:
     PageContainer container_;
     std::shared_ptr<litehtml::document> document_;
     cairo_surface_t* surface_ = nullptr;
-    bool dirty_ = true;
+    mutable bool dirty_ = true;
+    mutable bool layoutDue_ = false;
     PixelOverlay overlay_;
 
     Stage* stage_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/render/FontLocator.h"
+#include "platform/web/PageLimits.h"
 #include "platform/web/PageUrl.h"
 
 namespace pelmo {
@@ -33,10 +34,39 @@ void setColour(cairo_t* cr, const litehtml::web_color& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
+// A box and its corners' radii in doubles: litehtml's values can be anything a page made them, and
+// its own helpers (right(), bottom(), the radii's -=) add them as ints.
+struct Box {
+    double x, y, w, h;
+    explicit Box(const litehtml::position& p) : x(p.x), y(p.y), w(p.width), h(p.height) {}
+    Box(double x, double y, double w, double h) : x(x), y(y), w(w), h(h) {}
+};
+
+struct Radii {
+    double tlx, tly, trx, tr_y, brx, bry, blx, bly;
+    explicit Radii(const litehtml::border_radiuses& r)
+        : tlx(r.top_left_x),
+          tly(r.top_left_y),
+          trx(r.top_right_x),
+          tr_y(r.top_right_y),
+          brx(r.bottom_right_x),
+          bry(r.bottom_right_y),
+          blx(r.bottom_left_x),
+          bly(r.bottom_left_y) {}
+    // The radii inside borders of these widths, none below zero.
+    Radii inside(double top, double right, double bottom, double left) const {
+        Radii r = *this;
+        auto less = [](double& v, double by) { v = std::max(0.0, v - by); };
+        less(r.tlx, left), less(r.tly, top), less(r.trx, right), less(r.tr_y, top);
+        less(r.brx, right), less(r.bry, bottom), less(r.blx, left), less(r.bly, bottom);
+        return r;
+    }
+};
+
 // A rectangle with each corner rounded by its own radii, as CSS draws it.
-void roundedRect(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r) {
-    const double x = p.x, y = p.y, w = p.width, h = p.height;
-    if (r.top_left_x <= 0 && r.top_right_x <= 0 && r.bottom_right_x <= 0 && r.bottom_left_x <= 0) {
+void roundedRect(cairo_t* cr, const Box& b, const Radii& r) {
+    const double x = b.x, y = b.y, w = b.w, h = b.h;
+    if (r.tlx <= 0 && r.trx <= 0 && r.brx <= 0 && r.blx <= 0) {
         cairo_rectangle(cr, x, y, w, h);
         return;
     }
@@ -49,20 +79,20 @@ void roundedRect(cairo_t* cr, const litehtml::position& p, const litehtml::borde
         cairo_restore(cr);
     };
     cairo_new_sub_path(cr);
-    if (r.top_right_x > 0 && r.top_right_y > 0)
-        corner(x + w - r.top_right_x, y + r.top_right_y, r.top_right_x, r.top_right_y, -M_PI / 2);
+    if (r.trx > 0 && r.tr_y > 0)
+        corner(x + w - r.trx, y + r.tr_y, r.trx, r.tr_y, -M_PI / 2);
     else
         cairo_line_to(cr, x + w, y);
-    if (r.bottom_right_x > 0 && r.bottom_right_y > 0)
-        corner(x + w - r.bottom_right_x, y + h - r.bottom_right_y, r.bottom_right_x, r.bottom_right_y, 0);
+    if (r.brx > 0 && r.bry > 0)
+        corner(x + w - r.brx, y + h - r.bry, r.brx, r.bry, 0);
     else
         cairo_line_to(cr, x + w, y + h);
-    if (r.bottom_left_x > 0 && r.bottom_left_y > 0)
-        corner(x + r.bottom_left_x, y + h - r.bottom_left_y, r.bottom_left_x, r.bottom_left_y, M_PI / 2);
+    if (r.blx > 0 && r.bly > 0)
+        corner(x + r.blx, y + h - r.bly, r.blx, r.bly, M_PI / 2);
     else
         cairo_line_to(cr, x, y + h);
-    if (r.top_left_x > 0 && r.top_left_y > 0)
-        corner(x + r.top_left_x, y + r.top_left_y, r.top_left_x, r.top_left_y, M_PI);
+    if (r.tlx > 0 && r.tly > 0)
+        corner(x + r.tlx, y + r.tly, r.tlx, r.tly, M_PI);
     else
         cairo_line_to(cr, x, y);
     cairo_close_path(cr);
@@ -106,6 +136,7 @@ void PageContainer::startPage(const std::string& url) {
     titled_ = false;
     clips_.clear();
     images_.clear();
+    pictureBytes_ = 0;
     asked_.clear();
     newlyAsked_.clear();
     sheets_.clear();
@@ -132,8 +163,15 @@ std::vector<std::string> PageContainer::takeImageRequests() {
     return std::exchange(newlyAsked_, {});
 }
 
-void PageContainer::addImage(const std::string& url, PageImage image) {
-    images_.insert_or_assign(url, std::move(image));
+std::size_t PageContainer::pictureBytesLeft() const {
+    return PageLimits::MAX_PICTURE_BYTES - std::min(pictureBytes_, PageLimits::MAX_PICTURE_BYTES);
+}
+
+bool PageContainer::addImage(const std::string& url, PageImage image) {
+    if (images_.count(url) || image.bytes() > pictureBytesLeft()) return false;
+    pictureBytes_ += image.bytes();
+    images_.emplace(url, std::move(image));
+    return true;
 }
 
 std::vector<std::string> PageContainer::takeStylesheetRequests() {
@@ -173,7 +211,10 @@ const PageImage* PageContainer::image(const litehtml::tchar_t* src, const liteht
 
 litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style italic,
                                               unsigned int decoration, litehtml::font_metrics* fm) {
-    // Every family is the game's font: a page of the content server is written for it.
+    // Every family is the game's font: a page of the content server is written for it. A size
+    // out of range (a page's huge or nested font sizes, or what they overflowed to) is drawn at
+    // the nearest one in range.
+    size = std::clamp(size, 1, PageLimits::MAX_FONT_SIZE);
     auto* font = new Font;
     cairo_matrix_t matrix, identity;
     cairo_matrix_init_scale(&matrix, size, size);
@@ -188,6 +229,12 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t*, int size
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     font->scaled = cairo_scaled_font_create(weight >= 600 ? bold_ : regular_, &matrix, &identity, options);
     cairo_font_options_destroy(options);
+    if (cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) {
+        // Measured as nothing and never drawn (an error font would stop the whole picture).
+        font->metrics.x_height = 1;
+        if (fm) *fm = font->metrics;
+        return reinterpret_cast<litehtml::uint_ptr>(font);
+    }
 
     cairo_font_extents_t fe;
     cairo_scaled_font_extents(font->scaled, &fe);
@@ -213,9 +260,13 @@ void PageContainer::delete_font(litehtml::uint_ptr hFont) {
     delete font;
 }
 
+int PageContainer::pt_to_px(int pt) const {
+    return static_cast<int>(std::clamp(static_cast<long long>(pt) * 96 / 72, -1'000'000'000LL, 1'000'000'000LL));
+}
+
 int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     Font* font = fontOf(hFont);
-    if (!font || !text) return 0;
+    if (!font || !text || cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) return 0;
     cairo_text_extents_t e;
     cairo_scaled_font_text_extents(font->scaled, text, &e);
     return static_cast<int>(std::lround(e.x_advance));
@@ -225,22 +276,23 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
                               const litehtml::position& pos) {
     Font* font = fontOf(hFont);
     cairo_t* cr = cairoOf(hdc);
-    if (!font || !text || !cr) return;
+    if (!font || !text || !cr || cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) return;
     cairo_save(cr);
     applyClips(cr);
     cairo_set_scaled_font(cr, font->scaled);
     setColour(cr, color);
-    const double baseline = pos.bottom() - font->metrics.descent;
-    cairo_move_to(cr, pos.x, baseline);
+    const Box box(pos);
+    const double baseline = box.y + box.h - font->metrics.descent;
+    cairo_move_to(cr, box.x, baseline);
     cairo_show_text(cr, text);
     const double thickness = std::max(1.0, font->metrics.height / 16.0);
     auto line = [&](double y) {
-        cairo_rectangle(cr, pos.x, y, text_width(text, hFont), thickness);
+        cairo_rectangle(cr, box.x, y, text_width(text, hFont), thickness);
         cairo_fill(cr);
     };
     if (font->underline) line(baseline + thickness);
     if (font->lineThrough) line(baseline - font->metrics.x_height / 2.0);
-    if (font->overline) line(pos.y);
+    if (font->overline) line(box.y);
     cairo_restore(cr);
 }
 
@@ -249,10 +301,10 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
     if (!cr) return;
     cairo_save(cr);
     applyClips(cr);
-    const litehtml::position& p = marker.pos;
+    const Box p(marker.pos);
     if (const PageImage* img = image(marker.image.c_str(), marker.baseurl); img && *img) {
         cairo_translate(cr, p.x, p.y);
-        cairo_scale(cr, double(p.width) / img->width(), double(p.height) / img->height());
+        cairo_scale(cr, p.w / img->width(), p.h / img->height());
         cairo_set_source_surface(cr, img->surface(), 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
@@ -261,16 +313,16 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
     setColour(cr, marker.color);
     switch (marker.marker_type) {
         case litehtml::list_style_type_circle:
-            cairo_set_line_width(cr, std::max(1.0, p.width / 6.0));
-            cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0 - 0.5, 0, 2 * M_PI);
+            cairo_set_line_width(cr, std::max(1.0, p.w / 6.0));
+            cairo_arc(cr, p.x + p.w / 2.0, p.y + p.h / 2.0, std::max(0.0, p.w / 2.0 - 0.5), 0, 2 * M_PI);
             cairo_stroke(cr);
             break;
         case litehtml::list_style_type_square:
-            cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+            cairo_rectangle(cr, p.x, p.y, p.w, p.h);
             cairo_fill(cr);
             break;
         default:  // a disc; litehtml writes the numbers of ordered lists with draw_text itself
-            cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0, 0, 2 * M_PI);
+            cairo_arc(cr, p.x + p.w / 2.0, p.y + p.h / 2.0, std::max(0.0, p.w / 2.0), 0, 2 * M_PI);
             cairo_fill(cr);
             break;
     }
@@ -281,6 +333,8 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
     if (!src || !*src) return;
     std::string url = resolve(src, baseurl ? baseurl : "");
     if (url.empty() || std::find(asked_.begin(), asked_.end(), url) != asked_.end()) return;
+    // The pictures after the first few are never fetched, so never drawn.
+    if (static_cast<int>(asked_.size()) >= PageLimits::MAX_PICTURES) return;
     asked_.push_back(url);
     newlyAsked_.push_back(std::move(url));
 }
@@ -296,9 +350,10 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     if (!cr) return;
     cairo_save(cr);
     applyClips(cr);
-    roundedRect(cr, bg.border_box, bg.border_radius);
+    roundedRect(cr, Box(bg.border_box), Radii(bg.border_radius));
     cairo_clip(cr);
-    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+    const Box c(bg.clip_box);
+    cairo_rectangle(cr, c.x, c.y, c.w, c.h);
     cairo_clip(cr);
     if (bg.color.alpha) {
         setColour(cr, bg.color);
@@ -311,22 +366,21 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         cairo_matrix_t m;
         cairo_matrix_init_translate(&m, bg.position_x, bg.position_y);
         cairo_matrix_scale(&m, double(bg.image_size.width) / img->width(), double(bg.image_size.height) / img->height());
-        cairo_matrix_invert(&m);
+        if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) cairo_matrix_init_identity(&m);
         cairo_pattern_set_matrix(pattern, &m);
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-        const litehtml::position& c = bg.clip_box;
         switch (bg.repeat) {
             case litehtml::background_repeat_repeat:
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                cairo_rectangle(cr, c.x, c.y, c.width, c.height);
+                cairo_rectangle(cr, c.x, c.y, c.w, c.h);
                 break;
             case litehtml::background_repeat_repeat_x:
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                cairo_rectangle(cr, c.x, bg.position_y, c.width, bg.image_size.height);
+                cairo_rectangle(cr, c.x, bg.position_y, c.w, bg.image_size.height);
                 break;
             case litehtml::background_repeat_repeat_y:
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                cairo_rectangle(cr, bg.position_x, c.y, bg.image_size.width, c.height);
+                cairo_rectangle(cr, bg.position_x, c.y, bg.image_size.width, c.h);
                 break;
             default:
                 // Its edge pixels carry on to its edge instead of fading into what is beside it.
@@ -351,19 +405,15 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     cairo_save(cr);
     applyClips(cr);
     // The ring between the border box and the padding box, both with their corners rounded.
-    litehtml::position inner(p.x + b.left.width, p.y + b.top.width, p.width - b.left.width - b.right.width,
-                             p.height - b.top.width - b.bottom.width);
-    litehtml::border_radiuses innerRadius = b.radius;
-    litehtml::margins widths;
-    widths.left = b.left.width;
-    widths.right = b.right.width;
-    widths.top = b.top.width;
-    widths.bottom = b.bottom.width;
-    innerRadius -= widths;
+    const Box box(p);
+    const double top = b.top.width, right = b.right.width, bottom = b.bottom.width, left = b.left.width;
+    const Box inner(box.x + left, box.y + top, box.w - left - right, box.h - top - bottom);
+    const Radii outerRadius(b.radius);
+    const Radii innerRadius = outerRadius.inside(top, right, bottom, left);
     // Each side takes the triangle from its two corners to the middle of the box, so that sides of
     // different colours meet on the diagonals.
-    const double cx = p.x + p.width / 2.0, cy = p.y + p.height / 2.0;
-    const double x0 = p.x, y0 = p.y, x1 = p.right(), y1 = p.bottom();
+    const double cx = box.x + box.w / 2.0, cy = box.y + box.h / 2.0;
+    const double x0 = box.x, y0 = box.y, x1 = box.x + box.w, y1 = box.y + box.h;
     struct Side {
         const litehtml::border& border;
         double ax, ay, bx, by;
@@ -377,8 +427,8 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
         cairo_line_to(cr, cx, cy);
         cairo_close_path(cr);
         cairo_clip(cr);
-        roundedRect(cr, p, b.radius);
-        if (inner.width > 0 && inner.height > 0) roundedRect(cr, inner, innerRadius);
+        roundedRect(cr, box, outerRadius);
+        if (inner.w > 0 && inner.h > 0) roundedRect(cr, inner, innerRadius);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         setColour(cr, side.border.color);
         cairo_fill(cr);
@@ -423,7 +473,7 @@ void PageContainer::del_clip() {
 
 void PageContainer::applyClips(cairo_t* cr) const {
     for (const Clip& c : clips_) {
-        roundedRect(cr, c.box, c.radius);
+        roundedRect(cr, Box(c.box), Radii(c.radius));
         cairo_clip(cr);
     }
 }

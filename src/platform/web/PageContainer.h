@@ -38,7 +38,13 @@ public:
 
     // Pictures the page asked for since the last call, as absolute addresses, each once.
     std::vector<std::string> takeImageRequests();
-    void addImage(const std::string& url, PageImage image);
+    // A picture that has come; false (and not kept) when the page has one for that address already
+    // or it would take the page's pictures past their byte budget.
+    bool addImage(const std::string& url, PageImage image);
+    // What the page's pictures take decoded, and what they may take still.
+    std::size_t pictureBytes() const { return pictureBytes_; }
+    std::size_t pictureBytesLeft() const;
+    int picturesKept() const { return static_cast<int>(images_.size()); }
     // Stylesheets the page links or imports that have not come yet, as absolute addresses, each once.
     std::vector<std::string> takeStylesheetRequests();
     // A stylesheet's text (empty for one that failed), given to the page when it is read again.
@@ -51,7 +57,7 @@ public:
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
                    const litehtml::position& pos) override;
-    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int pt_to_px(int pt) const override;
     int get_default_font_size() const override { return DEFAULT_FONT_SIZE; }
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
@@ -98,6 +104,7 @@ private:
     int height_ = 0;
     std::vector<Clip> clips_;
     std::unordered_map<std::string, PageImage> images_;
+    std::size_t pictureBytes_ = 0;
     std::vector<std::string> asked_;       // every picture asked for on this page
     std::vector<std::string> newlyAsked_;  // not yet taken by the view
     std::unordered_map<std::string, std::string> sheets_;

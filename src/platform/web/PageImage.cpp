@@ -27,12 +27,19 @@ bool looksLikeSvg(std::string_view bytes) {
     return head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg" || head.find("<svg") != std::string_view::npos;
 }
 
-std::string sizeProblem(int w, int h) {
-    if (w > 0 && h > 0 && w <= PageImage::MAX_SIDE && h <= PageImage::MAX_SIDE) return {};
-    return "picture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1.." + std::to_string(PageImage::MAX_SIDE);
+std::string sizeProblem(int w, int h, std::size_t maxBytes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string side = std::to_string(PageImage::MAX_SIDE);
+    if (w > PageImage::MAX_SIDE || h > PageImage::MAX_SIDE)
+        return "picture size " + size + " is outside 1.." + side + ": larger than " + side + " pixels a side";
+    if (w <= 0 || h <= 0) return "picture size " + size + " is outside 1.." + side;
+    if (PageImage::bytesFor(w, h) > maxBytes)
+        return "picture of " + size + " would take " + std::to_string(PageImage::bytesFor(w, h)) + " bytes, more than the " +
+               std::to_string(maxBytes) + " left to its page";
+    return {};
 }
 
-Result<PageImage> fromSvg(std::string_view bytes) {
+Result<PageImage> fromSvg(std::string_view bytes, std::size_t maxBytes) {
     using R = Result<PageImage>;
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
@@ -47,7 +54,7 @@ Result<PageImage> fromSvg(std::string_view bytes) {
         h = hasViewBox ? box.height : 150;
     }
     const int pw = static_cast<int>(std::ceil(w)), ph = static_cast<int>(std::ceil(h));
-    if (auto problem = sizeProblem(pw, ph); !problem.empty()) {
+    if (auto problem = sizeProblem(pw, ph, maxBytes); !problem.empty()) {
         g_object_unref(handle);
         return R::failure(problem);
     }
@@ -64,27 +71,35 @@ Result<PageImage> fromSvg(std::string_view bytes) {
     return image;
 }
 
-// Refuses a picture too large before gdk-pixbuf allocates it.
-void checkSize(GdkPixbufLoader* loader, int w, int h, gpointer tooLarge) {
-    if (!sizeProblem(w, h).empty()) {
-        *static_cast<bool*>(tooLarge) = true;
-        gdk_pixbuf_loader_set_size(loader, 1, 1);
-    }
+struct SizeCheck {
+    std::size_t maxBytes;
+    std::string problem;
+};
+
+// Refuses a picture too large before gdk-pixbuf allocates it: a size of 0 x 0 makes the loader
+// stop, where any other size would still decode the whole picture first and scale it after.
+void checkSize(GdkPixbufLoader* loader, int w, int h, gpointer data) {
+    auto* check = static_cast<SizeCheck*>(data);
+    check->problem = sizeProblem(w, h, check->maxBytes);
+    if (!check->problem.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-Result<PageImage> fromPixbuf(std::string_view bytes) {
+Result<PageImage> fromPixbuf(std::string_view bytes, std::size_t maxBytes) {
     using R = Result<PageImage>;
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool tooLarge = false;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(checkSize), &tooLarge);
+    SizeCheck check{maxBytes, {}};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(checkSize), &check);
     const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
     if (!written) gdk_pixbuf_loader_close(loader, nullptr);
     const bool closed = written && gdk_pixbuf_loader_close(loader, &error);
     GdkPixbuf* pixbuf = closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (!pixbuf || tooLarge) {
+    if (!pixbuf || !check.problem.empty()) {
         g_object_unref(loader);
-        if (tooLarge) return R::failure("picture is larger than " + std::to_string(PageImage::MAX_SIDE) + " pixels a side");
+        if (!check.problem.empty()) {
+            if (error) g_error_free(error);
+            return R::failure(check.problem);
+        }
         return R::failure("picture does not decode: " + takeMessage(error, "not a PNG, JPEG, GIF or SVG"));
     }
     const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
@@ -136,9 +151,9 @@ int PageImage::height() const {
     return surface_ ? cairo_image_surface_get_height(surface_) : 0;
 }
 
-Result<PageImage> PageImage::decode(std::string_view bytes) {
+Result<PageImage> PageImage::decode(std::string_view bytes, std::size_t maxBytes) {
     if (bytes.empty()) return Result<PageImage>::failure("picture is empty");
-    return looksLikeSvg(bytes) ? fromSvg(bytes) : fromPixbuf(bytes);
+    return looksLikeSvg(bytes) ? fromSvg(bytes, maxBytes) : fromPixbuf(bytes, maxBytes);
 }
 
 }  // namespace pelmo

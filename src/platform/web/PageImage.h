@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -24,12 +26,16 @@ public:
     PageImage(const PageImage&) = delete;
     PageImage& operator=(const PageImage&) = delete;
 
-    // PNG, JPEG or GIF (with gdk-pixbuf) or SVG (with librsvg), told apart by their contents.
-    static Result<PageImage> decode(std::string_view bytes);
+    // PNG, JPEG or GIF (with gdk-pixbuf) or SVG (with librsvg), told apart by their contents. A
+    // picture whose pixels would take more than `maxBytes` is refused before they are allocated.
+    static Result<PageImage> decode(std::string_view bytes, std::size_t maxBytes = SIZE_MAX);
+    // What a picture of that size takes decoded.
+    static std::size_t bytesFor(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
 
     cairo_surface_t* surface() const { return surface_; }
     int width() const;
     int height() const;
+    std::size_t bytes() const { return bytesFor(width(), height()); }
     explicit operator bool() const { return surface_ != nullptr; }
 
 private:

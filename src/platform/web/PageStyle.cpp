@@ -29,6 +29,7 @@ PageStyle::~PageStyle() = default;
 std::shared_ptr<PageStyle> PageStyle::fromText(const std::string& css) {
     std::shared_ptr<PageStyle> style(new PageStyle);
     style->context_->load_master_stylesheet(css.c_str());
+    style->selectors_ = CssText::selectors(css);
     return style;
 }
 

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Result.h"
+#include "platform/web/CssText.h"
 
 namespace litehtml {
 class context;
@@ -26,10 +28,13 @@ public:
 
     ~PageStyle();
     litehtml::context& context() const { return *context_; }
+    // Its selectors, which litehtml matches on every element of every page.
+    const std::vector<SelectorShape>& selectors() const { return selectors_; }
 
 private:
     PageStyle();
     std::unique_ptr<litehtml::context> context_;
+    std::vector<SelectorShape> selectors_;
 };
 
 }  // namespace pelmo
