@@ -414,7 +414,7 @@ TEST_F(SaveRecord, AnUnreadableValueTakesTheNewestBackupsReadableOne) {
         writeCreatedRecord(fresh);
         fresh.set(c.key, c.stored);
         for (std::size_t i = 0; i < c.backups.size(); ++i) fresh.addBackup("b" + std::to_string(i), c.backups[i]);
-        MainState state(fresh, clock);
+        MainState state(fresh, clock, test::gamePro());
         state.loadSaveData();
         EXPECT_EQ(state.fieldText(c.key), c.loaded);
         EXPECT_EQ(mentions(state.repairs, c.key), c.named);
@@ -433,7 +433,7 @@ TEST_F(SaveRecord, AnUnreadableInitFlgIsMendedSoTheGameIsNotLost) {
     writeCreatedRecord(fresh);
     fresh.set("initFlg", std::string("?"));
     fresh.addBackup("start", {{"initFlg", std::int32_t{1}}, {"money", 5.0}});
-    MainState state(fresh, clock);
+    MainState state(fresh, clock, test::gamePro());
     EXPECT_FALSE(state.loadSaveData()) << "the record still counts as made";
     EXPECT_EQ(state.money, 100) << "and its progress is loaded";
 
@@ -441,7 +441,7 @@ TEST_F(SaveRecord, AnUnreadableInitFlgIsMendedSoTheGameIsNotLost) {
     MemoryStore unmade;
     unmade.set("money", std::string("lots"));
     unmade.addBackup("start", {{"money", 5.0}});
-    MainState fresh2(unmade, clock);
+    MainState fresh2(unmade, clock, test::gamePro());
     EXPECT_TRUE(fresh2.loadSaveData());
     EXPECT_TRUE(fresh2.repairs.empty());
     EXPECT_EQ(fresh2.money, 0);
