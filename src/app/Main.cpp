@@ -13,6 +13,8 @@
 #include "shop/ShopScene.h"
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
+#include "common/NoticeLine.h"
+#include "model/GamePro.h"
 #include "game/ResultPop.h"
 #include "report/MyDB.h"
 #include "system/KoreaAD.h"
@@ -64,6 +66,9 @@ Main::Main(Platform& p, Settings s)
     // The shown area's corner in stage units.
     stdX = (stageWidth - displayWidth) / 2;
     stdY = (stageHeight - displaynHeight) / 2;
+    // The notice line, resting above the menu bar of the shown area.
+    noticeLine = &add(std::make_unique<NoticeLine>(platform.library(), stageWidth,
+                                                   stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT - NoticeLine::MENU_BAR_GAP));
     // Share flags.
     tw_ins = fb_ins = line_ins = 1;
     // The ad bridge, configured inside a guard: whatever fails there leaves the game running
@@ -273,6 +278,7 @@ void Main::blackObiDisplay() {
 
 void Main::play_loop() {
     retiredScreen_.reset();
+    noticeLine->play_loop();
     if (fpsOkFlg == 0) return;
     if (gameStartFlg == 1) {
         stampNowTime();
@@ -289,6 +295,20 @@ void Main::play_loop() {
         }
     }
     if (Screen* screen = currentScreen()) screen->play_loop();
+}
+
+// --- Notice line --------------------------------------------------------------------------------
+
+void Main::showNotice(std::string_view text) {
+    noticeLine->show(text);
+}
+
+void Main::showNotice(std::string_view text, double seconds) {
+    noticeLine->show(text, seconds);
+}
+
+void Main::hideNotice() {
+    noticeLine->hide();
 }
 
 // --- Sound --------------------------------------------------------------------------------------
@@ -586,6 +606,7 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("dataScene", dataScene ? "DataScene" : "null");
     fields.nest("ad_zengamen", ad_zengamen);
     fields.nest("ad_appJisha", ad_appJisha);
+    fields.nest("noticeLine", noticeLine);
     MainState::printableFields(fields);
 }
 

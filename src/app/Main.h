@@ -22,6 +22,7 @@ class Appjisha;
 class Bitmap;
 class GameScene;
 class KoreaAD;
+class NoticeLine;
 class Platform;
 class Screen;
 class Zengamen;
@@ -163,6 +164,14 @@ public:
     std::string shareText(std::string_view msg) const;
     // The extension's status event: the app quits as when it is closed, its pieces saved first.
     void _tweetStatusHandler();
+
+    // The notice line: a short message just above the menu bar, over every screen, popup and
+    // full-screen page, that fades out by itself. It takes no pointer and changes no state; showing
+    // another replaces it at once. While none shows, it costs a frame nothing.
+    void showNotice(std::string_view text) override;
+    void showNotice(std::string_view text, double seconds);
+    void hideNotice();
+    NoticeLine* noticeLine = nullptr;  // on Main's display as notice_line
 
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);

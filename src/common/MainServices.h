@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/GameSound.h"
@@ -65,6 +66,9 @@ public:
     // The promotion panel: the ads paused for it, then the panel opened (its `_start`).
     virtual void call_appJisha_start() = 0;
     virtual void openAppJisha() = 0;
+    // A short message for the player on the notice line, over whatever screen shows, for a few
+    // seconds; it changes nothing of the game.
+    virtual void showNotice(std::string_view text) = 0;
 };
 
 }  // namespace pelmo
