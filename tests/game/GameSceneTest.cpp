@@ -92,6 +92,49 @@ TEST(GameScreen, TheOfflineEarningsFloatUpOnceOverTheInfoBar) {
     }
 }
 
+// A drag of the list that leaves the stage, or the window, ends there as leaving the screen does:
+// the last step is applied where the pointer left and the list glides on with it, and the pointer
+// coming back while still held moves it no more. Out of the window the pointer left from where it
+// last was: a step of nothing, which leaves the list standing.
+TEST(GameScreen, ADragThatLeavesTheStageOrTheWindowEndsAndGlides) {
+    struct Case {
+        const char* how;
+        Point out;  // where the pointer goes; none: the window is left at the last place
+        bool window;
+        double step;  // the last step, where the pointer left
+    } cases[] = {
+        {"far past the left edge", {-3000, 580}, false, 20},
+        {"just above the top", {300, -5}, false, 605},
+        {"past the right edge", {700, 590}, false, 10},
+        {"out of the window", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        GameHarness h(pastTutorial());
+        GameScene& s = started(h);
+        YScroll& list = *s.yScroll;
+        h.press(300, 700);
+        h.move(300, 600);
+        ASSERT_EQ(list.mouseDownFlg, 3);
+        const double dragged = s.chara_field->y;
+        if (c.window)
+            h.platform().stage().pointerLeave();
+        else
+            h.move(c.out.x, c.out.y);
+        EXPECT_EQ(list.mouseDownFlg, 0);
+        EXPECT_DOUBLE_EQ(s.chara_field->y, dragged - c.step);
+        const double left = s.chara_field->y;
+        h.move(300, 300);
+        EXPECT_DOUBLE_EQ(s.chara_field->y, left) << "followed the pointer after the press ended";
+        h.frames(1);
+        if (c.step > 0)
+            EXPECT_LT(s.chara_field->y, left) << "no glide";
+        else
+            EXPECT_DOUBLE_EQ(s.chara_field->y, left);
+        h.release(300, 300);
+    }
+}
+
 TEST(GameScreen, MoneyTextsUseTheGroupedNumberAndItsUnits) {
     struct Case {
         double money;

@@ -75,10 +75,14 @@ void DesktopPlatform::setKeepAwake(bool on) {
         SDL_EnableScreenSaver();
 }
 
-Point DesktopPlatform::toStage(int windowX, int windowY) const {
+Point DesktopPlatform::toStage(int windowX, int windowY) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).windowToStage({double(windowX), double(windowY)});
+    const StageFit fit = StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight);
+    // A held button keeps the pointer's events coming from beyond the window's edges: the stage
+    // takes those as the pointer having left it.
+    stage_.setShownArea(fit.shownArea(w, h));
+    return fit.windowToStage({double(windowX), double(windowY)});
 }
 
 void DesktopPlatform::setActive(bool active) {
@@ -103,6 +107,7 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
                 case SDL_WINDOWEVENT_MAXIMIZED: setActive(true); break;
                 default: break;
             }
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) stage_.pointerLeave();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:

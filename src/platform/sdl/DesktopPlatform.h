@@ -65,7 +65,7 @@ private:
     void handle(const SDL_Event& e, bool& quit);
     void setActive(bool active);
     void draw();
-    Point toStage(int windowX, int windowY) const;
+    Point toStage(int windowX, int windowY);
 
     // The window itself (DesktopWindow.cpp): opened at the kept place, or sized to the display.
     Result<bool> openWindow(const DesktopOptions& options);
