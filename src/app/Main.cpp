@@ -100,6 +100,8 @@ Main::Main(Platform& p, Settings s)
     // The rates.
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
     culcMps();
+    // The back key.
+    stage.setBackHandler([this] { return closeTopmost(); });
     // The frame loop, then the first screen.
     playLoopId_ = stage.addFrameHandler([this] { play_loop(); });
     toGame();
@@ -110,6 +112,7 @@ Main::~Main() {
     for (FrameHandlerId id : {playLoopId_, fpsCheckId_, enterLoopId_})
         if (id) stage.removeFrameHandler(id);
     unlistenStageMouse();
+    stage.setBackHandler({});
     if (timer) platform.timers().stop(*timer);
     Lifecycle& life = platform.lifecycle();
     life.off(activateId_);
@@ -521,6 +524,24 @@ void Main::callBackAdOK(std::int32_t adNo) {
 
 void Main::callBackAdNG(std::int32_t adNo) {
     showAdFrames(adNo, false);
+}
+
+bool Main::closeTopmost() {
+    // Main's own display, top down: a started full-screen page lies over the screen it covers.
+    for (int i = numChildren() - 1; i >= 0; --i) {
+        const DisplayObject* o = childAt(i);
+        if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+            // Its close button shows with the page; while the page loads there is nothing to press.
+            if (ad_zengamen->ad_waku->visible && ad_zengamen->close_btn->visible) ad_zengamen->call_zengamen_stop(0);
+            return true;
+        }
+        if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+            ad_appJisha->call_stop(0);
+            return true;
+        }
+        if (Screen* screen = currentScreen(); screen && o == screen) return screen->closeTopmost();
+    }
+    return false;
 }
 
 void Main::openAppJisha() {

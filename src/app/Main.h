@@ -173,6 +173,11 @@ public:
     void hideNotice();
     NoticeLine* noticeLine = nullptr;  // on Main's display as notice_line
 
+    // The back key (Esc): the topmost thing open that has a close button does what that button
+    // does, when it shows: the full-screen ad, the promotion panel, then the current screen's popups.
+    // False when nothing is open, so that the desktop leaves full screen instead.
+    bool closeTopmost();
+
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
 

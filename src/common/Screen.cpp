@@ -174,6 +174,14 @@ void Screen::closeHouchiPop() {
     parentMC.soundOnNoSave();
 }
 
+bool Screen::closeTopmost() {
+    if (houchi_pop && houchi_pop->stat == 1) {
+        if (houchi_pop->close_btn->visible) houchi_pop->_close_btn();
+        return true;
+    }
+    return closeTopmostPop();
+}
+
 void Screen::printableFields(FieldList& fields) const {
     fields.add("sceneNo", sceneNo)
         .add("parentMC", "Main")

@@ -82,6 +82,9 @@ public:
 
     void openHouchiPop();
     void closeHouchiPop();
+    // The back key: the topmost popup that is open does what its close button does, if that button
+    // shows now. True when some popup is open, whether or not it could be closed; false when none.
+    bool closeTopmost();
 
     // Ads: the footer banner starts with the screen; removing it stops the banner and the rectangle;
     // pause and resume reach every ad that shows.
@@ -132,6 +135,8 @@ protected:
     void frameEnds();
     virtual void listenControls() = 0;
     virtual void hideOutOfView() = 0;
+    // closeTopmost below the idle popup, which lies over every other popup of a screen.
+    virtual bool closeTopmostPop() = 0;
     void listen(DisplayObject& target, PointerType type, PointerListener fn) { listeners_.listen(target, type, std::move(fn)); }
     void unlistenAll() { listeners_.clear(); }
     bool listening() const { return !listeners_.empty(); }

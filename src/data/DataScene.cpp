@@ -187,6 +187,12 @@ void DataScene::closeOpPop() {
     startRecAd();
 }
 
+bool DataScene::closeTopmostPop() {
+    if (op_pop->stat != 1) return false;
+    if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
+    return true;
+}
+
 // --- Share reward -------------------------------------------------------------------------------
 
 void DataScene::setSnsFever() {

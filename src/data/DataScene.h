@@ -84,6 +84,7 @@ public:
 private:
     void listenControls() override;
     void hideOutOfView() override {}
+    bool closeTopmostPop() override;
     void reloadBoard();
     void checkSnsFever();
     void checkShopMark();

@@ -350,6 +350,21 @@ void GameScene::closeTutoPop() {
     nextTuto();
 }
 
+// The back key, top layer first: the story, which may be left only once a close button of it
+// shows; a tutorial page and the fever result, which only their own buttons close; the floor popup.
+bool GameScene::closeTopmostPop() {
+    if (op_pop->stat == 1) {
+        if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
+        return true;
+    }
+    if (tuto_pop->stat == 1 || result_pop->stat == 1) return true;
+    if (floor_pop->stat == 1) {
+        floor_pop->_close_btn();
+        return true;
+    }
+    return false;
+}
+
 void GameScene::printableFields(FieldList& fields) const {
     fields.add("feverStat", feverStat)
         .add("tapMoney", tapMoney)

@@ -148,6 +148,7 @@ private:
     // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.
     static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     void hideOutOfView() override;
+    bool closeTopmostPop() override;
     void floorBtnDown(std::int32_t floor, PointerEvent& e);
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);

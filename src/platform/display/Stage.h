@@ -62,6 +62,10 @@ public:
     // The pointer left the window (or the screen): everything it was over hears out. A press held
     // meanwhile stays held until its release.
     void pointerLeave();
+    // The back key (Esc on a desktop). The handler answers whether the game used it, so that the
+    // backend can give an unused one a meaning of its own (leaving full screen); none: unused.
+    void setBackHandler(std::function<bool()> handler) { back_ = std::move(handler); }
+    bool back() { return back_ && back_(); }
     // The part of stage space the window or screen shows (the stage itself until a backend says).
     void setShownArea(const Rect& area) { shown_ = area; }
     const Rect& shownArea() const { return shown_; }
@@ -122,6 +126,7 @@ private:
     Point pointer_;
     bool pointerDown_ = false;
     Rect shown_;
+    std::function<bool()> back_;
     // Objects under the pointer last time, for over and out.
     Chain hovered_;
     // Reused every tick, so a warm tick allocates nothing.

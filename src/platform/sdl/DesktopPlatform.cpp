@@ -123,6 +123,11 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
             if (e.button.button == SDL_BUTTON_LEFT) stage_.pointerRelease(toStage(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION: stage_.pointerMove(toStage(e.motion.x, e.motion.y)); break;
+        case SDL_KEYDOWN:
+            // Esc is the game's back key; with nothing for it to close, it leaves full screen.
+            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !stage_.back() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+                toggleFullscreen();
+            break;
         default: break;
     }
 }

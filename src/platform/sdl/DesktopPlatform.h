@@ -33,8 +33,9 @@ struct DesktopOptions {
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
 // SDL_mixer sound, the real clocks and network. Minimising or hiding the window is deactivate,
-// restoring it activate, closing it exiting. F11 or Alt+Enter switches full screen; the wheel
-// reaches the stage as wheel events; the window's size and place are kept between runs.
+// restoring it activate, closing it exiting. F11 or Alt+Enter switches full screen, Esc is the
+// game's back key and leaves full screen when the game has nothing to close; the wheel reaches the
+// stage as wheel events; the window's size and place are kept between runs.
 class DesktopPlatform final : public CommonPlatform {
 public:
     static Result<std::unique_ptr<DesktopPlatform>> create(const DesktopOptions& options, const ClassRegistry& classes);
