@@ -314,6 +314,14 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_TRUE(placeholder.visible);
     EXPECT_DOUBLE_EQ(placeholder.x, int(pop.dummy_ad->x));
     EXPECT_DOUBLE_EQ(placeholder.y, int(pop.dummy_ad->y));
+    // It sits inside the popup's card, clear of the card's buttons.
+    const Rect card = pop.require<DisplayObject>("card").boundsIn(nullptr);
+    const Rect ad = placeholder.boundsIn(nullptr);
+    EXPECT_GE(ad.x, card.x);
+    EXPECT_GE(ad.y, card.y);
+    EXPECT_LE(ad.x + ad.width, card.x + card.width);
+    EXPECT_LE(ad.y + ad.height, card.y + card.height);
+    for (DisplayObject* button : {pop.close_btn, pop.tw_btn, pop.line_btn}) EXPECT_TRUE(ad.intersected(button->boundsIn(nullptr)).empty());
     EXPECT_EQ(m.mainSoundFlg, 0);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
     EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::None);  // the grains have gone back up
