@@ -151,7 +151,7 @@ public:
     const std::string& trackingHostPart() const override { return settings.trackingHostPart; }
     // The full-screen web ad or the promotion panel is started (the StartFlg of its controller):
     // it covers the game, so the guarded resume and the idle counter wait.
-    bool webPageStarted() const;
+    bool webPageStarted() const override;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
     // pages, and the store review page, noted in the record.

@@ -69,6 +69,8 @@ public:
     // A short message for the player on the notice line, over whatever screen shows, for a few
     // seconds; it changes nothing of the game.
     virtual void showNotice(std::string_view text) = 0;
+    // The full-screen ad or the promotion panel is up, covering every screen.
+    virtual bool webPageStarted() const = 0;
 };
 
 }  // namespace pelmo

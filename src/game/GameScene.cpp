@@ -350,6 +350,10 @@ void GameScene::closeTutoPop() {
     nextTuto();
 }
 
+bool GameScene::passingEffect(const DisplayObject& o) const {
+    return chara_field->isEffect(o);
+}
+
 // The back key, top layer first: the story, which may be left only once a close button of it
 // shows; a tutorial page and the fever result, which only their own buttons close; the floor popup.
 bool GameScene::closeTopmostPop() {

@@ -149,6 +149,7 @@ private:
     static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     void hideOutOfView() override;
     bool closeTopmostPop() override;
+    bool passingEffect(const DisplayObject& o) const override;
     void floorBtnDown(std::int32_t floor, PointerEvent& e);
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
