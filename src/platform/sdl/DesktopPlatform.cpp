@@ -85,12 +85,6 @@ Point DesktopPlatform::toStage(int windowX, int windowY) {
     return fit.windowToStage({double(windowX), double(windowY)});
 }
 
-void DesktopPlatform::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    lifecycle_.emit(active ? LifecycleEvent::Activate : LifecycleEvent::Deactivate);
-}
-
 void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
     if (handleWindowEvent(e)) return;
     switch (e.type) {
@@ -100,11 +94,13 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                // A desktop game left minimised plays on, as one in another window's shade does;
+                // only the picture stops, since nobody can see it.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: setActive(false); break;
+                case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED: setActive(true); break;
+                case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
                 default: break;
             }
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) stage_.pointerLeave();
@@ -133,6 +129,7 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
 }
 
 void DesktopPlatform::draw() {
+    if (hidden_) return;
     int w = 0, h = 0;
     drawing_->outputSize(w, h);
     if (w <= 0 || h <= 0) return;

@@ -32,8 +32,8 @@ struct DesktopOptions {
 };
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
-// SDL_mixer sound, the real clocks and network. Minimising or hiding the window is deactivate,
-// restoring it activate, closing it exiting. F11 or Alt+Enter switches full screen, Esc is the
+// SDL_mixer sound, the real clocks and network. A minimised or hidden window plays on at the full
+// rate and draws nothing until it is restored; closing it is exiting. F11 or Alt+Enter switches full screen, Esc is the
 // game's back key and leaves full screen when the game has nothing to close; the wheel reaches the
 // stage as wheel events; the window's size and place are kept between runs.
 class DesktopPlatform final : public CommonPlatform {
@@ -64,7 +64,6 @@ public:
 private:
     DesktopPlatform() = default;
     void handle(const SDL_Event& e, bool& quit);
-    void setActive(bool active);
     void draw();
     Point toStage(int windowX, int windowY);
 
@@ -91,7 +90,7 @@ private:
     FrameStats frameStats_;
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
-    bool active_ = true;
+    bool hidden_ = false;   // minimised or hidden: the frames go on, nothing is drawn or presented
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known
