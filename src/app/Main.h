@@ -154,11 +154,15 @@ public:
     bool webPageStarted() const override;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
-    // pages, and the store review page, noted in the record.
-    void _tw(const std::string& msg) override;
-    void _line(const std::string& msg) override;
-    void _fb(const std::string& msg) override;
-    void _review() override;
+    // pages, and the store review page, noted in the record. A page the browser could not open is
+    // told on the notice line, and answers false.
+    bool _tw(const std::string& msg) override;
+    bool _line(const std::string& msg) override;
+    bool _fb(const std::string& msg) override;
+    bool _review() override;
+    void openPrivacyPage() override;
+    static constexpr const char* BROWSER_FAILED_NOTICE = "브라우저를 열 수 없어요";
+    static constexpr const char* SHARE_FAILED_NOTICE = "공유 화면을 열 수 없어요";
     const std::string& privacyUrl() const override { return settings.privacyUrl; }
     // The title, the trimmed message on its own line if any, an empty line and the store link.
     std::string shareText(std::string_view msg) const;
@@ -193,6 +197,8 @@ private:
     void beginSwitch();
     void endSwitch();
     double processMs() const;
+    // Opens a page in the browser, telling the player when it could not.
+    bool openPage(const std::string& address);
     void showAdFrames(std::int32_t adNo, bool shown);
 
     std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from

@@ -48,10 +48,13 @@ public:
     virtual void toShop() = 0;
     virtual void toData() = 0;
     // Sharing: the tweet of the share text, the Kakao and Facebook pages, the store review page.
-    virtual void _tw(const std::string& msg) = 0;
-    virtual void _line(const std::string& msg) = 0;
-    virtual void _fb(const std::string& msg) = 0;
-    virtual void _review() = 0;
+    // Each answers whether its share or page could be opened; when not, the player has been told.
+    virtual bool _tw(const std::string& msg) = 0;
+    virtual bool _line(const std::string& msg) = 0;
+    virtual bool _fb(const std::string& msg) = 0;
+    virtual bool _review() = 0;
+    // The privacy page in the browser; the player is told when it cannot be opened.
+    virtual void openPrivacyPage() = 0;
     // The maker's privacy page (a setting).
     virtual const std::string& privacyUrl() const = 0;
     // Sound: the levels from soundNg (saved) or off and on without saving; the background track.

@@ -89,7 +89,8 @@ private:
     void checkSnsFever();
     void checkShopMark();
     void checkFeverMark();
-    void takeReward();
+    // The share reward for a share that `opened`, while it is offered.
+    void takeReward(bool opened);
 
     // The statistics board's seven texts, found once.
     TextField* totalMakeMoney_text_ = nullptr;
