@@ -151,6 +151,13 @@ private:
     bool closeTopmostPop() override;
     bool passingEffect(const DisplayObject& o) const override;
     void floorBtnDown(std::int32_t floor, PointerEvent& e);
+    // Each floor's button dimmed while its next device costs more than the pieces held.
+    void tintFloorButtons();
+    // The price of each floor's next device, kept as its count changes on this screen; no device
+    // more at the largest count the record holds.
+    void notePrice(std::int32_t floor);
+    std::array<double, FLOOR_NUM_MAX> nextPrice_{};
+    std::array<bool, FLOOR_NUM_MAX> buyable_{};
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 
