@@ -414,10 +414,16 @@ void Main::_check_enter_loop() {
         platform.stage().removeFrameHandler(enterLoopId_);
         enterLoopId_ = 0;
     }
+    creditFeverBeforeExit();
     platform.lifecycle().requestExit(0);
 }
 
+void Main::creditFeverBeforeExit() {
+    if (gameScene && gameScene->creditFeverOnLeave()) saveData();
+}
+
 void Main::_exitHandler() {
+    creditFeverBeforeExit();
     writeLastAppData();
     flushRecord();
     so.checkpoint();

@@ -122,6 +122,8 @@ public:
     void _exitHandler();
     void _check_start_loop();
     void _check_enter_loop();
+    // Before the process ends: a fever's total that waits is credited and saved, not lost.
+    void creditFeverBeforeExit();
     void _stageMouse();
 
     std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start

@@ -84,6 +84,10 @@ public:
     void closeResultPop();
     void addFeverResult();
     void saveFeverTsubuCnt();
+    // The game is ending while a fever's total waits to be credited (after the fever, its result
+    // shown or about to be): credited and stored as the result's close button does it. True when
+    // pieces were credited, which the caller then saves with the rest.
+    bool creditFeverOnLeave();
     // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
     static std::string TimeGetTimeString(double ms);
     // One step of the fever's state machine, near the end of the per-frame update.
