@@ -86,7 +86,9 @@ TEST(GameScreen, TheOfflineEarningsFloatUpOnceWithTheTimeAway) {
         EXPECT_EQ(s.gain_mc->require<TextField>("away_text").text(), c.away);
         EXPECT_FALSE(s.gain_mc->mouseEnabled);
         EXPECT_FALSE(s.gain_mc->mouseChildren);
+        // Above the list and the info bar in the layers.
         EXPECT_LT(s.childIndex(*s.chara_field), s.childIndex(*s.gain_mc));
+        EXPECT_LT(s.childIndex(s.require<DisplayObject>("info_bar")), s.childIndex(*s.gain_mc));
         const double money = h.main().money;
         h.frames(64);
         EXPECT_TRUE(s.gain_mc->visible);
