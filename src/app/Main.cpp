@@ -13,6 +13,8 @@
 #include "shop/ShopScene.h"
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
+#include "common/NoticeLine.h"
+#include "model/GamePro.h"
 #include "game/ResultPop.h"
 #include "report/MyDB.h"
 #include "system/KoreaAD.h"
@@ -64,6 +66,9 @@ Main::Main(Platform& p, Settings s)
     // The shown area's corner in stage units.
     stdX = (stageWidth - displayWidth) / 2;
     stdY = (stageHeight - displaynHeight) / 2;
+    // The notice line, resting above the menu bar of the shown area.
+    noticeLine = &add(std::make_unique<NoticeLine>(platform.library(), stageWidth,
+                                                   stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT - NoticeLine::MENU_BAR_GAP));
     // Share flags.
     tw_ins = fb_ins = line_ins = 1;
     // The ad bridge, configured inside a guard: whatever fails there leaves the game running
@@ -97,6 +102,8 @@ Main::Main(Platform& p, Settings s)
     // The rates.
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
     culcMps();
+    // The back key.
+    stage.setBackHandler([this] { return closeTopmost(); });
     // The frame loop, then the first screen.
     playLoopId_ = stage.addFrameHandler([this] { play_loop(); });
     toGame();
@@ -107,6 +114,7 @@ Main::~Main() {
     for (FrameHandlerId id : {playLoopId_, fpsCheckId_, enterLoopId_})
         if (id) stage.removeFrameHandler(id);
     unlistenStageMouse();
+    stage.setBackHandler({});
     if (timer) platform.timers().stop(*timer);
     Lifecycle& life = platform.lifecycle();
     life.off(activateId_);
@@ -275,6 +283,7 @@ void Main::blackObiDisplay() {
 
 void Main::play_loop() {
     retiredScreen_.reset();
+    noticeLine->play_loop();
     if (fpsOkFlg == 0) return;
     if (gameStartFlg == 1) {
         stampNowTime();
@@ -291,6 +300,20 @@ void Main::play_loop() {
         }
     }
     if (Screen* screen = currentScreen()) screen->play_loop();
+}
+
+// --- Notice line --------------------------------------------------------------------------------
+
+void Main::showNotice(std::string_view text) {
+    noticeLine->show(text);
+}
+
+void Main::showNotice(std::string_view text, double seconds) {
+    noticeLine->show(text, seconds);
+}
+
+void Main::hideNotice() {
+    noticeLine->hide();
 }
 
 // --- Sound --------------------------------------------------------------------------------------
@@ -393,10 +416,16 @@ void Main::_check_enter_loop() {
         platform.stage().removeFrameHandler(enterLoopId_);
         enterLoopId_ = 0;
     }
+    creditFeverBeforeExit();
     platform.lifecycle().requestExit(0);
 }
 
+void Main::creditFeverBeforeExit() {
+    if (gameScene && gameScene->creditFeverOnLeave()) saveData();
+}
+
 void Main::_exitHandler() {
+    creditFeverBeforeExit();
     writeLastAppData();
     flushRecord();
     so.checkpoint();
@@ -505,6 +534,24 @@ void Main::callBackAdNG(std::int32_t adNo) {
     showAdFrames(adNo, false);
 }
 
+bool Main::closeTopmost() {
+    // Main's own display, top down: a started full-screen page lies over the screen it covers.
+    for (int i = numChildren() - 1; i >= 0; --i) {
+        const DisplayObject* o = childAt(i);
+        if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+            // Its close button shows with the page; while the page loads there is nothing to press.
+            if (ad_zengamen->ad_waku->visible && ad_zengamen->close_btn->visible) ad_zengamen->call_zengamen_stop(0);
+            return true;
+        }
+        if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+            ad_appJisha->call_stop(0);
+            return true;
+        }
+        if (Screen* screen = currentScreen(); screen && o == screen) return screen->closeTopmost();
+    }
+    return false;
+}
+
 void Main::openAppJisha() {
     if (ad_appJisha) ad_appJisha->_start();
 }
@@ -588,6 +635,7 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("dataScene", dataScene ? "DataScene" : "null");
     fields.nest("ad_zengamen", ad_zengamen);
     fields.nest("ad_appJisha", ad_appJisha);
+    fields.nest("noticeLine", noticeLine);
     MainState::printableFields(fields);
 }
 

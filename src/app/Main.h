@@ -23,6 +23,7 @@ class Appjisha;
 class Bitmap;
 class GameScene;
 class KoreaAD;
+class NoticeLine;
 class Platform;
 class Screen;
 class Zengamen;
@@ -122,6 +123,8 @@ public:
     void _exitHandler();
     void _check_start_loop();
     void _check_enter_loop();
+    // Before the process ends: a fever's total that waits is credited and saved, not lost.
+    void creditFeverBeforeExit();
     void _stageMouse();
 
     std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start
@@ -151,19 +154,36 @@ public:
     const std::string& trackingHostPart() const override { return settings.trackingHostPart; }
     // The full-screen web ad or the promotion panel is started (the StartFlg of its controller):
     // it covers the game, so the guarded resume and the idle counter wait.
-    bool webPageStarted() const;
+    bool webPageStarted() const override;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
-    // pages, and the store review page, noted in the record.
-    void _tw(const std::string& msg) override;
-    void _line(const std::string& msg) override;
-    void _fb(const std::string& msg) override;
-    void _review() override;
+    // pages, and the store review page, noted in the record. A page the browser could not open is
+    // told on the notice line, and answers false.
+    bool _tw(const std::string& msg) override;
+    bool _line(const std::string& msg) override;
+    bool _fb(const std::string& msg) override;
+    bool _review() override;
+    void openPrivacyPage() override;
+    static constexpr const char* BROWSER_FAILED_NOTICE = "브라우저를 열 수 없어요";
+    static constexpr const char* SHARE_FAILED_NOTICE = "공유 화면을 열 수 없어요";
     const std::string& privacyUrl() const override { return settings.privacyUrl; }
     // The title, the trimmed message on its own line if any, an empty line and the store link.
     std::string shareText(std::string_view msg) const;
     // The extension's status event: the app quits as when it is closed, its pieces saved first.
     void _tweetStatusHandler();
+
+    // The notice line: a short message just above the menu bar, over every screen, popup and
+    // full-screen page, that fades out by itself. It takes no pointer and changes no state; showing
+    // another replaces it at once. While none shows, it costs a frame nothing.
+    void showNotice(std::string_view text) override;
+    void showNotice(std::string_view text, double seconds);
+    void hideNotice();
+    NoticeLine* noticeLine = nullptr;  // on Main's display as notice_line
+
+    // The back key (Esc): the topmost thing open that has a close button does what that button
+    // does, when it shows: the full-screen ad, the promotion panel, then the current screen's popups.
+    // False when nothing is open, so that the desktop leaves full screen instead.
+    bool closeTopmost();
 
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
@@ -180,6 +200,8 @@ private:
     void beginSwitch();
     void endSwitch();
     double processMs() const;
+    // Opens a page in the browser, telling the player when it could not.
+    bool openPage(const std::string& address);
     void showAdFrames(std::int32_t adNo, bool shown);
 
     std::unique_ptr<DisplayObject> retiredScreen_;  // the screen just switched away from

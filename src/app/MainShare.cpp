@@ -28,34 +28,46 @@ std::string Main::shareText(std::string_view msg) const {
     return text;
 }
 
-void Main::_tw(const std::string& msg) {
+bool Main::openPage(const std::string& address) {
+    if (MyUtil::webOpen(platform.browser(), address)) return true;
+    showNotice(BROWSER_FAILED_NOTICE);
+    return false;
+}
+
+bool Main::_tw(const std::string& msg) {
     const std::string text = shareText(msg);
-    if (osHas("Windows")) {
-        MyUtil::webOpen(platform.browser(), TWEET_PAGE + MyUtil::percentEncode(text));
-        return;
-    }
-    // The answer (the native text or why it failed) changes nothing for the player.
+    if (osHas("Windows")) return openPage(TWEET_PAGE + MyUtil::percentEncode(text));
+    // The native answer changes nothing for the player; only a share that could not reach the
+    // extension at all (none, or no picture to send) did not open.
     Library& lib = platform.library();
     const auto picture = lib.hasPicture(SHARE_PICTURE) ? lib.picture(SHARE_PICTURE) : nullptr;
     (void)tweetANE.tweet_img(text, picture.get());
+    if (tweetANE.available() && picture) return true;
+    showNotice(SHARE_FAILED_NOTICE);
+    return false;
 }
 
-void Main::_line(const std::string&) {
-    MyUtil::webOpen(platform.browser(), "http://" + domain + "/kakao/?app_id=" + std::to_string(appID));
+bool Main::_line(const std::string&) {
+    return openPage("http://" + domain + "/kakao/?app_id=" + std::to_string(appID));
 }
 
-void Main::_fb(const std::string& msg) {
+bool Main::_fb(const std::string& msg) {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
-    MyUtil::webOpen(platform.browser(), "http://" + domain + "/api_v1//fb.php?app_id=" + std::to_string(appID) +
-                                            "&fb_ins=" + std::to_string(fb_ins) + "&in_msg=" + MyUtil::percentEncode(msg));
+    return openPage("http://" + domain + "/api_v1//fb.php?app_id=" + std::to_string(appID) + "&fb_ins=" + std::to_string(fb_ins) +
+                    "&in_msg=" + MyUtil::percentEncode(msg));
 }
 
 // The note is written whether the page opened or not: the player asked to go there.
-void Main::_review() {
+bool Main::_review() {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
-    MyUtil::webOpen(platform.browser(), "http://" + domain + "/api_v1/review.php?app_id=" + std::to_string(appID));
+    const bool opened = openPage("http://" + domain + "/api_v1/review.php?app_id=" + std::to_string(appID));
     write(save::Key::reviewFlg, 1);
     flushRecord();
+    return opened;
+}
+
+void Main::openPrivacyPage() {
+    openPage(settings.privacyUrl);
 }
 
 // Ending at once would lose the income since the last periodic save (up to 25 frames) and leave

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/GameSound.h"
@@ -49,10 +50,13 @@ public:
     virtual void toShop() = 0;
     virtual void toData() = 0;
     // Sharing: the tweet of the share text, the Kakao and Facebook pages, the store review page.
-    virtual void _tw(const std::string& msg) = 0;
-    virtual void _line(const std::string& msg) = 0;
-    virtual void _fb(const std::string& msg) = 0;
-    virtual void _review() = 0;
+    // Each answers whether its share or page could be opened; when not, the player has been told.
+    virtual bool _tw(const std::string& msg) = 0;
+    virtual bool _line(const std::string& msg) = 0;
+    virtual bool _fb(const std::string& msg) = 0;
+    virtual bool _review() = 0;
+    // The privacy page in the browser; the player is told when it cannot be opened.
+    virtual void openPrivacyPage() = 0;
     // The maker's privacy page (a setting).
     virtual const std::string& privacyUrl() const = 0;
     // Sound: the levels from soundNg (saved) or off and on without saving; the background track.
@@ -67,6 +71,11 @@ public:
     // The promotion panel: the ads paused for it, then the panel opened (its `_start`).
     virtual void call_appJisha_start() = 0;
     virtual void openAppJisha() = 0;
+    // A short message for the player on the notice line, over whatever screen shows, for a few
+    // seconds; it changes nothing of the game.
+    virtual void showNotice(std::string_view text) = 0;
+    // The full-screen ad or the promotion panel is up, covering every screen.
+    virtual bool webPageStarted() const = 0;
 };
 
 }  // namespace pelmo

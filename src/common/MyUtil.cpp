@@ -36,8 +36,8 @@ std::string MyUtil::percentEncode(std::string_view text) {
     return out;
 }
 
-void MyUtil::webOpen(Browser& browser, const std::string& address) {
-    (void)browser.open(address);
+bool MyUtil::webOpen(Browser& browser, const std::string& address) {
+    return browser.open(address);
 }
 
 }  // namespace pelmo

@@ -23,8 +23,9 @@ public:
     // Percent-encodes the UTF-8 bytes of `text` for a query value: ASCII letters, digits and the
     // unreserved marks - . _ ~ stay, every other byte becomes %XX (a line feed %0A, a space %20).
     static std::string percentEncode(std::string_view text);
-    // Opens the address in the system browser; a refusal or failure is ignored, as nobody can act on it.
-    static void webOpen(Browser& browser, const std::string& address);
+    // Opens the address in the system browser; whether it could (a refusal or a failure to start
+    // the browser: false). Most callers ignore it, as nobody can act on it.
+    static bool webOpen(Browser& browser, const std::string& address);
 };
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 #include "model/GamePro.h"
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
+#include "common/AwayTime.h"
 #include "common/YScroll.h"
 #include "platform/display/TextField.h"
 #include "system/KoreaAD.h"
@@ -95,6 +96,8 @@ void Screen::frameEnds() {
     reloadMoney();
     yScroll->play_loop();
     hideOutOfView();
+    // Once the list stands where this frame leaves it, so the float finds a place clear of its texts.
+    if (gain_.waiting && !parentMC.webPageStarted()) showGain();
 }
 
 void Screen::press(double stageY) {
@@ -175,6 +178,14 @@ void Screen::closeHouchiPop() {
     parentMC.soundOnNoSave();
 }
 
+bool Screen::closeTopmost() {
+    if (houchi_pop && houchi_pop->stat == 1) {
+        if (houchi_pop->close_btn->visible) houchi_pop->_close_btn();
+        return true;
+    }
+    return closeTopmostPop();
+}
+
 void Screen::printableFields(FieldList& fields) const {
     fields.add("sceneNo", sceneNo)
         .add("parentMC", "Main")
@@ -223,14 +234,47 @@ void Screen::writeAmount(TextField& field, double amount, int decimals, std::str
     field.setText(std::string_view(numberBuf_.data(), n + unit.size()));
 }
 
-void Screen::showGain(double gained) {
+void Screen::noteGain(double gained, double awayMs) {
     // Less than one piece shows as nothing: the texts round to whole pieces.
     if (!gain_mc || !(gained >= 1)) return;
-    gain_mc->require<TextField>("num_text").setText("+" + NumberFormat::pieces(gained) + std::string(NumberFormat::UNIT_PIECES));
-    gain_mc->y = stdY + GAIN_Y;
+    gain_ = {gained, awayMs, true};
+}
+
+void Screen::showGain() {
+    gain_.waiting = false;
+    gain_mc->require<TextField>("num_text").setText("+" + NumberFormat::pieces(gain_.pieces) + std::string(NumberFormat::UNIT_PIECES));
+    gain_mc->require<TextField>("away_text").setText(AwayTime::line(gain_.awayMs, MainState::TIME_MONEY_MAX_MS));
+    gain_mc->y = clearGainY();
     raise(*gain_mc);
     gain_mc->visible = true;
     gain_mc->gotoAndPlay(2);
+}
+
+double Screen::clearGainY() const {
+    // The float's own texts at rest, in its coordinates, and all the way they drift.
+    Rect own;
+    for (const auto& child : gain_mc->children()) own = own.empty() ? child->boundsIn(gain_mc) : own.united(child->boundsIn(gain_mc));
+    own.y -= GAIN_DRIFT;
+    own.height += 2 * GAIN_DRIFT;
+    // The boxes, in stage coordinates, of the texts that show something now.
+    std::vector<Rect> texts;
+    auto collect = [&](auto& self, const DisplayObject& o, double alpha) -> void {
+        if (&o == gain_mc || !o.visible || alpha * o.alpha <= 0 || passingEffect(o)) return;
+        if (const auto* text = dynamic_cast<const TextField*>(&o)) {
+            if (!text->text().empty()) texts.push_back(text->boundsIn(nullptr));
+            return;
+        }
+        if (const auto* c = dynamic_cast<const Container*>(&o))
+            for (const auto& child : c->children()) self(self, *child, alpha * o.alpha);
+    };
+    for (const auto& child : children()) collect(collect, *child, 1);
+    const double first = viewTop() - own.y, last = viewBottom() - (own.y + own.height);
+    for (double y = first; y <= last; y += GAIN_STEP) {
+        const Rect span{gain_mc->x + own.x, y + own.y, own.width, own.height};
+        const bool clear = std::none_of(texts.begin(), texts.end(), [&](const Rect& t) { return !span.intersected(t).empty(); });
+        if (clear) return y;
+    }
+    return first;
 }
 
 bool Screen::culcStep() {
@@ -243,8 +287,9 @@ bool Screen::culcStep() {
     }
     if (m.culcFlg == MainState::CulcStat::Computing) {
         const double before = m.money;
+        const double awayMs = m.nowTime - m.lastTime;  // what culcTimeMoney pays for, before its limit
         m.culcTimeMoney();
-        showGain(m.money - before);
+        noteGain(m.money - before, awayMs);
         m.culcFlg = MainState::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
         m.ad_active_all();

@@ -40,10 +40,13 @@ public:
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
     Clip* loading = nullptr;          // placed child: the cover until the screen starts
-    // Optional placed child: the offline earnings floating up over the info bar once they are paid.
-    // It takes no pointer and changes nothing.
+    // Optional placed child: the offline earnings floating up once they are paid, with how long the
+    // player was away. It takes no pointer and changes nothing.
     Clip* gain_mc = nullptr;
-    static constexpr double GAIN_Y = 40;  // below the shown area's top
+    // How far the float's texts rise and sink about their resting place while it shows.
+    static constexpr double GAIN_DRIFT = 12;
+    // The float's heights tried from the top of the view down, this far apart.
+    static constexpr double GAIN_STEP = 4;
     // Placed children every screen has: the menu bar and its buttons, the covers beside the stage.
     Clip* menu_bar = nullptr;
     Clip* game_btn = nullptr;
@@ -83,6 +86,9 @@ public:
 
     void openHouchiPop();
     void closeHouchiPop();
+    // The back key: the topmost popup that is open does what its close button does, if that button
+    // shows now. True when some popup is open, whether or not it could be closed; false when none.
+    bool closeTopmost();
 
     // Ads: the footer banner starts with the screen; removing it stops the banner and the rectangle;
     // pause and resume reach every ad that shows.
@@ -133,6 +139,11 @@ protected:
     void frameEnds();
     virtual void listenControls() = 0;
     virtual void hideOutOfView() = 0;
+    // closeTopmost below the idle popup, which lies over every other popup of a screen.
+    virtual bool closeTopmostPop() = 0;
+    // Whether `o` is one of the screen's passing effects (a "+1" rising from a tap), whose texts
+    // are there for a moment and which the return's float need not keep clear of.
+    virtual bool passingEffect(const DisplayObject&) const { return false; }
     void listen(DisplayObject& target, PointerType type, PointerListener fn) { listeners_.listen(target, type, std::move(fn)); }
     void unlistenAll() { listeners_.clear(); }
     bool listening() const { return !listeners_.empty(); }
@@ -152,8 +163,13 @@ protected:
     // The first two working frames after a start or a return pay the offline earnings. True when
     // this frame may go on with the screen's normal work.
     bool culcStep();
-    // Plays gain_mc with the pieces just paid for the time away.
-    void showGain(double gained);
+    // The pieces just paid for `awayMs` away, floated up by gain_mc once nothing covers the screen
+    // (the full-screen ad or the promotion panel closed): showGain then plays it.
+    void noteGain(double gained, double awayMs);
+    void showGain();
+    // The height for gain_mc, within the view, at which its texts, all the way they drift, lie over
+    // no other text that shows; the top of the view when there is none.
+    double clearGainY() const;
     // Writes an amount as a grouped number and its unit, through a fixed buffer: the money texts
     // are rewritten every frame and must not allocate.
     void writeAmount(TextField& field, double amount, int decimals, std::string_view unit);
@@ -161,6 +177,11 @@ protected:
     bool started_ = false;
 
 private:
+    struct Gain {
+        double pieces = 0;
+        double awayMs = 0;
+        bool waiting = false;
+    } gain_;
     NumberFormat::Buffer numberBuf_{};
     ListenerGroup listeners_;
 };

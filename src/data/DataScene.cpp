@@ -4,7 +4,6 @@
 
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
-#include "common/MyUtil.h"
 #include "game/OpPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
@@ -187,6 +186,12 @@ void DataScene::closeOpPop() {
     startRecAd();
 }
 
+bool DataScene::closeTopmostPop() {
+    if (op_pop->stat != 1) return false;
+    if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
+    return true;
+}
+
 // --- Share reward -------------------------------------------------------------------------------
 
 void DataScene::setSnsFever() {
@@ -198,26 +203,25 @@ void DataScene::setSnsFever() {
     m.snsFeverFlg = 1;
 }
 
-// Taken on the press, whatever becomes of the share: nobody can tell whether it went out.
-void DataScene::takeReward() {
-    if (snsFeverStat != 1) return;
+// Taken once the share has opened, whatever becomes of it then: nobody can tell whether it went
+// out. A share that could not open (no browser, or one that failed to start) earns nothing, and
+// the offer stays.
+void DataScene::takeReward(bool opened) {
+    if (!opened || snsFeverStat != 1) return;
     setSnsFever();
     snsFeverStat = 2;
 }
 
 void DataScene::_tw(const std::string& text) {
-    parentMC._tw(text);
-    takeReward();
+    takeReward(parentMC._tw(text));
 }
 
 void DataScene::_line(const std::string& text) {
-    parentMC._line(text);
-    takeReward();
+    takeReward(parentMC._line(text));
 }
 
 void DataScene::_fb(const std::string& text) {
-    parentMC._fb(text);
-    takeReward();
+    takeReward(parentMC._fb(text));
 }
 
 void DataScene::_review() {
@@ -260,7 +264,7 @@ void DataScene::_shop_btn() {
 void DataScene::_data_btn() {}
 
 void DataScene::_pri_btn() {
-    MyUtil::webOpen(parentMC.platform.browser(), parentMC.privacyUrl());
+    parentMC.openPrivacyPage();
 }
 
 void DataScene::_review_btn() {

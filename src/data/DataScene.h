@@ -84,11 +84,13 @@ public:
 private:
     void listenControls() override;
     void hideOutOfView() override {}
+    bool closeTopmostPop() override;
     void reloadBoard();
     void checkSnsFever();
     void checkShopMark();
     void checkFeverMark();
-    void takeReward();
+    // The share reward for a share that `opened`, while it is offered.
+    void takeReward(bool opened);
 
     // The statistics board's seven texts, found once.
     TextField* totalMakeMoney_text_ = nullptr;

@@ -19,6 +19,10 @@ public:
     FloorBtn(Library& lib, std::int32_t myNumber);
 
     std::int32_t myNumber;
+    // How the button looks while its floor's next device costs more than the pieces held, and when
+    // it does not: dimmed as the floor popup's buy button is.
+    static constexpr Tint DIM{0.6, 0.6, 0.6};
+    static constexpr Tint PLAIN{1, 1, 1};
 
     // The floor index, or -1 when the button carries none.
     std::int32_t getNumber() const { return myNumber >= 0 ? myNumber : -1; }

@@ -1,10 +1,13 @@
 #include "floors/FloorPop.h"
 
+#include <algorithm>
+
 #include "model/GamePro.h"
 #include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
 #include "platform/Platform.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {
@@ -28,11 +31,14 @@ void FloorPop::init() {
     up_eff = &require<Clip>("up_eff");
     closed_no = &require<TextField>("closed_no");
     closed_text = &require<TextField>("closed_text");
+    // A finger that slides off the button lets go of it.
+    buy_btn->on(PointerType::Out, [this](PointerEvent&) { endHold(); });
 }
 
 void FloorPop::_open(std::int32_t no) {
     if (!GamePro::isFloor(no)) return;
     floorNo = no;
+    endHold();
     beginOpen();
     floorName = parentMC.gamePro.getFloorName(floorNo);
     floor_icon->gotoAndStop(floorNo + 1);
@@ -64,22 +70,56 @@ void FloorPop::_reload() {
 }
 
 void FloorPop::_buy_btn() {
-    if (stat == 0) return;
+    if (!buyOne()) return;
+    holdFlg = 1;
+    holdCnt = 0;
+    holdRepeats = 0;
+    holdNext = HOLD_DELAY_FRAMES;
+}
+
+bool FloorPop::buyOne() {
+    if (stat == 0) return false;
     const std::int32_t no = floorNo;
     const bool wasOpen = floorOpenFlgArray[static_cast<std::size_t>(no)] != 0;
-    if (parentMC.lvUpFloor(no)) {
-        parentMC.sounds().buySound.play(0, 0, &parentMC.levels().soundTransform100);
-        if (!wasOpen) {
-            // Closed so that the player sees the floor's cover slide away.
-            parentMC.closeFloorPop();
-        } else {
-            _reload();
-            up_eff->visible = true;
-            up_eff->gotoAndPlay(2);
-        }
-    } else {
+    if (!parentMC.lvUpFloor(no)) {
         refuse();
+        return false;
     }
+    parentMC.sounds().buySound.play(0, 0, &parentMC.levels().soundTransform100);
+    if (!wasOpen) {
+        // Closed so that the player sees the floor's cover slide away.
+        parentMC.closeFloorPop();
+        return false;
+    }
+    _reload();
+    up_eff->visible = true;
+    up_eff->gotoAndPlay(2);
+    return true;
+}
+
+void FloorPop::play_loop() {
+    PricePop::play_loop();
+    if (holdFlg == 0) return;
+    // Released anywhere, on the stage or beyond it, or the popup closed meanwhile.
+    const Stage* s = stage();
+    if (stat == 0 || !s || !s->pointerDown()) {
+        endHold();
+        return;
+    }
+    if (++holdCnt < holdNext) return;
+    if (!buyOne()) {
+        endHold();
+        return;
+    }
+    ++holdRepeats;
+    holdNext = holdCnt + std::max(HOLD_FASTEST_INTERVAL, HOLD_FIRST_INTERVAL - holdRepeats / HOLD_SPEEDUP_REPEATS);
+}
+
+void FloorPop::endHold() {
+    holdFlg = 0;
+    holdCnt = 0;
+    holdRepeats = 0;
+    holdNext = 0;
 }
 
 void FloorPop::_close_btn() {

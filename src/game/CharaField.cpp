@@ -115,6 +115,14 @@ void CharaField::play_loop() {
     feverDispStep();
 }
 
+bool CharaField::isEffect(const DisplayObject& o) const {
+    for (const TsubuEffect* t : tsubuEffArray)
+        if (t == &o) return true;
+    for (const NumEffect* n : numEffArray)
+        if (n == &o) return true;
+    return false;
+}
+
 void CharaField::playTapMC() {
     if (tap_in) tap_in->gotoAndPlay(TAP_LOOP_FIRST);
 }

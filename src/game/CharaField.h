@@ -58,6 +58,8 @@ public:
     // Fixed pools, created at _start; index order is the order a free member is searched in.
     std::array<TsubuEffect*, TSUBU_EFF_MAX> tsubuEffArray{};
     std::array<NumEffect*, NUM_EFF_MAX> numEffArray{};
+    // Whether `o` is one of the field's passing effects: a tap grain or a rising number.
+    bool isEffect(const DisplayObject& o) const;
 
     // Fever time's pool and grid.
     static constexpr std::int32_t FEVER_TSUBU_MAX = 140;

@@ -123,6 +123,8 @@ GameScene::GameScene(int no, MainServices& m)
     }
     reloadMps();
     reloadMoney();
+    for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) notePrice(i);
+    tintFloorButtons();
     // The news panel, hidden until enough is made.
     newsSetup();
 
@@ -212,6 +214,7 @@ void GameScene::play_loop() {
     if (!yScroll->isScrolling())
         for (Floor* f : floorArray) f->play_loop();
     floor_pop->play_loop();
+    tintFloorButtons();
     // The shop mark.
     checkShopMark();
     // The news panel.
@@ -235,6 +238,18 @@ void GameScene::checkShopMark() {
     if (!due) return;
     shopInfoFlg = 1;
     shopInfoMark_->visible = true;
+}
+
+void GameScene::notePrice(std::int32_t floor) {
+    const std::int32_t count = souchiNumArray[floor];
+    buyable_[floor] = count < SOUCHI_NUM_MAX;
+    nextPrice_[floor] = GamePro::getSouchiPrice(floor, count);
+}
+
+void GameScene::tintFloorButtons() {
+    const MainServices& m = parentMC;
+    for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i)
+        floorBtnArray[i]->tint = buyable_[i] && m.checkBuy(nextPrice_[i]) ? FloorBtn::PLAIN : FloorBtn::DIM;
 }
 
 void GameScene::hideOutOfView() {
@@ -283,6 +298,7 @@ void GameScene::addFloorLv(std::int32_t floor) {
     parentMC.culcMps();
     reloadMps();
     floorArray[floor]->setFloorLv(souchiNumArray[floor]);
+    notePrice(floor);
 }
 
 void GameScene::mainTap() {
@@ -348,6 +364,25 @@ void GameScene::closeTutoPop() {
     parkPop(*tuto_pop);
     tuto_pop->_close();
     nextTuto();
+}
+
+bool GameScene::passingEffect(const DisplayObject& o) const {
+    return chara_field->isEffect(o);
+}
+
+// The back key, top layer first: the story, which may be left only once a close button of it
+// shows; a tutorial page and the fever result, which only their own buttons close; the floor popup.
+bool GameScene::closeTopmostPop() {
+    if (op_pop->stat == 1) {
+        if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
+        return true;
+    }
+    if (tuto_pop->stat == 1 || result_pop->stat == 1) return true;
+    if (floor_pop->stat == 1) {
+        floor_pop->_close_btn();
+        return true;
+    }
+    return false;
 }
 
 void GameScene::printableFields(FieldList& fields) const {

@@ -84,6 +84,10 @@ public:
     void closeResultPop();
     void addFeverResult();
     void saveFeverTsubuCnt();
+    // The game is ending while a fever's total waits to be credited (after the fever, its result
+    // shown or about to be): credited and stored as the result's close button does it. True when
+    // pieces were credited, which the caller then saves with the rest.
+    bool creditFeverOnLeave();
     // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
     static std::string TimeGetTimeString(double ms);
     // One step of the fever's state machine, near the end of the per-frame update.
@@ -148,7 +152,16 @@ private:
     // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.
     static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     void hideOutOfView() override;
+    bool closeTopmostPop() override;
+    bool passingEffect(const DisplayObject& o) const override;
     void floorBtnDown(std::int32_t floor, PointerEvent& e);
+    // Each floor's button dimmed while its next device costs more than the pieces held.
+    void tintFloorButtons();
+    // The price of each floor's next device, kept as its count changes on this screen; no device
+    // more at the largest count the record holds.
+    void notePrice(std::int32_t floor);
+    std::array<double, FLOOR_NUM_MAX> nextPrice_{};
+    std::array<bool, FLOOR_NUM_MAX> buyable_{};
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 

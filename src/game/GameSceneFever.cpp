@@ -132,6 +132,14 @@ void GameScene::closeResultPop() {
     }
 }
 
+bool GameScene::creditFeverOnLeave() {
+    if (feverStat != FeverStat::After && feverStat != FeverStat::ResultOpen) return false;
+    if (feverTotalMoney < 1) return false;  // the close button credits nothing below one piece either
+    addFeverResult();
+    saveFeverTsubuCnt();
+    return true;
+}
+
 void GameScene::addFeverResult() {
     if (feverTotalMoney > 0) {
         parentMC.addfeverTotalMoney(feverTotalMoney);

@@ -399,7 +399,7 @@ bool ScriptRunner::pointerCommand(const Line& line) {
     } else if (w.size() == 2 || w.size() == 4) {
         DisplayObject* o = resolve(w[1]);
         if (!o) return fail(line.no, "no display object at '" + w[1] + "'");
-        p = platform_->stage().pressPoint(o->boundsIn(nullptr));
+        p = platform_->stage().pressPoint(*o);
         if (w.size() == 4) {
             auto dx = number(w[2]), dy = number(w[3]);
             if (!dx || !dy) return fail(line.no, "usage: " + cmd + " PATH [DX DY]");

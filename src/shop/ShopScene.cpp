@@ -342,6 +342,16 @@ void ShopScene::_data_btn() {
     parentMC.toData();
 }
 
+// The main-item popup lies over the floor-item one; only one of them opens at a time.
+bool ShopScene::closeTopmostPop() {
+    for (ItemPopBase* pop : {static_cast<ItemPopBase*>(mainItem_pop), static_cast<ItemPopBase*>(item_pop)}) {
+        if (pop->stat != 1) continue;
+        pop->_close_btn();
+        return true;
+    }
+    return false;
+}
+
 void ShopScene::printableFields(FieldList& fields) const {
     fields.add("feverStat", feverStat)
         .add("floorItemBuyFlgArray", floorItemBuyFlgArray)

@@ -90,6 +90,7 @@ private:
     static void playNewMark(Clip& icon);
     static void hideNewMark(Clip& icon);
     void hideOutOfView() override;
+    bool closeTopmostPop() override;
     void listenControls() override;
     DisplayObject* gameInfoMark_ = nullptr;
 };

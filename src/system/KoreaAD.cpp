@@ -1,5 +1,7 @@
 #include "system/KoreaAD.h"
 
+#include <algorithm>
+
 #include "ane/torvane/adx/AdXANE.h"
 #include "platform/core/FieldList.h"
 #include "platform/device/DeviceInfo.h"
@@ -9,7 +11,7 @@
 namespace pelmo {
 
 namespace {
-constexpr double SWATCH = 50;  // the placeholders' picture, stretched to each one's size
+constexpr double SWATCH = 50;  // the placeholders' pictures, stretched to each one's size
 }
 
 KoreaAD::KoreaAD(Container& owner, Lifecycle& lifecycle, const DeviceInfo& device, NativeBridge& native, int stageWidth, int stageHeight)
@@ -47,13 +49,22 @@ KoreaAD::~KoreaAD() {
 Container& KoreaAD::addPlaceholder(const char* name, double width, double height, unsigned rgb) {
     auto mc = std::make_unique<Container>();
     mc->name = name;
-    auto& picture = mc->add(std::make_unique<Bitmap>(Picture::solid(std::string(name) + "_swatch", SWATCH, SWATCH, rgb)));
-    picture.name = "swatch";
-    picture.scaleX = width / SWATCH;
-    picture.scaleY = height / SWATCH;
+    mc->add(std::make_unique<Bitmap>(Picture::solid(std::string(name) + "_frame", SWATCH, SWATCH, FRAME_RGB))).name = "frame";
+    mc->add(std::make_unique<Bitmap>(Picture::solid(std::string(name) + "_panel", SWATCH, SWATCH, rgb))).name = "panel";
+    sizePlaceholder(*mc, width, height);
     mc->visible = false;
     mc->x = PARK_X;
     return main.add(std::move(mc));
+}
+
+void KoreaAD::sizePlaceholder(Container& placeholder, double width, double height) {
+    DisplayObject& frame = placeholder.require<DisplayObject>("frame");
+    frame.scaleX = width / SWATCH;
+    frame.scaleY = height / SWATCH;
+    DisplayObject& panel = placeholder.require<DisplayObject>("panel");
+    panel.x = panel.y = FRAME_WIDTH;
+    panel.scaleX = std::max(0.0, width - 2 * FRAME_WIDTH) / SWATCH;
+    panel.scaleY = std::max(0.0, height - 2 * FRAME_WIDTH) / SWATCH;
 }
 
 // --- Configuration ------------------------------------------------------------------------------
@@ -138,9 +149,7 @@ void KoreaAD::showRectangle(std::int32_t x, std::int32_t y, std::int32_t width) 
         Container& placeholder = *rectangleMC;
         placeholder.x = x;
         placeholder.y = y;
-        DisplayObject& swatch = placeholder.require<DisplayObject>("swatch");
-        swatch.scaleX = width / SWATCH;
-        swatch.scaleY = width / RECTANGLE_ASPECT / SWATCH;
+        sizePlaceholder(placeholder, width, width / RECTANGLE_ASPECT);
         placeholder.visible = true;
         main.raise(placeholder);
     } else if (admob && admob_use_rectanFlg) {

@@ -22,10 +22,12 @@ struct DeviceInfo;
 // on the owner's display instead of native views.
 class KoreaAD {
 public:
-    // The placeholders' look: one colour for the banners and the rectangle, another for the
-    // interstitial; the banner's place on the stage.
-    static constexpr unsigned PLACEHOLDER_RGB = 0xccff00;
+    // The placeholders' look, in the house's palette: a quiet chocolate panel inside a thin gold
+    // frame for the banners and the rectangle, the interstitial's panel in its own brown; no text.
+    static constexpr unsigned PLACEHOLDER_RGB = 0x5a3420;
     static constexpr unsigned INTERSTITIAL_RGB = 0xa0522d;
+    static constexpr unsigned FRAME_RGB = 0xf2b33d;
+    static constexpr double FRAME_WIDTH = 2;
     static constexpr double BANNER_WIDTH = 640, BANNER_HEIGHT = 100, BANNER_BOTTOM_Y = 860;
     static constexpr double RECTANGLE_WIDTH = 600, RECTANGLE_HEIGHT = 500;
     static constexpr double RECTANGLE_ASPECT = 1.2;  // 300 × 250
@@ -90,6 +92,8 @@ private:
     void ensureWrapper();
     Container* bannerPlaceholder() const;
     Container& addPlaceholder(const char* name, double width, double height, unsigned rgb);
+    // The frame and the panel inside it stretched to a placeholder's size.
+    static void sizePlaceholder(Container& placeholder, double width, double height);
 
     Lifecycle& lifecycle_;
     NativeBridge& native_;

@@ -15,6 +15,7 @@
 #include "game/GameScene.h"
 #include "platform/device/AppDescriptor.h"
 #include "platform/device/DeviceInfo.h"
+#include "platform/display/TextField.h"
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/web/LitehtmlWebView.h"
 #include "platform/web/PageLimits.h"
@@ -408,6 +409,38 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         EXPECT_TRUE(framesUntil(h, [&] { return second.stat == 2; }));
         EXPECT_TRUE(second.ad_waku->visible);
     }
+}
+
+// The float of the pieces made while away waits for the full-screen ad of the return: it never
+// plays behind the ad's veil, and shows on the frame after the ad is closed.
+TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
+    ContentServer server;
+    GameHarness h(onServer(server, std::nullopt, "desktop", 640, 960));
+    Main& m = h.main();
+    Zengamen& first = throughGate(h);
+    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
+    GameScene& s = *m.gameScene;
+    h.tap(*first.close_btn);
+    h.frames(80);
+    ASSERT_FALSE(s.gain_mc->visible);
+
+    h.deactivate();
+    h.advanceClock(600'000);
+    h.activate();
+    Zengamen& second = *m.ad_zengamen;
+    ASSERT_EQ(second.adZengamen->StartFlg, 1);
+    for (int i = 0; i < 48 && second.stat != 2; ++i) {
+        h.frames(1);
+        EXPECT_FALSE(s.gain_mc->visible) << "frame " << i << " of the loading ad";
+    }
+    ASSERT_EQ(second.stat, 2);
+    h.frames(24);
+    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);
+    EXPECT_FALSE(s.gain_mc->visible);
+    h.tap(*second.close_btn);
+    h.frames(1);
+    EXPECT_TRUE(s.gain_mc->visible);
+    EXPECT_EQ(s.gain_mc->require<TextField>("away_text").text(), "10분 자리 비움");
 }
 
 TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/HouchiPop.h"
+#include "common/NoticeLine.h"
 #include "app/Main.h"
 #include "data/DataScene.h"
 #include "game/CharaField.h"
@@ -223,6 +224,61 @@ TEST(ShareReward, TwoSharesOnOneVisitTakeOneRewardAndWriteTheTimeOnce) {
     h.restart();
     EXPECT_EQ(h.main().so.get("lastSnsTime"), StoreValue(pressed));
     EXPECT_EQ(h.main().snsFeverFlg, 0);  // the reward itself lives only in memory
+}
+
+// A share the browser could not open (no browser, or an opener that failed to start) earns
+// nothing: the offer stays, nothing is written, and the player reads why on the notice line. Once
+// the browser opens again, the same button takes the reward.
+TEST(ShareReward, AShareThatCouldNotOpenEarnsNothingAndSaysSo) {
+    for (const char* button : {"tw_btn", "line_btn"}) {
+        SCOPED_TRACE(button);
+        GameHarness h(player());
+        DataScene& s = toData(h);
+        Main& m = h.main();
+        RecordingBrowser& browser = h.platform().browserLog();
+        ASSERT_EQ(s.snsFeverStat, 1);
+        browser.failOpenings(true);
+        DisplayObject& press = s.require<DisplayObject>(std::string(button) + "/_in");
+        h.tap(press);
+        EXPECT_EQ(browser.takeOpened().size(), 1u);  // it was asked for
+        EXPECT_EQ(s.snsFeverStat, 1);
+        EXPECT_TRUE(s.sns_mc->visible);
+        EXPECT_EQ(m.snsFeverFlg, 0);
+        EXPECT_FALSE(m.so.get("lastSnsTime").has_value());
+        EXPECT_TRUE(m.noticeLine->shown());
+        EXPECT_EQ(m.noticeLine->msg_text->text(), Main::BROWSER_FAILED_NOTICE);
+        // No fever owed on the game screen either.
+        m.toGame();
+        h.frames(14);
+        EXPECT_EQ(m.gameScene->feverStat, FeverStat::Waiting);
+        DataScene& again = toData(h);
+        ASSERT_EQ(again.snsFeverStat, 1);
+        browser.failOpenings(false);
+        h.tap(again.require<DisplayObject>(std::string(button) + "/_in"));
+        EXPECT_EQ(again.snsFeverStat, 2);
+        EXPECT_EQ(m.snsFeverFlg, 1);
+    }
+}
+
+// The pages the record screen opens tell the player too when the browser cannot open them; the
+// review is noted all the same, as the player asked for it.
+TEST(DataScreen, PagesTheBrowserCannotOpenAreToldOnTheNoticeLine) {
+    GameHarness h(player(0));
+    DataScene& s = toData(h);
+    Main& m = h.main();
+    h.platform().browserLog().failOpenings(true);
+    for (DisplayObject* button : {static_cast<DisplayObject*>(s.priBtn), static_cast<DisplayObject*>(s.review_btn)}) {
+        SCOPED_TRACE(button->name);
+        m.hideNotice();
+        h.tap(*button);
+        EXPECT_TRUE(m.noticeLine->shown());
+        EXPECT_EQ(m.noticeLine->msg_text->text(), Main::BROWSER_FAILED_NOTICE);
+    }
+    EXPECT_EQ(m.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
+    h.platform().browserLog().failOpenings(false);
+    m.hideNotice();
+    h.tap(*s.priBtn);
+    EXPECT_FALSE(m.noticeLine->shown());
 }
 
 TEST(ShareReward, TheReviewGivesNoRewardAndAShareWithoutTheOfferNone) {

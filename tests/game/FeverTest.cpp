@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,14 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_TRUE(placeholder.visible);
     EXPECT_DOUBLE_EQ(placeholder.x, int(pop.dummy_ad->x));
     EXPECT_DOUBLE_EQ(placeholder.y, int(pop.dummy_ad->y));
+    // It sits inside the popup's card, clear of the card's buttons.
+    const Rect card = pop.require<DisplayObject>("card").boundsIn(nullptr);
+    const Rect ad = placeholder.boundsIn(nullptr);
+    EXPECT_GE(ad.x, card.x);
+    EXPECT_GE(ad.y, card.y);
+    EXPECT_LE(ad.x + ad.width, card.x + card.width);
+    EXPECT_LE(ad.y + ad.height, card.y + card.height);
+    for (DisplayObject* button : {pop.close_btn, pop.tw_btn, pop.line_btn}) EXPECT_TRUE(ad.intersected(button->boundsIn(nullptr)).empty());
     EXPECT_EQ(m.mainSoundFlg, 0);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
     EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::None);  // the grains have gone back up
@@ -465,6 +475,82 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
         g.s->feverStat = FeverStat::Waiting;
         g.field().feverMoney_eff->gotoAndStop(1);
     }
+}
+
+// The game ending while a fever's total waits, after the fever or with its result shown, by the
+// window's close or by an Android build that has been away a quarter of an hour: the total is
+// credited as the result's close button credits it and saved before the process ends, so the next
+// start has it. A fever that caught nothing has nothing to credit.
+TEST(FeverTime, EndingTheGameWithATotalWaitingCreditsIt) {
+    struct Case {
+        const char* what;
+        const char* device;
+        FeverStat at;
+        std::int32_t caught;
+        bool away;  // the watchdog ends it, else the exiting event
+        bool credited;
+    } cases[] = {
+        {"closed while the result shows", "desktop", FeverStat::ResultOpen, 30, false, true},
+        {"closed in the wait before the result", "desktop", FeverStat::After, 30, false, true},
+        {"ended by the watchdog away from the result", "android", FeverStat::ResultOpen, 30, true, true},
+        {"closed after a fever that caught nothing", "desktop", FeverStat::ResultOpen, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness::Options o = pastTutorial(MainState::FEVER_KANKAKU_TIME);
+        o.device = c.device;
+        o.width = c.device == std::string("android") ? 1080 : 640;
+        o.height = c.device == std::string("android") ? 1920 : 960;
+        GameHarness h(o);
+        GameScene* s = &h.startedGame();
+        h.frames(1);
+        ASSERT_EQ(s->feverStat, FeverStat::Due);
+        h.tap(*s->chara_field->fever_btn);
+        ASSERT_EQ(s->feverStat, FeverStat::Playing);
+        s->feverTsubuCnt = c.caught;  // as caught by sweeps
+        for (int i = 0; i < 700 && s->feverStat != c.at; ++i) h.frames(1);
+        ASSERT_EQ(s->feverStat, c.at);
+        ASSERT_DOUBLE_EQ(s->feverTotalMoney, c.caught + std::ceil(h.main().mps / 10000 * c.caught * c.caught));
+        const double total = s->feverTotalMoney;
+        const double money = h.main().money;
+        if (c.away) {
+            h.deactivate();
+            h.advanceClock(900'000 + 10'000);
+        } else {
+            h.exit();
+        }
+        ASSERT_TRUE(h.platform().lifecycle().exitCode().has_value());
+        // The record as the process leaves it (a key never written counts as 0).
+        Main& ended = h.main();
+        auto stored = [&](const char* key) {
+            const std::optional<StoreValue> v = ended.so.get(key);
+            return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : 0.0;
+        };
+        const double credited = c.credited ? total : 0;
+        if (credited > 0) EXPECT_DOUBLE_EQ(stored("money"), money + credited);
+        EXPECT_DOUBLE_EQ(stored("feverTotalMoney"), credited);
+        EXPECT_DOUBLE_EQ(stored("feverMoneyMax"), credited);
+        EXPECT_EQ(std::get<std::int32_t>(*ended.so.get("feverTimeNum")), 1);
+        h.restart();
+        if (c.credited) EXPECT_GE(h.main().money, money + credited);
+        EXPECT_DOUBLE_EQ(h.main().feverTotalMoney, credited);
+    }
+}
+
+// The result's close button still credits once: the game ending after it credits nothing more.
+TEST(FeverTime, EndingTheGameAfterTheResultWasClosedCreditsNothingMore) {
+    FeverGame g(MainState::FEVER_KANKAKU_TIME);
+    g.frame();
+    g.h.tap(*g.field().fever_btn);
+    g.s->feverTsubuCnt = 10;
+    for (int i = 0; i < 700 && !(g.s->feverStat == FeverStat::ResultOpen && g.s->result_pop->close_btn->visible); ++i) g.frame();
+    ASSERT_TRUE(g.s->result_pop->close_btn->visible);
+    g.h.tap(*g.s->result_pop->close_btn);
+    const double money = g.h.main().money;
+    const double fevers = g.h.main().feverTotalMoney;
+    g.h.exit();
+    EXPECT_DOUBLE_EQ(g.h.main().money, money);
+    EXPECT_DOUBLE_EQ(g.h.main().feverTotalMoney, fevers);
 }
 
 TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <set>
@@ -18,6 +19,8 @@
 #include "floors/SouchiBM.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
+#include "platform/sound/RecordingSoundSystem.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "shop/ShopFloor.h"
@@ -492,6 +495,102 @@ TEST(FloorPop, TheBuyButtonDimsWhileThePriceIsOutOfReach) {
     f.h.main().money = 1;
     f.h.frames(1);
     EXPECT_NEAR(f.pop.buy_btn->tint.r, 0.6, 1e-12);
+}
+
+// Held down, the buy button buys on: the press buys as a press always has, then after half a
+// second one more device every 6 frames, every 5 after four repeats, and so on down to every 2.
+TEST(FloorPop, HoldingTheBuyButtonBuysOnFasterAndFaster) {
+    struct Case {
+        int heldFrames;
+        std::int32_t bought;
+    } cases[] = {{1, 1}, {11, 1}, {12, 2}, {17, 2}, {18, 3}, {30, 5}, {35, 6}, {48, 8}, {80, 18}, {120, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldFrames);
+        PopFixture f(1e15, 1);
+        f.scene.openFloorPop(0);
+        const Point at = f.h.platform().stage().pressPoint(*f.pop.buy_btn);
+        f.h.press(at.x, at.y);
+        EXPECT_EQ(f.scene.souchiNumArray[0], 2) << "the press's own purchase";
+        f.h.frames(c.heldFrames);
+        EXPECT_EQ(f.scene.souchiNumArray[0] - 1, c.bought);
+        // Each repeat is a whole purchase, its sound and its price.
+        const std::string sounds = f.h.soundNames();
+        std::int32_t buys = 0;
+        for (std::size_t p = sounds.find("BuySound@1"); p != std::string::npos; p = sounds.find("BuySound@1", p + 1)) ++buys;
+        EXPECT_EQ(buys, c.bought);
+        EXPECT_EQ(f.pop.lv_text->text(), std::to_string(1 + c.bought) + "개");
+        f.h.release(at.x, at.y);
+        f.h.frames(30);
+        EXPECT_EQ(f.scene.souchiNumArray[0] - 1, c.bought) << "bought on after the release";
+    }
+}
+
+// A refusal ends the hold with its beep and red price, once; so do a release anywhere, the pointer
+// sliding off the button and the popup closing.
+TEST(FloorPop, TheHoldEndsOnARefusalTheReleaseLeavingOrClosing) {
+    struct Case {
+        const char* what;
+        std::function<void(PopFixture&, Point)> end;
+    } cases[] = {
+        {"released beyond the stage", [](PopFixture& f, Point) { f.h.release(-3000, 400); }},
+        {"slid off the button", [](PopFixture& f, Point at) { f.h.move(at.x, at.y - 200); }},
+        {"out of the window", [](PopFixture& f, Point) { f.h.platform().stage().pointerLeave(); }},
+        {"the popup closed", [](PopFixture& f, Point) { f.h.platform().stage().back(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PopFixture f(1e15, 1);
+        f.scene.openFloorPop(0);
+        const Point at = f.h.platform().stage().pressPoint(*f.pop.buy_btn);
+        f.h.press(at.x, at.y);
+        f.h.frames(12);
+        ASSERT_EQ(f.scene.souchiNumArray[0], 3);
+        c.end(f, at);
+        f.h.frames(60);
+        EXPECT_EQ(f.scene.souchiNumArray[0], 3);
+        EXPECT_EQ(f.pop.holdFlg, 0);
+        f.h.release(at.x, at.y);
+    }
+
+    // Pieces for the press and two repeats: the third repeat is refused, beeps once and ends it.
+    PopFixture f(0, 1);
+    Main& m = f.h.main();
+    m.money = GamePro::getSouchiPrice(0, 1) + GamePro::getSouchiPrice(0, 2) + GamePro::getSouchiPrice(0, 3) + 0.5;
+    f.scene.openFloorPop(0);
+    const Point at = f.h.platform().stage().pressPoint(*f.pop.buy_btn);
+    f.h.press(at.x, at.y);
+    f.h.frames(24);
+    EXPECT_EQ(f.scene.souchiNumArray[0], 4);
+    const std::string sounds = f.h.soundNames();
+    EXPECT_EQ(sounds.find("BeepSound@1"), sounds.rfind("BeepSound@1")) << sounds;
+    EXPECT_NE(sounds.find("BeepSound@1"), std::string::npos) << sounds;
+    EXPECT_EQ(f.pop.failFlg, 1);
+    EXPECT_EQ(f.pop.holdFlg, 0);
+    m.money = 1e15;  // pieces enough again, still held: nothing more without a new press
+    f.h.frames(30);
+    EXPECT_EQ(f.scene.souchiNumArray[0], 4);
+}
+
+// On the list, a floor's button is dimmed while its next device costs more than the pieces held,
+// and brightens on the frame the pieces suffice.
+TEST(FloorBtn, DimmedWhileItsNextDeviceIsOutOfReach) {
+    PopFixture f(20, 1);
+    Main& m = f.h.main();
+    auto dim = [&](std::int32_t floor) { return !f.scene.floorBtnArray[floor]->tint.identity(); };
+    f.h.frames(1);
+    EXPECT_FALSE(dim(0)) << "17.25 for the second device, 20 held";
+    EXPECT_TRUE(dim(1)) << "the first device of floor 1 costs more";
+    EXPECT_NEAR(f.scene.floorBtnArray[1]->tint.g, 0.6, 1e-12);
+    m.money = GamePro::getSouchiPrice(1, 0);
+    f.h.frames(1);
+    EXPECT_FALSE(dim(1));
+    // A purchase raises the price: the button dims at once if the rest no longer pays for the next.
+    m.money = GamePro::getSouchiPrice(0, 1);
+    ASSERT_TRUE(f.scene.lvUpFloor(0));
+    f.h.frames(1);
+    EXPECT_TRUE(dim(0));
+    f.h.frames(24 * 60);  // the floor's own production pays for it in time
+    EXPECT_EQ(dim(0), !m.checkBuy(GamePro::getSouchiPrice(0, 2)));
 }
 
 TEST(FloorPop, TheCloseButtonClicksAndCloses) {

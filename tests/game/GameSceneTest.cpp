@@ -52,13 +52,15 @@ TEST(GameScreen, PiecesPerTapComeFromTheHighestBoughtMainItem) {
     }
 }
 
-// After the time away is paid, the pieces float up over the info bar for about two seconds; the
-// float takes no pointer and changes nothing. Nothing floats when nothing was earned.
-TEST(GameScreen, TheOfflineEarningsFloatUpOnceOverTheInfoBar) {
+// After the time away is paid, the pieces float up for about three seconds with how long the
+// player was away, and the limit of 30 minutes when it applied; the float takes no pointer and
+// changes nothing. Nothing floats when nothing was earned.
+TEST(GameScreen, TheOfflineEarningsFloatUpOnceWithTheTimeAway) {
     struct Case {
         double awayMs;
         bool floats;
-    } cases[] = {{600'000, true}, {0, false}};
+        const char* away;
+    } cases[] = {{600'000, true, "10분 자리 비움"}, {7'500'000, true, "2시간 5분 자리 비움 · 최대 30분"}, {0, false, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.awayMs);
         test::Progress p;
@@ -70,25 +72,146 @@ TEST(GameScreen, TheOfflineEarningsFloatUpOnceOverTheInfoBar) {
         GameHarness h(o);
         GameScene& s = h.startedGame();
         ASSERT_NE(s.gain_mc, nullptr);
+        // The start's full-screen ad, which fails here (no network), goes first.
+        h.frames(2);
         EXPECT_EQ(s.gain_mc->visible, c.floats);
         if (!c.floats) continue;
-        // Half the rate for the time away (and the few frames of the start).
+        // Half the rate for the time away (and the few frames of the start), at most 30 minutes.
         const std::string text = s.gain_mc->require<TextField>("num_text").text();
         ASSERT_TRUE(text.starts_with("+") && text.ends_with("조각")) << text;
         std::string digits;
         for (char ch : text)
             if (ch >= '0' && ch <= '9') digits += ch;
-        EXPECT_NEAR(std::stod(digits), h.main().mps * c.awayMs / 1000 / 2, 3) << text;
+        EXPECT_NEAR(std::stod(digits), h.main().mps * std::min(c.awayMs, 1'800'000.0) / 1000 / 2, 3) << text;
+        EXPECT_EQ(s.gain_mc->require<TextField>("away_text").text(), c.away);
         EXPECT_FALSE(s.gain_mc->mouseEnabled);
         EXPECT_FALSE(s.gain_mc->mouseChildren);
-        // Over the info bar, above it in the layers.
+        // Above the list and the info bar in the layers.
+        EXPECT_LT(s.childIndex(*s.chara_field), s.childIndex(*s.gain_mc));
         EXPECT_LT(s.childIndex(s.require<DisplayObject>("info_bar")), s.childIndex(*s.gain_mc));
         const double money = h.main().money;
-        h.frames(40);
+        h.frames(64);
         EXPECT_TRUE(s.gain_mc->visible);
         h.frames(10);
-        EXPECT_FALSE(s.gain_mc->visible) << "gone after about two seconds";
+        EXPECT_FALSE(s.gain_mc->visible) << "gone after about three seconds";
         EXPECT_GE(h.main().money, money) << "the float pays nothing more, and takes nothing";
+    }
+}
+
+// The boxes, in stage coordinates, of the texts that show something, but those under `skip` and
+// the tap field's passing numbers, which rise through anything for a second.
+void shownTexts(const DisplayObject& o, const DisplayObject* skip, std::vector<std::pair<std::string, Rect>>& out) {
+    if (&o == skip || !o.visible || o.alpha <= 0 || o.name.starts_with("numEff")) return;
+    if (const auto* t = dynamic_cast<const TextField*>(&o)) {
+        if (!t->text().empty()) out.emplace_back(t->name + " \"" + t->text() + "\"", t->boundsIn(nullptr));
+        return;
+    }
+    if (const auto* c = dynamic_cast<const Container*>(&o))
+        for (const auto& child : c->children()) shownTexts(*child, skip, out);
+}
+
+// Wherever the list stands, whatever shows at the top and however large the amount, the float's
+// texts cover no other text on any frame of their way up: not the rate or the pieces of the info
+// bar, nor the headline, the countdown or a floor's lines.
+TEST(GameScreen, TheOfflineEarningsFloatCoversNoText) {
+    struct Case {
+        const char* what;
+        const char* device;
+        int w, h;
+        double listY;  // where the list's first object (the tap field) is moved to before the return
+        bool newsOpen;
+    } cases[] = {
+        {"the list at its top, the news open", "desktop", 640, 960, 100, true},
+        {"the list at its top, the news folded", "desktop", 640, 960, 100, false},
+        {"the first floors in view", "desktop", 640, 960, -420, true},
+        {"between two floors", "desktop", 640, 960, -700, true},
+        {"the list's end", "desktop", 640, 960, -2080, true},
+        {"a tall phone", "android", 1080, 1920, 12, true},
+        {"a tall phone, floors in view", "android", 1080, 1920, -1000, true},
+        {"a wide tablet", "ios", 1536, 2048, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Progress p;
+        p.money = 9.87e14;
+        p.souchi = IntArray{120, 90, 60, 40, 20, 0, 0, 0, 0, 0, 0, 0, 0};
+        p.open = IntArray{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+        p.more.emplace_back("totalMakeMoney", 1e15);
+        p.more.emplace_back("newsOpenFlg", c.newsOpen ? 1 : 0);
+        p.more.emplace_back("floorItemBuyFlgArray", IntTable(13, IntArray{1, 1, 1}));
+        GameHarness::Options o = p.options();
+        o.device = c.device;
+        o.width = c.w;
+        o.height = c.h;
+        GameHarness h(o);
+        GameScene& s = h.startedGame();
+        h.frames(80);  // the news shown, the start's own float gone
+        ASSERT_FALSE(s.gain_mc->visible);
+        s.chara_field->y = c.listY;
+        s.yScroll->relocate();
+        h.frames(1);
+        h.deactivate();
+        h.advanceClock(800'000);  // under the quarter hour after which an Android build ends itself
+        h.activate();
+        int shown = 0;
+        for (int i = 0; i < 80; ++i) {
+            h.frames(1);
+            if (!s.gain_mc->visible) continue;
+            ++shown;
+            std::vector<std::pair<std::string, Rect>> others;
+            shownTexts(s, s.gain_mc, others);
+            for (const char* own : {"num_text", "away_text"}) {
+                const Rect ownBox = s.gain_mc->require<TextField>(own).boundsIn(nullptr);
+                for (const auto& [name, box] : others)
+                    EXPECT_TRUE(ownBox.intersected(box).empty()) << own << " over " << name << " on frame " << i;
+            }
+            if (testing::Test::HasFailure()) break;
+        }
+        EXPECT_GT(shown, 60) << "the float showed on " << shown << " frames";
+        EXPECT_DOUBLE_EQ(s.chara_field->y, c.listY) << "the list moved";
+    }
+}
+
+// A drag of the list that leaves the stage, or the window, ends there as leaving the screen does:
+// the last step is applied where the pointer left and the list glides on with it, and the pointer
+// coming back while still held moves it no more. Out of the window the pointer left from where it
+// last was: a step of nothing, which leaves the list standing.
+TEST(GameScreen, ADragThatLeavesTheStageOrTheWindowEndsAndGlides) {
+    struct Case {
+        const char* how;
+        Point out;  // where the pointer goes; none: the window is left at the last place
+        bool window;
+        double step;  // the last step, where the pointer left
+    } cases[] = {
+        {"far past the left edge", {-3000, 580}, false, 20},
+        {"just above the top", {300, -5}, false, 605},
+        {"past the right edge", {700, 590}, false, 10},
+        {"out of the window", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        GameHarness h(pastTutorial());
+        GameScene& s = started(h);
+        YScroll& list = *s.yScroll;
+        h.press(300, 700);
+        h.move(300, 600);
+        ASSERT_EQ(list.mouseDownFlg, 3);
+        const double dragged = s.chara_field->y;
+        if (c.window)
+            h.platform().stage().pointerLeave();
+        else
+            h.move(c.out.x, c.out.y);
+        EXPECT_EQ(list.mouseDownFlg, 0);
+        EXPECT_DOUBLE_EQ(s.chara_field->y, dragged - c.step);
+        const double left = s.chara_field->y;
+        h.move(300, 300);
+        EXPECT_DOUBLE_EQ(s.chara_field->y, left) << "followed the pointer after the press ended";
+        h.frames(1);
+        if (c.step > 0)
+            EXPECT_LT(s.chara_field->y, left) << "no glide";
+        else
+            EXPECT_DOUBLE_EQ(s.chara_field->y, left);
+        h.release(300, 300);
     }
 }
 

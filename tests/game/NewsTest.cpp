@@ -10,7 +10,9 @@
 #include "game/GameScene.h"
 #include "platform/core/Random.h"
 #include "floors/FloorBtn.h"
+#include "floors/Floor.h"
 #include "floors/FloorPop.h"
+#include "common/YScroll.h"
 #include "game/CharaField.h"
 #include "game/ResultPop.h"
 #include "platform/display/TextField.h"
@@ -402,6 +404,49 @@ TEST(NewsOverControls, TheOpenPanelChangesNoPixelOfTheFeverCountdown) {
     const std::uint8_t* a = withPanel.at(int(panel.x) + 2, int(panel.y) + 2);
     const std::uint8_t* b = without.at(int(panel.x) + 2, int(panel.y) + 2);
     EXPECT_FALSE(std::equal(a, a + 3, b));
+}
+
+// Folded, the panel leaves its pull tab in view at the stage's left edge, over the list. Wherever
+// the list is scrolled, on any display, no text of a floor or of its button passes under the tab.
+TEST(NewsFolded, TheTabCoversNoFloorTextWhereverTheListStands) {
+    struct Case {
+        const char* device;
+        int w, h;
+    } cases[] = {{"desktop", 640, 960}, {"desktop", 1920, 1080}, {"android", 1080, 1920}, {"ios", 1536, 2048}, {"android", 1440, 3200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        GameHarness::Options o = player(5000, 0, IntArray{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+        o.device = c.device;
+        o.width = c.w;
+        o.height = c.h;
+        GameHarness h(o);
+        GameScene& s = h.startedGame();
+        h.frames(1);
+        ASSERT_TRUE(s.news_btn->visible);
+        ASSERT_EQ(s.news_btn->currentFrame(), 1);  // folded
+        // The tab: what of the folded panel lies on the stage (beside it, the side covers hide it).
+        const Rect tab = s.news_btn->boundsIn(nullptr).intersected({0, double(s.stdY), 640, double(s.displaynHeight)});
+        ASSERT_FALSE(tab.empty());
+        int overlaps = 0;
+        for (double y = s.MAX_Y; y >= s.MIN_Y; y -= 5) {
+            s.chara_field->y = y;
+            s.yScroll->relocate();
+            for (std::int32_t f = 0; f < GameScene::FLOOR_NUM_MAX; ++f) {
+                for (const Container* holder :
+                     {static_cast<const Container*>(s.floorArray[f]), static_cast<const Container*>(s.floorBtnArray[f])}) {
+                    for (const auto& child : holder->children()) {
+                        const auto* text = dynamic_cast<const TextField*>(child.get());
+                        if (!text || !text->visible || text->text().empty()) continue;
+                        if (tab.intersected(text->boundsIn(nullptr)).empty()) continue;
+                        if (++overlaps <= 3)
+                            ADD_FAILURE() << text->name << " \"" << text->text() << "\" of floor " << f << " under the tab, the list at "
+                                          << y;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(overlaps, 0);
+    }
 }
 
 }  // namespace

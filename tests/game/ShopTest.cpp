@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -209,8 +210,9 @@ TEST(ShopTaps, AnIconOpensItsPopupOnATapNotOnADrag) {
         ShopScene& s = toShop(h);
         s.yScroll->_lock();  // the list stays put under the finger
         auto pressAndRelease = [&](Clip& icon) {
-            Rect b = icon.boundsIn(nullptr);
-            const double x = b.x + b.width / 2, y = b.y + 20;
+            // On a whole pixel, so that the 10 px of a tap are measured from where the press was.
+            const Point at = h.platform().stage().pressPoint(icon);
+            const double x = std::floor(at.x), y = std::floor(at.y);
             h.press(x, y);
             h.move(x, y + c.dy);
             h.release(x, y + c.dy);

@@ -5,7 +5,9 @@
 # on a second start that the window opens at the size and place it was left; then that a place kept
 # beside the record by an older version is taken and moved to the state folder, and that a kept
 # place of 20000 x 30000 or a FIFO in its file does not stop the start; and that a second game on
-# the same record is refused with a message box.
+# the same record is refused with a message box. Then, as a player with pieces to spare: Esc closes
+# the floor popup and leaves full screen, holding the buy button buys on, and a minimised window goes
+# on producing.
 # The game's content server is a port that answers nothing, and its folders are temporary ones.
 # Usage: desktop_smoke.sh GAME RUNNER CLOSED_PORT (the runner prepares a player past the tutorial;
 # CLOSED_PORT is tests/support/closed_port.py)
@@ -215,4 +217,78 @@ start_game
 grep -q "$place: is not a regular file" "$work/game.log" || fail "the game did not name the FIFO in the place's file"
 close_game
 [ -f "$place" ] || fail "the place was not written anew over the FIFO"
+echo "a FIFO in the place's file did not hold the start"
+
+# --- The keyboard, holding the buy button, a minimised window ---------------------------------------
+# A player with the first two floors open (10.9 pieces a second) and pieces to spare.
+"$runner" - >"$work/runner.log" 2>&1 <<EOF || { cat "$work/runner.log"; fail "the runner could not prepare the second save"; }
+save $work/save
+record money 1000000000000
+record souchiNumArray [3,20,0,0,0,0,0,0,0,0,0,0,0]
+record floorOpenFlgArray [1,1,0,0,0,0,0,0,0,0,0,0,0]
+start
+frames 12
+exit
+EOF
+# A value of the save record as the running game last flushed it.
+stored() { sqlite3 "$work/save/pelmo.db" "select value from kv where key='$1'"; }
+devices0() { stored souchiNumArray | tr -d '[' | cut -d, -f1; }
+# The window's point for a point of the stage (640 x 960, fitted and centred in the window).
+on_stage() {
+    xwininfo -id "$win" | awk -v sx="$1" -v sy="$2" '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+        END {s = w / 640; if (h / 960 < s) s = h / 960; printf "%d %d", sx * s + (w - 640 * s) / 2, sy * s + (h - 960 * s) / 2}'
+}
+click_stage() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$win" $(on_stage "$1" "$2") click 1
+    sleep 0.5
+}
+FLOOR0_BTN="590 690" # the first floor's button, the list at its top
+BUY_BTN="320 705"    # the floor popup's buy button
+
+start_game --window-height 900
+windowed=$(geometry)
+# Esc closes an open floor popup as its close button does: a press where its buy button was buys
+# nothing then.
+before=$(devices0)
+click_stage $FLOOR0_BTN
+click_stage $BUY_BTN
+[ "$(devices0)" -eq $((before + 1)) ] || fail "the floor popup did not open and buy ($before, then $(devices0))"
+xdotool key Escape
+sleep 0.5
+click_stage $BUY_BTN
+[ "$(devices0)" -eq $((before + 1)) ] || fail "Esc did not close the floor popup: it bought on ($(devices0))"
+echo "Esc closed the floor popup"
+# With nothing open, Esc leaves full screen.
+xdotool key F11
+geometry_becomes "$screen" || fail "F11 did not make the window full screen: $(geometry)"
+xdotool key Escape
+geometry_becomes "$windowed" || fail "Esc did not leave full screen ($windowed): $(geometry)"
+echo "Esc left full screen"
+
+# Held for two seconds, the buy button buys on: far more than the one a press buys.
+click_stage $FLOOR0_BTN
+before=$(devices0)
+# shellcheck disable=SC2046
+xdotool mousemove --window "$win" $(on_stage $BUY_BTN) mousedown 1 sleep 2 mouseup 1
+sleep 0.5
+bought=$(($(devices0) - before))
+echo "held for 2 s, the buy button bought $bought devices"
+[ "$bought" -gt 1 ] || fail "holding the buy button bought $bought device(s)"
+xdotool key Escape
+
+# Minimised, the game goes on at the full rate: its periodic saves go on counting the pieces.
+xdotool windowminimize --sync "$win"
+xwininfo -id "$win" | grep -q "Map State: IsViewable" && fail "the window did not minimise"
+sleep 1
+from=$(stored money)
+sleep 8
+to=$(stored money)
+made=$(awk -v a="$from" -v b="$to" 'BEGIN {printf "%d", b - a}')
+echo "minimised for 8 s, the game made $made pieces (10.9 a second or more)"
+[ "$made" -ge 70 ] || fail "a minimised window made $made pieces in 8 s, not the full rate"
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowmap --sync "$win"
+sleep 1
+close_game
+
 echo "desktop smoke test passed"

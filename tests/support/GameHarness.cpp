@@ -144,7 +144,7 @@ void GameHarness::restart() {
 }
 
 void GameHarness::tap(DisplayObject& o) {
-    const Point c = o.boundsIn(nullptr).centre();
+    const Point c = platform_->stage().pressPoint(o);
     platform_->press(c);
     platform_->release(c);
 }

@@ -58,7 +58,8 @@ public:
     void press(double x, double y) { platform_->press({x, y}); }
     void move(double x, double y) { platform_->move({x, y}); }
     void release(double x, double y) { platform_->release({x, y}); }
-    // Press and release at the centre of an object's bounds on the stage.
+    // Press and release where a player presses an object: the middle of the part of it on the stage
+    // that a press reaches (Stage::pressPoint), as the runner's `tap PATH` does.
     void tap(DisplayObject& o);
     void deactivate() { platform_->emit(LifecycleEvent::Deactivate); }
     void activate() { platform_->emit(LifecycleEvent::Activate); }

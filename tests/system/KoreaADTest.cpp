@@ -265,14 +265,21 @@ TEST(KoreaAD, DesktopPlaceholdersStandInForTheNativeAds) {
     EXPECT_FALSE(a.admob);  // never a wrapper on the desktop
     EXPECT_FALSE(a.admob_use_bannerFlg);
     EXPECT_EQ(b.calls(), Calls{});
+    // A chocolate panel in a thin gold frame, in the house's palette (never the lime of the old
+    // placeholders), with no text.
     struct Placeholder {
         const char* name;
         double width, height;
-        unsigned rgb;
-    } placeholders[] = {{"ad_banner_top", 640, 100, 0xccff00},
-                        {"ad_banner_bottom", 640, 100, 0xccff00},
-                        {"ad_rectangle", 600, 500, 0xccff00},
+        unsigned panel;
+    } placeholders[] = {{"ad_banner_top", 640, 100, 0x5a3420},
+                        {"ad_banner_bottom", 640, 100, 0x5a3420},
+                        {"ad_rectangle", 600, 500, 0x5a3420},
                         {"ad_interstitial", 640, 960, 0xa0522d}};
+    auto fillOf = [](const Bitmap& picture, unsigned rgb) {
+        char fill[16];
+        std::snprintf(fill, sizeof fill, "#%06x", rgb);
+        return picture.picture->svg.find(fill) != std::string::npos;
+    };
     for (const Placeholder& p : placeholders) {
         SCOPED_TRACE(p.name);
         auto* mc = b.owner.find<Container>(p.name);
@@ -280,11 +287,17 @@ TEST(KoreaAD, DesktopPlaceholdersStandInForTheNativeAds) {
         EXPECT_FALSE(mc->visible);
         EXPECT_DOUBLE_EQ(mc->width(), p.width);
         EXPECT_DOUBLE_EQ(mc->height(), p.height);
-        auto& swatch = mc->require<Bitmap>("swatch");
-        EXPECT_DOUBLE_EQ(swatch.picture->width, 50);
-        char fill[16];
-        std::snprintf(fill, sizeof fill, "#%06x", p.rgb);
-        EXPECT_NE(swatch.picture->svg.find(fill), std::string::npos) << swatch.picture->svg;
+        ASSERT_EQ(mc->numChildren(), 2);
+        auto& frame = mc->require<Bitmap>("frame");
+        auto& panel = mc->require<Bitmap>("panel");
+        EXPECT_TRUE(fillOf(frame, 0xf2b33d)) << frame.picture->svg;
+        EXPECT_TRUE(fillOf(panel, p.panel)) << panel.picture->svg;
+        const Rect inner = panel.boundsIn(mc);
+        EXPECT_DOUBLE_EQ(inner.x, 2);
+        EXPECT_DOUBLE_EQ(inner.y, 2);
+        EXPECT_DOUBLE_EQ(inner.width, p.width - 4);
+        EXPECT_DOUBLE_EQ(inner.height, p.height - 4);
+        for (const Bitmap* part : {&frame, &panel}) EXPECT_FALSE(fillOf(*part, 0xccff00));
     }
     EXPECT_DOUBLE_EQ(a.bannerTopMC->x, KoreaAD::PARK_X);
     EXPECT_DOUBLE_EQ(a.interstitialMC->x, KoreaAD::PARK_X);
@@ -305,6 +318,7 @@ TEST(KoreaAD, DesktopPlaceholdersStandInForTheNativeAds) {
     EXPECT_DOUBLE_EQ(a.rectangleMC->height(), 500);
     a.admob_start_rectangle_inter(170, 472, 300);
     EXPECT_DOUBLE_EQ(a.rectangleMC->height(), 250);
+    EXPECT_DOUBLE_EQ(a.rectangleMC->require<DisplayObject>("panel").height(), 246);  // the frame stays thin
     a.ad_chudan_all();
     EXPECT_FALSE(a.bannerBottomMC->visible);
     EXPECT_FALSE(a.rectangleMC->visible);

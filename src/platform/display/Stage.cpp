@@ -21,7 +21,7 @@ Rect StageFit::shownArea(double windowWidth, double windowHeight) const {
     return {a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
-Stage::Stage(double width, double height) : stageWidth(width), stageHeight(height) {
+Stage::Stage(double width, double height) : stageWidth(width), stageHeight(height), shown_{0, 0, width, height} {
     name = "stage";
 }
 
@@ -109,6 +109,73 @@ DisplayObject* Stage::targetAt(Point p) {
     return hit ? hit : this;
 }
 
+DisplayObject* Stage::pointedAt(Point p) {
+    return shown_.contains(p) ? targetAt(p) : this;
+}
+
+bool Stage::reaches(const DisplayObject& object, Point p) {
+    DisplayObject* target = targetAt(p);
+    for (const DisplayObject* o = target; o; o = o->parent())
+        if (o == &object) return true;
+    // A picture or a shape is never a target itself: its container takes the press where it lies.
+    if (object.interactive() || !object.parent()) return false;
+    const Container* holder = object.parent();
+    bool held = false;
+    for (const DisplayObject* o = target; o && !held; o = o->parent()) held = o == holder;
+    return held && object.covers(holder->globalToLocal(p));
+}
+
+// The box of the samples of `area` at which a press reaches `object`, MOST_SAMPLES across each
+// way (a pixel apart at the least); false when none does.
+bool Stage::reachedBox(const DisplayObject& object, const Rect& area, Rect& box, double& stepX, double& stepY) {
+    constexpr int MOST_SAMPLES = 40;
+    stepX = std::max(1.0, area.width / MOST_SAMPLES);
+    stepY = std::max(1.0, area.height / MOST_SAMPLES);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (double y = area.y + stepY / 2; y < area.y + area.height; y += stepY) {
+        for (double x = area.x + stepX / 2; x < area.x + area.width; x += stepX) {
+            if (!reaches(object, {x, y})) continue;
+            left = any ? std::min(left, x) : x;
+            right = any ? std::max(right, x) : x;
+            top = any ? std::min(top, y) : y;
+            bottom = any ? std::max(bottom, y) : y;
+            any = true;
+        }
+    }
+    box = {left, top, right - left, bottom - top};
+    return any;
+}
+
+Point Stage::pressPoint(const DisplayObject& object) {
+    const Rect bounds = object.boundsIn(nullptr);
+    const Rect stageArea{0, 0, stageWidth, stageHeight};
+    const Rect on = bounds.intersected(stageArea);
+    if (on.empty()) return pressPoint(bounds);
+    // Found coarsely across the part on the stage, then again finely around what was found: the
+    // box of the places a press reaches is the part a player sees of it and can press.
+    Rect box;
+    double stepX = 0, stepY = 0;
+    if (!reachedBox(object, on, box, stepX, stepY)) return pressPoint(bounds);
+    const Rect around = Rect{box.x - stepX, box.y - stepY, box.width + 2 * stepX, box.height + 2 * stepY}.intersected(stageArea);
+    if (!reachedBox(object, around, box, stepX, stepY)) return pressPoint(bounds);
+    const Point centre = box.centre();
+    if (reaches(object, centre)) return centre;
+    // A part in pieces, its middle in a hole: the place reached nearest that middle.
+    Point best = centre;
+    double bestDistance = -1;
+    for (double y = box.y; y <= box.y + box.height; y += stepY) {
+        for (double x = box.x; x <= box.x + box.width; x += stepX) {
+            const double d = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
+            if ((bestDistance < 0 || d < bestDistance) && reaches(object, {x, y})) {
+                best = {x, y};
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
+}
+
 bool Stage::updateHover(DisplayObject* target, Point p) {
     Chain now;
     now.build(target, this);
@@ -142,9 +209,9 @@ bool Stage::updateHover(DisplayObject* target, Point p) {
 
 void Stage::dispatch(PointerType type, Point p, double wheelY) {
     pointer_ = p;
-    DisplayObject* target = targetAt(p);
+    DisplayObject* target = pointedAt(p);
     // Only a listener can change the tree: without one, the target found stands.
-    if (updateHover(target == this ? nullptr : target, p)) target = targetAt(p);
+    if (updateHover(target == this ? nullptr : target, p)) target = pointedAt(p);
     Chain chain;
     chain.build(target, nullptr);
     PointerEvent e;
@@ -173,6 +240,10 @@ void Stage::pointerMove(Point p) {
 void Stage::pointerRelease(Point p) {
     pointerDown_ = false;
     dispatch(PointerType::Release, p);
+}
+
+void Stage::pointerLeave() {
+    updateHover(nullptr, pointer_);
 }
 
 void Stage::pointerWheel(Point p, double dy) {

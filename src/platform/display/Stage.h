@@ -54,10 +54,21 @@ public:
     void tick();
     std::uint64_t tickCount() const { return ticks_; }
 
-    // Pointer input in stage coordinates.
+    // Pointer input in stage coordinates. An event outside the shown area reaches the stage alone:
+    // the pointer has left the stage, and whatever it was over hears out, as pointerLeave tells.
     void pointerPress(Point p);
     void pointerMove(Point p);
     void pointerRelease(Point p);
+    // The pointer left the window (or the screen): everything it was over hears out. A press held
+    // meanwhile stays held until its release.
+    void pointerLeave();
+    // The back key (Esc on a desktop). The handler answers whether the game used it, so that the
+    // backend can give an unused one a meaning of its own (leaving full screen); none: unused.
+    void setBackHandler(std::function<bool()> handler) { back_ = std::move(handler); }
+    bool back() { return back_ && back_(); }
+    // The part of stage space the window or screen shows (the stage itself until a backend says).
+    void setShownArea(const Rect& area) { shown_ = area; }
+    const Rect& shownArea() const { return shown_; }
     // A turn of the wheel (or a two-finger scroll) with the pointer at p, dy as in PointerEvent::wheelY.
     void pointerWheel(Point p, double dy);
     Point pointerPosition() const { return pointer_; }
@@ -65,6 +76,10 @@ public:
     // Where a player would press an object with these bounds (stage coordinates): the centre of
     // the part that lies on the stage, or of the whole bounds when none of it does.
     Point pressPoint(const Rect& bounds) const;
+    // Where a player would press this object: the centre of the part of it on the stage that a
+    // press actually reaches (the object itself or something inside it), or the nearest point
+    // that does; where no press reaches it (hidden, covered, off the stage), pressPoint of its bounds.
+    Point pressPoint(const DisplayObject& object);
     // The object a press at p would reach (the stage itself when nothing else takes it).
     DisplayObject* targetAt(Point p);
 
@@ -75,6 +90,11 @@ private:
     void dispatch(PointerType type, Point p, double wheelY = 0);
     // Sends out and over for a pointer now over `target`; whether any listener ran.
     bool updateHover(DisplayObject* target, Point p);
+    // What a press at p reaches: the target of a hit test, the stage outside the shown area.
+    DisplayObject* pointedAt(Point p);
+    // Whether a press at p reaches `object` (it, or an object inside it, is the target).
+    bool reaches(const DisplayObject& object, Point p);
+    bool reachedBox(const DisplayObject& object, const Rect& area, Rect& box, double& stepX, double& stepY);
     void collectClips(Container& c);
     friend class Container;  // counts removals from the tree, see removals_
 
@@ -105,6 +125,8 @@ private:
 
     Point pointer_;
     bool pointerDown_ = false;
+    Rect shown_;
+    std::function<bool()> back_;
     // Objects under the pointer last time, for over and out.
     Chain hovered_;
     // Reused every tick, so a warm tick allocates nothing.

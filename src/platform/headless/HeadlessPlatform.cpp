@@ -20,6 +20,7 @@ Result<std::unique_ptr<HeadlessPlatform>> HeadlessPlatform::create(const Headles
     p->clock_.setWall(options.clockStartMs);
     p->random_ = SeededRandom(options.seed);
     p->device_ = options.device;
+    p->stage_.setShownArea(p->shownArea());  // a pointer beyond the device's screen has left it
     p->saveDir_ = options.saveDir;
     p->networkWaitMs_ = options.networkWaitMs;
     for (const std::string& id : options.nativeExtensions) {

@@ -72,16 +72,14 @@ void DesktopPlatform::setKeepAwake(bool on) {
         SDL_EnableScreenSaver();
 }
 
-Point DesktopPlatform::toStage(int windowX, int windowY) const {
+Point DesktopPlatform::toStage(int windowX, int windowY) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight).windowToStage({double(windowX), double(windowY)});
-}
-
-void DesktopPlatform::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    lifecycle_.emit(active ? LifecycleEvent::Activate : LifecycleEvent::Deactivate);
+    const StageFit fit = StageFit::compute(w, h, stage_.stageWidth, stage_.stageHeight);
+    // A held button keeps the pointer's events coming from beyond the window's edges: the stage
+    // takes those as the pointer having left it.
+    stage_.setShownArea(fit.shownArea(w, h));
+    return fit.windowToStage({double(windowX), double(windowY)});
 }
 
 void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
@@ -93,13 +91,16 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                // A desktop game left minimised plays on, as one in another window's shade does;
+                // only the picture stops, since nobody can see it.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: setActive(false); break;
+                case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED: setActive(true); break;
+                case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
                 default: break;
             }
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) stage_.pointerLeave();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -115,11 +116,17 @@ void DesktopPlatform::handle(const SDL_Event& e, bool& quit) {
             if (e.button.button == SDL_BUTTON_LEFT) stage_.pointerRelease(toStage(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION: stage_.pointerMove(toStage(e.motion.x, e.motion.y)); break;
+        case SDL_KEYDOWN:
+            // Esc is the game's back key; with nothing for it to close, it leaves full screen.
+            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !stage_.back() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+                toggleFullscreen();
+            break;
         default: break;
     }
 }
 
 void DesktopPlatform::draw() {
+    if (hidden_) return;
     int w = 0, h = 0;
     drawing_->outputSize(w, h);
     if (w <= 0 || h <= 0) return;

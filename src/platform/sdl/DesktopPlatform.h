@@ -33,9 +33,10 @@ struct DesktopOptions {
 };
 
 // The desktop backend: an SDL window with its accelerated renderer, the mouse as the pointer,
-// SDL_mixer sound, the real clocks and network. Minimising or hiding the window is deactivate,
-// restoring it activate, closing it exiting. F11 or Alt+Enter switches full screen; the wheel
-// reaches the stage as wheel events; the window's size and place are kept between runs.
+// SDL_mixer sound, the real clocks and network. A minimised or hidden window plays on at the full
+// rate and draws nothing until it is restored; closing it is exiting. F11 or Alt+Enter switches full screen, Esc is the
+// game's back key and leaves full screen when the game has nothing to close; the wheel reaches the
+// stage as wheel events; the window's size and place are kept between runs.
 class DesktopPlatform final : public CommonPlatform {
 public:
     static Result<std::unique_ptr<DesktopPlatform>> create(const DesktopOptions& options, const ClassRegistry& classes);
@@ -64,9 +65,8 @@ public:
 private:
     DesktopPlatform() = default;
     void handle(const SDL_Event& e, bool& quit);
-    void setActive(bool active);
     void draw();
-    Point toStage(int windowX, int windowY) const;
+    Point toStage(int windowX, int windowY);
 
     // The window itself and its drawing (DesktopWindow.cpp): opened at the kept place, or sized to
     // the display; once more at the usual size when the kept place cannot be had.
@@ -94,7 +94,7 @@ private:
     FrameStats frameStats_;
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
-    bool active_ = true;
+    bool hidden_ = false;   // minimised or hidden: the frames go on, nothing is drawn or presented
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known

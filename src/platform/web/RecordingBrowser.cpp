@@ -6,7 +6,7 @@ namespace pelmo {
 
 bool RecordingBrowser::open(const std::string& url) {
     opened_.push_back(url);
-    return httpAddressProblem(url).empty();
+    return !failing_ && httpAddressProblem(url).empty();
 }
 
 std::vector<std::string> RecordingBrowser::takeOpened() {

@@ -13,12 +13,16 @@ namespace pelmo {
 class RecordingBrowser : public Browser {
 public:
     bool open(const std::string& url) override;
+    // From now on every opening fails, recorded still, as when no opener can be started; false
+    // gives back the answers of the system browser.
+    void failOpenings(bool fail) { failing_ = fail; }
 
     // The addresses asked for since the last call, oldest first; forgets them.
     std::vector<std::string> takeOpened();
 
 private:
     std::vector<std::string> opened_;
+    bool failing_ = false;
 };
 
 }  // namespace pelmo

@@ -98,6 +98,63 @@ TEST(Pointer, PressPointIsTheCentreOfThePartOnTheStage) {
     }
 }
 
+// A press aimed at an object goes to the middle of the part of it a press reaches: not to the
+// middle of bounds that a strip of pictures drags far off the stage, nor onto what covers it.
+TEST(Pointer, PressPointOfAnObjectIsTheMiddleOfWhatAPressReaches) {
+    Stage stage;
+    Container& screen = stage.add(std::make_unique<Container>());
+    screen.add(std::make_unique<Bitmap>(Picture::solid("bg", 640, 960, 0xffffff)));
+    auto box = [&](Container& in, const char* name, Rect r) -> Container& {
+        auto c = std::make_unique<Container>();
+        c->name = name;
+        c->x = r.x;
+        c->y = r.y;
+        c->add(std::make_unique<Bitmap>(Picture::solid(std::string(name) + "_face", r.width, r.height, 0x808080)));
+        return in.add(std::move(c));
+    };
+    // An icon whose clip holds every item's picture in a strip to its right, off the stage, while
+    // the next icon lies right beside it on top.
+    Container& icon = box(screen, "icon", {100, 300, 100, 100});
+    auto& strip = icon.add(std::make_unique<Bitmap>(Picture::solid("strip", 4000, 100, 0x808080)));
+    strip.x = 1000;
+    box(screen, "neighbour", {220, 300, 100, 100});
+    // A panel whose left part lies under a cover.
+    Container& panel = box(screen, "panel", {0, 500, 400, 100});
+    box(screen, "cover", {0, 480, 200, 140});
+    // A button made of two pieces with a hole in the middle, and a hidden one.
+    Container& pair = box(screen, "pair", {0, 700, 100, 50});
+    pair.add(std::make_unique<Bitmap>(Picture::solid("right", 100, 50, 0x808080))).x = 300;
+    Container& hidden = box(screen, "hidden", {400, 700, 100, 50});
+    hidden.visible = false;
+    // A picture is pressed through its container, where it lies.
+    Container& holder = box(screen, "holder", {500, 100, 100, 100});
+    auto& picture = holder.add(std::make_unique<Bitmap>(Picture::solid("small", 20, 20, 0)));
+    picture.x = 60;
+    picture.y = 10;
+
+    struct Case {
+        const char* what;
+        const DisplayObject* object;
+        Point near;
+        double within;
+    } cases[] = {
+        {"an icon with a strip off the stage", &icon, {150, 350}, 2},  {"a panel half under a cover", &panel, {300, 550}, 3},
+        {"two pieces: a point on one of them", &pair, {100, 725}, 60}, {"a hidden button: its bounds' middle", &hidden, {450, 725}, 0},
+        {"a picture inside its button", &picture, {570, 120}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Point p = stage.pressPoint(*c.object);
+        EXPECT_NEAR(p.x, c.near.x, c.within);
+        EXPECT_NEAR(p.y, c.near.y, c.within);
+        if (c.object != &hidden) {
+            DisplayObject* target = stage.targetAt(p);
+            const DisplayObject* want = c.object == &picture ? &holder : c.object;
+            EXPECT_EQ(target, want) << target->name;
+        }
+    }
+}
+
 // The wheel reaches the object under the pointer and bubbles to its ancestors with its distance.
 TEST(Pointer, WheelBubblesWithItsDistance) {
     Scene s;
@@ -169,6 +226,63 @@ TEST(Pointer, OverAndOutFollowThePointer) {
     s.log.clear();
     s.stage.pointerMove({-50, -50});
     EXPECT_EQ(s.log, (std::vector<std::string>{"button:out@-", "screen:out@-"}));
+}
+
+// The screens draw well beyond the stage's edges (covers, backgrounds), so the pointer is over
+// them wherever it goes; beyond the shown area, or out of the window, it has left them all the same.
+TEST(Pointer, BeyondTheShownAreaOrOutOfTheWindowThePointerHasLeftEverything) {
+    Scene s;
+    DisplayObject& far = s.screen->addChildAt(std::make_unique<Bitmap>(Picture::solid("far", 8000, 4000, 0x3b2314)), 0);
+    far.x = -4000;
+    far.y = -1000;
+    s.listen(*s.button, "button");
+    s.listen(*s.screen, "screen");
+    std::vector<std::string> stageHeard;
+    for (PointerType t : {PointerType::Press, PointerType::Move, PointerType::Release})
+        s.stage.on(t, [&](PointerEvent& e) { stageHeard.push_back(e.target ? e.target->name : "-"); });
+    s.stage.pointerPress({110, 110});
+    s.log.clear();
+    struct Case {
+        Point at;
+        const char* where;
+    } beyond[] = {
+        {{-3000, 110}, "far left"}, {{110, -5}, "just above"}, {{640, 110}, "on the right edge"}, {{110, 960}, "on the bottom edge"}};
+    for (const Case& c : beyond) {
+        SCOPED_TRACE(c.where);
+        s.stage.pointerMove({110, 110});
+        s.log.clear();
+        stageHeard.clear();
+        s.stage.pointerMove(c.at);
+        // Both hear out, innermost first, and neither hears the move; the stage hears it as its own.
+        EXPECT_EQ(s.log, (std::vector<std::string>{"button:out@-", "screen:out@-"}));
+        EXPECT_EQ(stageHeard, (std::vector<std::string>{"stage"}));
+        EXPECT_TRUE(s.stage.pointerDown());
+    }
+    // Back over the button, still held: over again. A release out there reaches the stage alone.
+    s.stage.pointerMove({110, 110});
+    s.log.clear();
+    s.stage.pointerRelease({-3000, 110});
+    EXPECT_EQ(s.log, (std::vector<std::string>{"button:out@-", "screen:out@-"}));
+    EXPECT_FALSE(s.stage.pointerDown());
+
+    // A wider shown area (a wide window's margins) is still the stage's.
+    s.stage.setShownArea({-320, 0, 1280, 960});
+    s.log.clear();
+    s.stage.pointerMove({-100, 110});
+    EXPECT_EQ(s.log, (std::vector<std::string>{"screen:over@screen", "screen:move@screen"}));
+
+    // Out of the window: out for everything the pointer was over, at its last place.
+    s.stage.pointerMove({110, 110});
+    s.log.clear();
+    std::vector<Point> outAt;
+    s.screen->on(PointerType::Out, [&](PointerEvent& e) { outAt.push_back(e.stage); });
+    s.stage.pointerLeave();
+    EXPECT_EQ(s.log, (std::vector<std::string>{"button:out@-", "screen:out@-"}));
+    ASSERT_EQ(outAt.size(), 1u);
+    EXPECT_DOUBLE_EQ(outAt[0].y, 110);
+    s.log.clear();
+    s.stage.pointerLeave();  // already out: nothing more
+    EXPECT_TRUE(s.log.empty());
 }
 
 TEST(Pointer, ListenerMayRemoveItsPopupDuringDispatch) {
