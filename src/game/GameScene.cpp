@@ -243,7 +243,7 @@ void GameScene::checkShopMark() {
 void GameScene::notePrice(std::int32_t floor) {
     const std::int32_t count = souchiNumArray[floor];
     buyable_[floor] = count < SOUCHI_NUM_MAX;
-    nextPrice_[floor] = GamePro::getSouchiPrice(floor, count);
+    nextPrice_[floor] = gamePro.getSouchiPrice(floor, count);
 }
 
 void GameScene::tintFloorButtons() {

@@ -555,7 +555,7 @@ TEST(FloorPop, TheHoldEndsOnARefusalTheReleaseLeavingOrClosing) {
     // Pieces for the press and two repeats: the third repeat is refused, beeps once and ends it.
     PopFixture f(0, 1);
     Main& m = f.h.main();
-    m.money = GamePro::getSouchiPrice(0, 1) + GamePro::getSouchiPrice(0, 2) + GamePro::getSouchiPrice(0, 3) + 0.5;
+    m.money = f.scene.gamePro.getSouchiPrice(0, 1) + f.scene.gamePro.getSouchiPrice(0, 2) + f.scene.gamePro.getSouchiPrice(0, 3) + 0.5;
     f.scene.openFloorPop(0);
     const Point at = f.h.platform().stage().pressPoint(*f.pop.buy_btn);
     f.h.press(at.x, at.y);
@@ -581,16 +581,16 @@ TEST(FloorBtn, DimmedWhileItsNextDeviceIsOutOfReach) {
     EXPECT_FALSE(dim(0)) << "17.25 for the second device, 20 held";
     EXPECT_TRUE(dim(1)) << "the first device of floor 1 costs more";
     EXPECT_NEAR(f.scene.floorBtnArray[1]->tint.g, 0.6, 1e-12);
-    m.money = GamePro::getSouchiPrice(1, 0);
+    m.money = f.scene.gamePro.getSouchiPrice(1, 0);
     f.h.frames(1);
     EXPECT_FALSE(dim(1));
     // A purchase raises the price: the button dims at once if the rest no longer pays for the next.
-    m.money = GamePro::getSouchiPrice(0, 1);
+    m.money = f.scene.gamePro.getSouchiPrice(0, 1);
     ASSERT_TRUE(f.scene.lvUpFloor(0));
     f.h.frames(1);
     EXPECT_TRUE(dim(0));
     f.h.frames(24 * 60);  // the floor's own production pays for it in time
-    EXPECT_EQ(dim(0), !m.checkBuy(GamePro::getSouchiPrice(0, 2)));
+    EXPECT_EQ(dim(0), !m.checkBuy(f.scene.gamePro.getSouchiPrice(0, 2)));
 }
 
 TEST(FloorPop, TheCloseButtonClicksAndCloses) {
