@@ -15,6 +15,7 @@
 #include "common/HouchiPop.h"
 #include "common/NoticeLine.h"
 #include "model/GamePro.h"
+#include "model/SaveNotice.h"
 #include "game/ResultPop.h"
 #include "report/MyDB.h"
 #include "system/KoreaAD.h"
@@ -88,6 +89,10 @@ Main::Main(Platform& p, Settings s)
     ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
     ad_fotter = std::make_unique<Ad>(*koreaAD, Ad::FOOTER);
     ad_rectan = std::make_unique<Ad>(*koreaAD, Ad::RECTANGLE);
+    // The player is told once when saves stop reaching the disk and once when they reach it again;
+    // a record that could not be written from the start is told at once.
+    record->watchSaveState([this](SaveState state) { showNotice(SaveNotice::textFor(state), SaveNotice::SECONDS); });
+    if (record->saveState() == SaveState::notSaving) showNotice(SaveNotice::CANNOT_SAVE, SaveNotice::SECONDS);
     // A value of the record that cannot be read takes a backup's before anything reads it.
     mendUnreadable();
     // The mute setting.
@@ -120,6 +125,8 @@ Main::~Main() {
     life.off(activateId_);
     life.off(deactivateId_);
     life.off(exitingId_);
+    // The record outlives Main's members: its last flush at closing tells no notice line.
+    record->watchSaveState({});
     sceneDel();
     // The ads go before the members they call back into.
     if (ad_zengamen) Zengamen::dispose(*ad_zengamen);

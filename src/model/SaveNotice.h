@@ -10,8 +10,11 @@ namespace pelmo {
 // disk and when they reach it again: the texts for the record's SaveState, which its watcher
 // (KeyValueStore::watchSaveState) hands over as it changes.
 struct SaveNotice {
-    static constexpr std::string_view CANNOT_SAVE = "지금은 저장할 수 없어요. 저장할 수 있게 되면 바로 저장할게요.";
-    static constexpr std::string_view SAVING_AGAIN = "다시 저장할 수 있어요. 진행 상황을 모두 저장했어요.";
+    // Short enough for the notice line at its full size.
+    static constexpr std::string_view CANNOT_SAVE = "지금은 저장할 수 없어요 · 곧 다시 저장할게요";
+    static constexpr std::string_view SAVING_AGAIN = "다시 저장했어요";
+    // Long enough to be read once without standing in the way of play.
+    static constexpr double SECONDS = 5;
 
     static constexpr std::string_view textFor(SaveState state) { return state == SaveState::saving ? SAVING_AGAIN : CANNOT_SAVE; }
 };

@@ -68,5 +68,33 @@ TEST(RecordScript, AFullDiskAtExitSaysWhatWasNotSavedAndWhereTheRecordIs) {
     EXPECT_NE(said.find("flush failed"), std::string::npos) << "the first refused save was told as it happened: " << said;
 }
 
+// The player hears of it in the window too: once when the saves stop reaching the disk, once when
+// they reach it again.
+TEST(RecordScript, TheNoticeLineTellsWhenSavesStopAndWhenTheyResume) {
+    test::SmallDisk disk(1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const std::string dir = disk.path() + "/save";
+    std::ostringstream out, err;
+    ScriptRunner runner(out, err, PELMO_ASSET_DIR);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(runPart(runner, "clock 1800000000000\nsave " + dir +
+                                  "\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 30\n"
+                                  "deactivate\nactivate\nframes 30\nprint main noticeLine.stat\n"),
+              0)
+        << err.str();
+    disk.fill();
+    std::string play;
+    for (int i = 0; i < 40; ++i) play += "tap @scene/chara_field/tap_mc\nframes 2\n";
+    ASSERT_EQ(runPart(runner, play + "frames 50\nprint main noticeLine.text\nframes 240\nprint main noticeLine.stat\n"), 0) << err.str();
+    disk.freeSpace();
+    ASSERT_EQ(runPart(runner, "frames 50\nprint main noticeLine.text\nexit\n"), 0) << err.str();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.str(),
+              "main noticeLine.stat = 0\n"
+              "main noticeLine.text = 지금은 저장할 수 없어요 · 곧 다시 저장할게요\n"
+              "main noticeLine.stat = 0\n"
+              "main noticeLine.text = 다시 저장했어요\n");
+}
+
 }  // namespace
 }  // namespace pelmo
