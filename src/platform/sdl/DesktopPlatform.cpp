@@ -39,8 +39,10 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->drawing_ = std::move(drawing.value());
     p->settleWindow();
 
-    p->sound_ = std::make_unique<MixerSoundSystem>();
-    p->sound_->addSounds(p->library_->sounds());
+    // The sounds are only named here: they are made, SDL_mixer loaded and the audio device opened
+    // once the first frame is up (draw()), or by a play that comes before it.
+    p->sound_ = std::make_unique<MixerSoundSystem>(SoundCache(SoundCache::defaultFolder()));
+    p->sound_->addSounds(p->library_->takeSounds());
     p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->browser_ = std::make_unique<SystemBrowser>();
     return p;
@@ -136,6 +138,10 @@ void DesktopPlatform::draw() {
         return;
     }
     frameStats_ = stats.value();
+    if (!soundsStarted_ && drawing_->presents() > 0) {
+        soundsStarted_ = true;
+        sound_->prepareInBackground();
+    }
     if (afterFrame) afterFrame();
 }
 

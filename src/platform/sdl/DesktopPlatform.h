@@ -54,6 +54,7 @@ public:
 
     // What the drawing did, for the benchmark: its last frame, and the frames that presented.
     const FrameStats& lastFrameStats() const { return frameStats_; }
+    MixerSoundSystem& mixer() { return *sound_; }
     WindowDrawing& drawing() { return *drawing_; }
     // Called before each frame's tick and after its drawing (the benchmark's script and
     // measurements); null for none.
@@ -91,6 +92,7 @@ private:
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
     bool active_ = true;
+    bool soundsStarted_ = false;  // the sounds are being made, after the first frame
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known
