@@ -1,8 +1,11 @@
 #include "platform/sdl/DesktopPlatform.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -13,6 +16,25 @@
 #include "platform/web/SystemBrowser.h"
 
 namespace pelmo {
+
+namespace {
+
+// Runs `work` with this thread reading and writing numbers in the C locale, whatever the
+// process's locale is meanwhile: SDL sets the user's own for a moment while it opens the X input
+// method, and a number of the asset files read then could take a comma for its decimal point.
+template <typename Work>
+auto inTheCLocale(Work work) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t before = c ? uselocale(c) : static_cast<locale_t>(0);
+    auto result = work();
+    if (c) {
+        uselocale(before);
+        freelocale(c);
+    }
+    return result;
+}
+
+}  // namespace
 
 Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOptions& options, const ClassRegistry& classes) {
     using R = Result<std::unique_ptr<DesktopPlatform>>;
@@ -28,10 +50,14 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
 
-    PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
-
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-        return R::failure(std::string("the window system did not start: ") + SDL_GetError());
+    // The asset library is read and checked on a thread of its own while SDL starts: neither
+    // needs the other, and each takes some 20 to 30 ms. A bad asset folder still ends the start
+    // before any window opens.
+    auto assets = std::async(std::launch::async, [&] { return inTheCLocale([&] { return p->loadAssets(options.assetDir, classes); }); });
+    const bool sdl = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+    const std::string sdlError = sdl ? "" : SDL_GetError();
+    PELMO_RETURN_IF_FAILED(assets.get());
+    if (!sdl) return R::failure("the window system did not start: " + sdlError);
 
     PELMO_RETURN_IF_FAILED(p->openWindow(options));
     auto drawing = WindowDrawing::open(p->window_, options.renderer);
