@@ -3,11 +3,14 @@
 # that the stage was drawn (not one flat colour), scrolls the floor list with the wheel, switches
 # full screen on and off with F11 and Alt+Enter, resizes and moves the window, closes it, and checks
 # on a second start that the window opens at the size and place it was left.
-# Usage: desktop_smoke.sh GAME RUNNER (the runner prepares a player past the tutorial)
+# Usage: desktop_smoke.sh GAME RUNNER ASSETS (the runner prepares a player past the tutorial)
 set -euo pipefail
 game="$1"
 runner="$2"
+assets="$3"
 work=$(mktemp -d)
+# The game keeps its synthesised sounds in the user's cache folder: here, one of the test's own.
+export XDG_CACHE_HOME="$work/cache"
 wm=""
 trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() {
@@ -113,6 +116,10 @@ close_game
 sqlite3 "$work/save/pelmo.db" "select key from kv where key='lastAppData'" | grep -q lastAppData ||
     fail "no lastAppData in the record after exiting"
 [ -f "$work/save/window.json" ] || fail "no window.json beside the record"
+# Every sound was made after the first frame and kept in the cache, for the next start to read.
+library=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["sounds"]))' "$assets/library/sounds.json")
+sounds=$(find "$work/cache/pelmo/sounds" -name '*.pcm' 2>/dev/null | wc -l)
+[ "$sounds" -eq "$library" ] || fail "the cache holds $sounds sounds, not the library's $library"
 
 start_game
 [ "$(geometry)" = "$left" ] || fail "the second start did not open the window as it was left ($left): $(geometry)"
