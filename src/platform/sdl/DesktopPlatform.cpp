@@ -164,11 +164,29 @@ void DesktopPlatform::draw() {
         return;
     }
     frameStats_ = stats.value();
-    if (!soundsStarted_ && drawing_->presents() > 0) {
-        soundsStarted_ = true;
-        sound_->prepareInBackground();
-    }
+    settleStartup();
     if (afterFrame) afterFrame();
+}
+
+void DesktopPlatform::settleStartup() {
+    switch (startup_) {
+        case Startup::firstFrame:
+            // The sounds wait for the first frame, so that it comes as soon as it can.
+            if (drawing_->presents() == 0) return;
+            sound_->prepareInBackground();
+            startup_ = Startup::sounds;
+            return;
+        case Startup::sounds:
+            if (!sound_->prepared()) return;
+#ifdef __GLIBC__
+            // What start-up freed in the heaps of this thread and of the ones that are done
+            // (reading the assets, making the sounds) goes back to the system: about 1 MiB.
+            malloc_trim(0);
+#endif
+            startup_ = Startup::settled;
+            return;
+        case Startup::settled: return;
+    }
 }
 
 int DesktopPlatform::run() {

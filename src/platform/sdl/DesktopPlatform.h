@@ -66,6 +66,8 @@ private:
     void handle(const SDL_Event& e, bool& quit);
     void setActive(bool active);
     void draw();
+    // After each frame: the sounds after the first one, then the memory start-up is done with.
+    void settleStartup();
     Point toStage(int windowX, int windowY) const;
 
     // The window itself (DesktopWindow.cpp): opened at the kept place, or sized to the display.
@@ -92,7 +94,9 @@ private:
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
     bool active_ = true;
-    bool soundsStarted_ = false;  // the sounds are being made, after the first frame
+    // What start-up still has to do once frames are being drawn.
+    enum class Startup { firstFrame, sounds, settled };
+    Startup startup_ = Startup::firstFrame;
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known

@@ -49,6 +49,7 @@ public:
     // first frame is up, so that the first play finds everything ready.
     void prepareInBackground();
     void waitUntilPrepared() { bank_.waitUntilPrepared(); }
+    bool prepared() const { return bank_.prepared(); }
 
     std::shared_ptr<SoundChannel> play(const std::string& name, double offsetMs, std::int32_t loops, double volume) override;
     bool has(const std::string& name) const override;

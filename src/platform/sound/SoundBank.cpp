@@ -95,6 +95,7 @@ void SoundBank::prepareInBackground(std::function<void()> first) {
     for (Entry& e : entries_)
         if (e.state == State::recipe) order.push_back(&e);
     std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->recipe->durationMs() > b->recipe->durationMs(); });
+    workerStarted_ = true;
     workerDone_ = false;
     worker_ = std::thread([this, order = std::move(order), first = std::move(first)]() mutable { run(std::move(order), std::move(first)); });
 }
@@ -119,6 +120,11 @@ void SoundBank::run(std::vector<Entry*> order, std::function<void()> first) {
 void SoundBank::waitUntilPrepared() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return workerDone_; });
+}
+
+bool SoundBank::prepared() const {
+    std::lock_guard lock(mutex_);
+    return workerStarted_ && workerDone_;
 }
 
 std::size_t SoundBank::residentBytes() const {

@@ -57,6 +57,8 @@ public:
     void prepareInBackground(std::function<void()> first = {});
     // Until the worker has gone through every sound (at once when it was never started).
     void waitUntilPrepared();
+    // Whether the worker was started and has gone through every sound.
+    bool prepared() const;
 
     // Bytes of samples in memory now.
     std::size_t residentBytes() const;
@@ -94,6 +96,7 @@ private:
     std::deque<Entry> entries_;  // a deque: adding an entry leaves the others where they are
     Counts counts_;
     bool stopping_ = false;
+    bool workerStarted_ = false;
     bool workerDone_ = true;
     std::thread worker_;
 };

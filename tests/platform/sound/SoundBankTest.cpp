@@ -115,8 +115,10 @@ TEST(SoundBank, TheWorkerKeepsEffectsInMemoryAndTracksOnDiskUntilPlayed) {
     SoundBank bank(RATE, SoundCache(dir.path()));
     const SoundBank::Id a = bank.add(effect(0)), b = bank.add(effect(1)), t = bank.add(track());
     std::atomic<bool> ranFirst{false};
+    EXPECT_FALSE(bank.prepared()) << "prepared without a worker";
     bank.prepareInBackground([&] { ranFirst = true; });
     bank.waitUntilPrepared();
+    EXPECT_TRUE(bank.prepared());
     EXPECT_TRUE(ranFirst);
     EXPECT_TRUE(bank.holdsSamples(a));
     EXPECT_TRUE(bank.holdsSamples(b));
