@@ -45,6 +45,8 @@
 #include "common/Screen.h"
 #include "model/SaveSchema.h"
 #include "model/Settings.h"
+#include "platform/display/Damage.h"
+#include "platform/render/Painter.h"
 #include "platform/sdl/DesktopPlatform.h"
 #include "platform/sound/MixerSoundSystem.h"
 #include "platform/store/SqliteStore.h"
@@ -126,7 +128,7 @@ struct Measured {
     Presented presented;
 };
 
-double report(const char* name, double wall, double cpu, const std::vector<Sample>& s, const MixerSoundSystem& sound) {
+double report(const char* name, double wall, double cpu, const std::vector<Sample>& s, DesktopPlatform& d) {
     std::vector<double> work;
     double damaged = 0, quads = 0, allocs = 0;
     int presented = 0;
@@ -142,9 +144,11 @@ double report(const char* name, double wall, double cpu, const std::vector<Sampl
     const double n = std::max<std::size_t>(1, s.size());
     std::printf(
         "%-5s %5.1f s  cpu %5.1f %% of a core  %5.1f fps  work p50 %6.0f us p99 %6.0f us  damaged %8.0f px/frame  quads %5.1f/frame  "
-        "allocs %6.1f/frame  presented %d  rss %5.1f MiB (anonymous %.1f, files %.1f, shared %.1f; sounds %.1f)\n",
+        "allocs %6.1f/frame  presented %d  rss %5.1f MiB (anonymous %.1f, files %.1f, shared %.1f; pictures and texts cached %.1f, "
+        "sounds %.1f)\n",
         name, wall, 100 * cpu / wall, s.size() / wall, pct(0.5), pct(0.99), damaged / n, quads / n, allocs / n, presented, residentMiB(),
-        statusMiB("RssAnon"), statusMiB("RssFile"), statusMiB("RssShmem"), sound.bank().residentBytes() / (1024.0 * 1024));
+        statusMiB("RssAnon"), statusMiB("RssFile"), statusMiB("RssShmem"), d.drawing().painter().cachedBytes() / (1024.0 * 1024),
+        d.mixer().bank().residentBytes() / (1024.0 * 1024));
     std::fflush(stdout);
     return 100 * cpu / wall;
 }
@@ -335,11 +339,17 @@ int main(int argc, char** argv) {
         {"warm", 5, false, false}, {"rest", rest, false, false}, {"idle", idle, false, true}, {"play", play, true, false}};
     std::size_t phase = 0;
     std::vector<Sample> samples;
-    samples.reserve(100000);
     std::vector<Measured> measured;
     Presented presented;
-    presented.counts.reserve(100000);
-    presented.rects.reserve(100000 * 8);
+    // Room for a phase's frames (more than 24 a second, in case) and as many rectangles as damage
+    // tracking may give each: nothing is allocated while the phase is measured.
+    auto reserveFor = [&](double seconds) {
+        const auto frames = static_cast<std::size_t>((seconds + 5) * 30);
+        samples.reserve(frames);
+        presented.counts.reserve(frames);
+        presented.rects.reserve(frames * DamageTracker::MAX_RECTS);
+    };
+    reserveFor(phases[0].seconds);
     Steady::time_point phaseStart = Steady::now(), frameStart;
     double cpuStart = cpuSeconds();
     long long allocStart = 0;
@@ -392,13 +402,11 @@ int main(int argc, char** argv) {
         const double wall = std::chrono::duration<double>(Steady::now() - phaseStart).count();
         if (wall < phases[phase].seconds) return;
         if (phase > 0 && phases[phase].seconds > 0) {
-            const double cpu = report(phases[phase].name, wall, cpuSeconds() - cpuStart, samples, d.mixer());
+            const double cpu = report(phases[phase].name, wall, cpuSeconds() - cpuStart, samples, d);
             measured.push_back({phases[phase].name, wall, cpu, std::move(presented)});
         }
         samples.clear();
         presented = {};
-        presented.counts.reserve(100000);
-        presented.rects.reserve(100000 * 8);
         if (++phase == std::size(phases)) {
             // The floor of each phase, the game standing still meanwhile (its CPU is not counted).
             for (const Measured& m : measured) {
@@ -428,6 +436,7 @@ int main(int argc, char** argv) {
                 d.stage().pointerPress(c);
                 d.stage().pointerRelease(c);
             }
+        reserveFor(phases[phase].seconds);
         phaseStart = Steady::now();
         cpuStart = cpuSeconds();
     };
