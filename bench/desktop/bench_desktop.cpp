@@ -14,6 +14,9 @@
 //
 // --whole draws and presents every frame whole, as the game did before it drew by damage.
 //
+// --record DIR writes the player these figures are of into DIR and ends (to time other builds on
+// the same record).
+//
 // --startup starts, in each of N rounds (default 5), a bare window that opens and presents once,
 // then the game on a cache folder of its own with no sounds in it, then the game again on the
 // same folder, now holding the sounds the first start made; each is timed from the moment it was
@@ -256,7 +259,8 @@ int startupRounds(int rounds, const std::string& self, const std::string& server
 int usage() {
     std::fprintf(stderr,
                  "usage: bench_desktop [--rest S] [--idle S] [--play S] [--renderer gl|software] [--whole] [--server HOST:PORT]\n"
-                 "       bench_desktop --startup [--rounds N] [--renderer gl|software] [--server HOST:PORT]\n");
+                 "       bench_desktop --startup [--rounds N] [--renderer gl|software] [--server HOST:PORT]\n"
+                 "       bench_desktop --record DIR\n");
     return 2;
 }
 
@@ -283,6 +287,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--startup-child" && i + 1 < argc)
             childSave = argv[++i];
+        else if (a == "--record" && i + 1 < argc)
+            return writeRecord(argv[i + 1]) ? 0 : 1;
         else if (a == "--server" && i + 1 < argc)
             server = argv[++i];
         else if (a == "--whole")
