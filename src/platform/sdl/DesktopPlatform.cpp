@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -20,8 +21,8 @@ namespace pelmo {
 namespace {
 
 // Runs `work` with this thread reading and writing numbers in the C locale, whatever the
-// process's locale is meanwhile: SDL sets the user's own for a moment while it opens the X input
-// method, and a number of the asset files read then could take a comma for its decimal point.
+// process's locale is meanwhile (SDL sets the user's own for a moment while it opens the X input
+// method): a number of the asset files must never take a comma for its decimal point.
 template <typename Work>
 auto inTheCLocale(Work work) {
     const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -50,19 +51,21 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->device_ = options.device;
     p->saveDir_ = options.saveDir;
 
-    // The asset library is read and checked on a thread of its own while SDL starts: neither
-    // needs the other, and each takes some 20 to 30 ms. A bad asset folder still ends the start
-    // before any window opens.
-    auto assets = std::async(std::launch::async, [&] { return inTheCLocale([&] { return p->loadAssets(options.assetDir, classes); }); });
-    const bool sdl = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
-    const std::string sdlError = sdl ? "" : SDL_GetError();
-    PELMO_RETURN_IF_FAILED(assets.get());
-    if (!sdl) return R::failure("the window system did not start: " + sdlError);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+        return R::failure(std::string("the window system did not start: ") + SDL_GetError());
 
-    PELMO_RETURN_IF_FAILED(p->openWindow(options));
-    auto drawing = WindowDrawing::open(p->window_, options.renderer);
-    PELMO_RETURN_IF_FAILED(drawing);
-    p->drawing_ = std::move(drawing.value());
+    // The asset library is read and checked on a thread of its own while the window and its
+    // drawing are made: neither needs the other. Not while SDL starts, though: SDL may fork then
+    // (D-Bus starting a session bus), and a child forked while another thread holds a lock of the
+    // allocator hangs before it can exec. A bad asset folder ends the start once the window is made.
+    auto assets = std::async(std::launch::async, [&] { return inTheCLocale([&] { return p->loadAssets(options.assetDir, classes); }); });
+    auto window = p->openWindow(options);
+    std::optional<Result<std::unique_ptr<WindowDrawing>>> drawing;
+    if (window) drawing = WindowDrawing::open(p->window_, options.renderer);
+    PELMO_RETURN_IF_FAILED(assets.get());
+    PELMO_RETURN_IF_FAILED(window);
+    PELMO_RETURN_IF_FAILED(*drawing);
+    p->drawing_ = std::move(drawing->value());
     p->settleWindow();
 
     // The sounds are only named here: they are made, SDL_mixer loaded and the audio device opened
