@@ -94,15 +94,21 @@ wheeled=$(differing "$work/still2.png" "$work/wheeled.png")
 echo "pixels changed: $still standing still, $wheeled after the wheel"
 [ "$wheeled" -gt $((still * 3 + 20000)) ] || fail "the wheel did not scroll the floor list"
 
-# Full screen on F11 and off again on Alt+Enter.
+# Full screen on F11 and off again on Alt+Enter. The window manager takes its time on a busy
+# machine: each change is waited for, up to five seconds.
+becomes() {
+    for _ in $(seq 50); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 windowed=$(geometry)
 screen="800x1000+0+0"
 xdotool key F11
-sleep 1
-[ "$(geometry)" = "$screen" ] || fail "F11 did not make the window full screen: $(geometry)"
+becomes "$screen" || fail "F11 did not make the window full screen: $(geometry)"
 xdotool key alt+Return
-sleep 1
-[ "$(geometry)" = "$windowed" ] || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
+becomes "$windowed" || fail "Alt+Enter did not give back the window ($windowed): $(geometry)"
 echo "full screen on and off"
 
 # Moved and resized, closed, started again: it opens as it was left.
