@@ -20,9 +20,10 @@ namespace pelmo {
 
 namespace {
 
-// Runs `work` with this thread reading and writing numbers in the C locale, whatever the
-// process's locale is meanwhile (SDL sets the user's own for a moment while it opens the X input
-// method): a number of the asset files must never take a comma for its decimal point.
+// Runs `work` with this thread reading and writing numbers in the C locale, whatever the process's
+// locale is or becomes meanwhile: the thread runs beside SDL, which sets the user's locale for
+// moments of its own (opening the X input method), and a number of the asset files must never take
+// a comma for its decimal point.
 template <typename Work>
 auto inTheCLocale(Work work) {
     const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
