@@ -9,11 +9,13 @@
 # the floor popup and leaves full screen, holding the buy button buys on, and a minimised window goes
 # on producing.
 # The game's content server is a port that answers nothing, and its folders are temporary ones.
-# Usage: desktop_smoke.sh GAME RUNNER CLOSED_PORT (the runner prepares a player past the tutorial;
-# CLOSED_PORT is tests/support/closed_port.py)
+# It also checks that the first start kept every sound in the cache folder.
+# Usage: desktop_smoke.sh GAME RUNNER CLOSED_PORT ASSETS (the runner prepares a player past the
+# tutorial; CLOSED_PORT is tests/support/closed_port.py, ASSETS the game's asset folder)
 set -euo pipefail
 game="$1"
 runner="$2"
+assets="$4"
 work=$(mktemp -d)
 wm=""
 xvfb=""
@@ -142,6 +144,10 @@ sqlite3 "$work/save/pelmo.db" "select key from kv where key='lastAppData'" | gre
     fail "no lastAppData in the record after exiting"
 [ -f "$place" ] || fail "no window.json in the state folder"
 [ ! -e "$work/save/window.json" ] || fail "a window.json beside the record"
+# Every sound was made after the first frame and kept in the cache, for the next start to read.
+library=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["sounds"]))' "$assets/library/sounds.json")
+sounds=$(find "$work/cache/pelmo/sounds" -name '*.pcm' 2>/dev/null | wc -l)
+[ "$sounds" -eq "$library" ] || fail "the cache holds $sounds sounds, not the library's $library"
 
 start_game
 geometry_becomes "$left" || fail "the second start did not open the window as it was left ($left): $(geometry)"

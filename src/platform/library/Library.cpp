@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/core/Check.h"
 #include "platform/display/TextField.h"
@@ -86,6 +87,11 @@ std::shared_ptr<const Picture> Library::picture(const std::string& linkage) cons
     auto it = pictures_.find(linkage);
     PELMO_CHECK(it != pictures_.end(), missing("the picture", linkage));
     return it->second;
+}
+
+std::map<std::string, SoundRecipe> Library::takeSounds() {
+    for (const auto& [name, recipe] : data_.sounds) handedOver_.insert(name);
+    return std::exchange(data_.sounds, {});
 }
 
 const SoundRecipe& Library::sound(const std::string& linkage) const {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,12 @@ public:
 
     bool has(const std::string& linkage) const { return data_.where.count(linkage) != 0; }
     bool hasPicture(const std::string& linkage) const { return pictures_.count(linkage) != 0; }
-    bool hasSound(const std::string& linkage) const { return data_.sounds.count(linkage) != 0; }
+    bool hasSound(const std::string& linkage) const { return data_.sounds.count(linkage) != 0 || handedOver_.count(linkage) != 0; }
     const std::map<std::string, SoundRecipe>& sounds() const { return data_.sounds; }
+    // Hands the recipes over to the sound system that makes their samples, so that a recipe is
+    // not kept here beside what was made from it. hasSound() still knows their names; sound() and
+    // sounds() know none afterwards.
+    std::map<std::string, SoundRecipe> takeSounds();
     std::vector<std::string> clipNames() const;
     const std::string& assetDir() const { return assetDir_; }
 
@@ -66,6 +71,7 @@ private:
     std::string missing(const char* what, const std::string& linkage) const;
 
     LibraryData data_;
+    std::set<std::string> handedOver_;  // the names of the sounds taken
     std::map<std::string, std::shared_ptr<const Picture>> pictures_;
     std::optional<ClassRegistry> classes_;
     std::string assetDir_;

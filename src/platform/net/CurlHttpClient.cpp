@@ -1,11 +1,12 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
-#include "platform/core/Check.h"
 #include "platform/core/TaskQueue.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpAddress.h"
 
 namespace pelmo {
@@ -16,27 +17,20 @@ namespace {
 constexpr int IDLE_POLL_MS = 1000;
 constexpr long MAX_REDIRECTS = 5;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-        PELMO_CHECK(rc == CURLE_OK, std::string("pelmo: curl_global_init failed: ") + curl_easy_strerror(rc));
-    });
-}
-
 }  // namespace
 
 struct CurlHttpClient::Transfer {
     Id id = 0;
     std::string url;
     HttpOptions options;
+    const CurlLibrary* curl = nullptr;  // with easy, by the worker
     CURL* easy = nullptr;
     std::string body;
     bool overCap = false;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
+        if (easy) curl->easyCleanup(easy);
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -60,24 +54,19 @@ bool CurlHttpClient::Pending::take(Id id, Callbacks& out) {
     return true;
 }
 
-CurlHttpClient::CurlHttpClient(TaskQueue& queue) : queue_(queue), pending_(std::make_shared<Pending>()) {
-    initCurlOnce();
-    multi_ = curl_multi_init();
-    PELMO_CHECK(multi_, "pelmo: curl_multi_init failed");
-    worker_ = std::thread([this] { run(); });
-}
+CurlHttpClient::CurlHttpClient(TaskQueue& queue) : queue_(queue), pending_(std::make_shared<Pending>()) {}
 
 CurlHttpClient::~CurlHttpClient() {
     {
         std::lock_guard lock(inboxMutex_);
         stopping_ = true;
+        if (multi_) curl_->multiWakeup(multi_);
     }
-    curl_multi_wakeup(multi_);
-    worker_.join();
-    for (auto& [id, t] : active_) curl_multi_remove_handle(multi_, t->easy);
+    if (worker_.joinable()) worker_.join();
+    for (auto& [id, t] : active_) curl_->multiRemoveHandle(multi_, t->easy);
     active_.clear();
     incoming_.clear();
-    curl_multi_cleanup(multi_);
+    if (multi_) curl_->multiCleanup(multi_);
     // Queued tasks keep `pending_` alive; emptied, they call nothing.
     std::lock_guard lock(pending_->mutex);
     pending_->callbacks.clear();
@@ -104,11 +93,18 @@ HttpClient::Id CurlHttpClient::get(const std::string& url, OnComplete onComplete
     t->id = id;
     t->url = url;
     t->options = options;
+    std::string unavailable;
     {
         std::lock_guard lock(inboxMutex_);
-        incoming_.push_back(std::move(t));
+        if (unavailable_) {
+            unavailable = unavailableWhy_;
+        } else {
+            incoming_.push_back(std::move(t));
+            if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+            if (multi_) curl_->multiWakeup(multi_);
+        }
     }
-    curl_multi_wakeup(multi_);
+    if (!unavailable.empty()) postError(id, "GET " + url + " failed: " + unavailable);
     return id;
 }
 
@@ -119,11 +115,9 @@ void CurlHttpClient::cancel(Id id) {
         owed = pending_->callbacks.erase(id) > 0;
     }
     if (!owed) return;
-    {
-        std::lock_guard lock(inboxMutex_);
-        cancelled_.push_back(id);
-    }
-    curl_multi_wakeup(multi_);
+    std::lock_guard lock(inboxMutex_);
+    cancelled_.push_back(id);
+    if (multi_) curl_->multiWakeup(multi_);
 }
 
 void CurlHttpClient::postError(Id id, std::string message) {
@@ -141,6 +135,33 @@ void CurlHttpClient::postComplete(Id id, HttpResponse response) {
 }
 
 void CurlHttpClient::run() {
+    std::string why;
+    const CurlLibrary* curl = CurlLibrary::get(&why);
+    CURLM* multi = curl ? curl->multiInit() : nullptr;
+    if (curl && !multi) why = "curl_multi_init failed";
+    if (!multi) return failAll(why);
+    {
+        std::lock_guard lock(inboxMutex_);
+        curl_ = curl;
+        multi_ = multi;
+    }
+    serve();
+}
+
+void CurlHttpClient::failAll(const std::string& why) {
+    std::vector<std::unique_ptr<Transfer>> waiting;
+    {
+        std::lock_guard lock(inboxMutex_);
+        unavailable_ = true;
+        unavailableWhy_ = "libcurl is not available (" + why + ")";
+        waiting.swap(incoming_);
+        cancelled_.clear();
+    }
+    std::fprintf(stderr, "pelmo: no HTTP: %s\n", unavailableWhy_.c_str());
+    for (auto& t : waiting) postError(t->id, "GET " + t->url + " failed: " + unavailableWhy_);
+}
+
+void CurlHttpClient::serve() {
     std::vector<std::unique_ptr<Transfer>> arrived;
     std::vector<Id> dropped;
     for (;;) {
@@ -156,58 +177,59 @@ void CurlHttpClient::run() {
         for (Id id : dropped) {
             auto it = active_.find(id);
             if (it == active_.end()) continue;
-            curl_multi_remove_handle(multi_, it->second->easy);
+            curl_->multiRemoveHandle(multi_, it->second->easy);
             active_.erase(it);
         }
         dropped.clear();
 
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl_->multiPerform(multi_, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl_->multiInfoRead(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             char* priv = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+            curl_->easyGetinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
             auto it = active_.find(static_cast<Id>(reinterpret_cast<std::intptr_t>(priv)));
             CURLcode result = msg->data.result;
             if (it == active_.end()) {
-                curl_multi_remove_handle(multi_, msg->easy_handle);
+                curl_->multiRemoveHandle(multi_, msg->easy_handle);
                 continue;
             }
-            curl_multi_remove_handle(multi_, it->second->easy);
+            curl_->multiRemoveHandle(multi_, it->second->easy);
             finish(*it->second, result);
             active_.erase(it);
         }
-        curl_multi_poll(multi_, nullptr, 0, IDLE_POLL_MS, nullptr);
+        curl_->multiPoll(multi_, nullptr, 0, IDLE_POLL_MS, nullptr);
     }
 }
 
 void CurlHttpClient::start(std::unique_ptr<Transfer> t) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl_->easyInit();
     if (!easy) {
         postError(t->id, "GET " + t->url + " failed: curl_easy_init failed");
         return;
     }
+    t->curl = curl_;
     t->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, t->options.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->options.totalTimeoutMs);
+    curl_->easySetopt(easy, CURLOPT_URL, t->url.c_str());
+    curl_->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_->easySetopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    curl_->easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, t->options.connectTimeoutMs);
+    curl_->easySetopt(easy, CURLOPT_TIMEOUT_MS, t->options.totalTimeoutMs);
     // A declared length over the cap fails before any byte; the write callback catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->options.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "pelmo/1.0");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::intptr_t>(t->id)));
-    CURLMcode rc = curl_multi_add_handle(multi_, easy);
+    curl_->easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->options.maxBodyBytes));
+    curl_->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_->easySetopt(easy, CURLOPT_USERAGENT, "pelmo/1.0");
+    curl_->easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+    curl_->easySetopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl_->easySetopt(easy, CURLOPT_ERRORBUFFER, t->error);
+    curl_->easySetopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::intptr_t>(t->id)));
+    CURLMcode rc = curl_->multiAddHandle(multi_, easy);
     if (rc != CURLM_OK) {
-        postError(t->id, "GET " + t->url + " failed: " + curl_multi_strerror(rc));
+        postError(t->id, "GET " + t->url + " failed: " + curl_->multiStrerror(rc));
         return;
     }
     Id id = t->id;
@@ -221,13 +243,13 @@ void CurlHttpClient::finish(Transfer& t, int curlCode) {
         return;
     }
     if (code != CURLE_OK) {
-        std::string message = "GET " + t.url + " failed: " + curl_easy_strerror(code);
+        std::string message = "GET " + t.url + " failed: " + curl_->easyStrerror(code);
         if (t.error[0] != '\0') message += std::string(" (") + t.error + ")";
         postError(t.id, std::move(message));
         return;
     }
     HttpResponse response;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_->easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(t.body);
     postComplete(t.id, std::move(response));
 }

@@ -1,8 +1,12 @@
 #include "platform/sdl/DesktopPlatform.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -13,6 +17,26 @@
 #include "platform/web/SystemBrowser.h"
 
 namespace pelmo {
+
+namespace {
+
+// Runs `work` with this thread reading and writing numbers in the C locale, whatever the process's
+// locale is or becomes meanwhile: the thread runs beside SDL, which sets the user's locale for
+// moments of its own (opening the X input method), and a number of the asset files must never take
+// a comma for its decimal point.
+template <typename Work>
+auto inTheCLocale(Work work) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t before = c ? uselocale(c) : static_cast<locale_t>(0);
+    auto result = work();
+    if (c) {
+        uselocale(before);
+        freelocale(c);
+    }
+    return result;
+}
+
+}  // namespace
 
 Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOptions& options, const ClassRegistry& classes) {
     using R = Result<std::unique_ptr<DesktopPlatform>>;
@@ -29,15 +53,22 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     p->saveDir_ = options.saveDir;
     p->stateDir_ = options.stateDir;
 
-    PELMO_RETURN_IF_FAILED(p->loadAssets(options.assetDir, classes));
-
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         return R::failure(std::string("the window system did not start: ") + SDL_GetError());
 
-    PELMO_RETURN_IF_FAILED(p->openWindow(options));
+    // The asset library is read and checked on a thread of its own while the window and its
+    // drawing are made: neither needs the other. Not while SDL starts, though: SDL may fork then
+    // (D-Bus starting a session bus), and a child forked while another thread holds a lock of the
+    // allocator hangs before it can exec. A bad asset folder ends the start once the window is made.
+    auto assets = std::async(std::launch::async, [&] { return inTheCLocale([&] { return p->loadAssets(options.assetDir, classes); }); });
+    auto window = p->openWindow(options);
+    PELMO_RETURN_IF_FAILED(assets.get());
+    PELMO_RETURN_IF_FAILED(window);
 
-    p->sound_ = std::make_unique<MixerSoundSystem>();
-    p->sound_->addSounds(p->library_->sounds());
+    // The sounds are only named here: they are made, SDL_mixer loaded and the audio device opened
+    // once the first frame is up (draw()), or by a play that comes before it.
+    p->sound_ = std::make_unique<MixerSoundSystem>(SoundCache(SoundCache::defaultFolder()));
+    p->sound_->addSounds(p->library_->takeSounds());
     p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->browser_ = std::make_unique<SystemBrowser>();
     return p;
@@ -140,7 +171,29 @@ void DesktopPlatform::draw() {
         return;
     }
     frameStats_ = stats.value();
+    settleStartup();
     if (afterFrame) afterFrame();
+}
+
+void DesktopPlatform::settleStartup() {
+    switch (startup_) {
+        case Startup::firstFrame:
+            // The sounds wait for the first frame, so that it comes as soon as it can.
+            if (drawing_->presents() == 0) return;
+            sound_->prepareInBackground();
+            startup_ = Startup::sounds;
+            return;
+        case Startup::sounds:
+            if (!sound_->prepared()) return;
+#ifdef __GLIBC__
+            // What start-up freed in the heaps of this thread and of the ones that are done
+            // (reading the assets, making the sounds) goes back to the system: about 1 MiB.
+            malloc_trim(0);
+#endif
+            startup_ = Startup::settled;
+            return;
+        case Startup::settled: return;
+    }
 }
 
 int DesktopPlatform::run() {

@@ -56,6 +56,7 @@ public:
 
     // What the drawing did, for the benchmark: its last frame, and the frames that presented.
     const FrameStats& lastFrameStats() const { return frameStats_; }
+    MixerSoundSystem& mixer() { return *sound_; }
     WindowDrawing& drawing() { return *drawing_; }
     // Called before each frame's tick and after its drawing (the benchmark's script and
     // measurements); null for none.
@@ -66,6 +67,8 @@ private:
     DesktopPlatform() = default;
     void handle(const SDL_Event& e, bool& quit);
     void draw();
+    // After each frame: the sounds after the first one, then the memory start-up is done with.
+    void settleStartup();
     Point toStage(int windowX, int windowY);
 
     // The window itself and its drawing (DesktopWindow.cpp): opened at the kept place, or sized to
@@ -95,6 +98,9 @@ private:
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;
     bool hidden_ = false;   // minimised or hidden: the frames go on, nothing is drawn or presented
+    // What start-up still has to do once frames are being drawn.
+    enum class Startup { firstFrame, sounds, settled };
+    Startup startup_ = Startup::firstFrame;
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known

@@ -127,6 +127,10 @@ WindowDrawing::~WindowDrawing() {
     closeRenderer();
 }
 
+std::span<const SDL_Rect> WindowDrawing::damagedRects() const {
+    return painter_->damagedRects();
+}
+
 void WindowDrawing::outputSize(int& width, int& height) const {
     width = height = 0;
     if (software_) {

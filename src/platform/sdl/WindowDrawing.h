@@ -52,6 +52,11 @@ public:
     // SDL's name of the renderer and, on GL, the GL driver's name.
     const std::string& description() const { return description_; }
     int presents() const { return presents_; }
+    // The window's pixels that the last frame drawn changed (the rectangles the software path
+    // sends to the window system), so that a benchmark's bare presenter can send the same.
+    std::span<const SDL_Rect> damagedRects() const;
+    // The painter, for a benchmark's figures of its caches.
+    const Painter& painter() const { return *painter_; }
 
 private:
     WindowDrawing() = default;

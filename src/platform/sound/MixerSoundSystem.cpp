@@ -5,16 +5,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "platform/sound/MixerLibrary.h"
 #include "platform/sound/MixerMath.h"
-#include "platform/sound/Synthesize.h"
 
 namespace pelmo {
 
@@ -24,6 +22,7 @@ struct MixerSoundSystem::Channels {
         std::uint64_t generation = 0;   // counts plays on this channel; a handle remembers its own
         bool gainRegistered = false;
     };
+    const MixerLibrary* mix = nullptr;
     std::array<Slot, CHANNELS> slots;
 };
 
@@ -33,9 +32,9 @@ using Slot = MixerSoundSystem::Channels::Slot;
 
 constexpr int CHUNK_FRAMES = 1024;
 
-bool openMixer() {
+bool openMixer(const MixerLibrary& mix) {
     // No format changes allowed: SDL converts for the device, and our chunks stay valid as they are.
-    return Mix_OpenAudioDevice(MixerSoundSystem::SAMPLE_RATE, AUDIO_S16SYS, 2, CHUNK_FRAMES, nullptr, 0) == 0;
+    return mix.openAudioDevice(MixerSoundSystem::SAMPLE_RATE, AUDIO_S16SYS, 1, CHUNK_FRAMES, nullptr, 0) == 0;
 }
 
 bool onDummyDriver() {
@@ -50,16 +49,16 @@ void SDLCALL gainEffect(int, void* stream, int len, void* udata) {
     mixer::applyGain(static_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / sizeof(std::int16_t), gain);
 }
 
-void applyVolume(Slot& slot, int channel, double volume) {
-    Mix_Volume(channel, mixer::channelVolume(volume));
+void applyVolume(const MixerLibrary& mix, Slot& slot, int channel, double volume) {
+    mix.volume(channel, mixer::channelVolume(volume));
     const float gain = mixer::gainFor(volume);
     slot.gain.store(gain, std::memory_order_relaxed);
     // Once registered the effect stays for the rest of this play; at gain 1 it does nothing.
     if (gain != 1.0f && !slot.gainRegistered) {
-        if (Mix_RegisterEffect(channel, gainEffect, nullptr, &slot.gain) != 0)
+        if (mix.registerEffect(channel, gainEffect, nullptr, &slot.gain) != 0)
             slot.gainRegistered = true;
         else
-            std::fprintf(stderr, "sound: cannot amplify channel %d: %s\n", channel, Mix_GetError());
+            std::fprintf(stderr, "sound: cannot amplify channel %d: %s\n", channel, SDL_GetError());
     }
 }
 
@@ -70,14 +69,17 @@ public:
         : channels_(std::move(channels)), index_(index), generation_(generation), volume_(volume) {}
 
     void stop() override {
-        if (current()) Mix_HaltChannel(index_);
+        if (auto c = current()) c->mix->haltChannel(index_);
     }
     void setVolume(double volume) override {
         volume_ = volume;
-        if (auto c = current()) applyVolume(c->slots[index_], index_, volume);
+        if (auto c = current()) applyVolume(*c->mix, c->slots[index_], index_, volume);
     }
     double volume() const override { return volume_; }
-    bool playing() const override { return current() && Mix_Playing(index_) != 0; }
+    bool playing() const override {
+        auto c = current();
+        return c && c->mix->playing(index_) != 0;
+    }
 
     // Takes this handle over for a new play on the same channel.
     void rebind(std::uint64_t generation, double volume) {
@@ -100,12 +102,23 @@ private:
 
 }  // namespace
 
-MixerSoundSystem::MixerSoundSystem() : channels_(std::make_shared<Channels>()) {
+MixerSoundSystem::MixerSoundSystem(SoundCache cache) : bank_(SAMPLE_RATE, std::move(cache)), channels_(std::make_shared<Channels>()) {}
+
+bool MixerSoundSystem::open() {
+    if (tried_) return opened_;
+    tried_ = true;
     std::string reason;
+    mix_ = MixerLibrary::get(&reason);
+    if (!mix_) {
+        silent_ = true;
+        std::fprintf(stderr, "sound: SDL_mixer cannot be loaded (%s); sound is off\n", reason.c_str());
+        return false;
+    }
+    channels_->mix = mix_;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         heldAudio_ = true;
-        opened_ = openMixer();
-        if (!opened_) reason = Mix_GetError();
+        opened_ = openMixer(*mix_);
+        if (!opened_) reason = SDL_GetError();
     } else {
         reason = SDL_GetError();
     }
@@ -124,7 +137,7 @@ MixerSoundSystem::MixerSoundSystem() : channels_(std::make_shared<Channels>()) {
                 SDL_AudioQuit();
                 SDL_AudioInit("dummy");
             }
-            opened_ = openMixer();
+            opened_ = openMixer(*mix_);
         }
         silent_ = true;
         if (opened_)
@@ -136,79 +149,84 @@ MixerSoundSystem::MixerSoundSystem() : channels_(std::make_shared<Channels>()) {
     if (opened_) {
         int frequency = 0, channels = 0;
         Uint16 format = 0;
-        Mix_QuerySpec(&frequency, &format, &channels);
+        mix_->querySpec(&frequency, &format, &channels);
         rate_ = frequency;
-        Mix_AllocateChannels(CHANNELS);
-        Mix_Volume(-1, MIX_MAX_VOLUME);
+        mix_->allocateChannels(CHANNELS);
+        mix_->volume(-1, MIX_MAX_VOLUME);
     }
+    return opened_;
 }
 
 MixerSoundSystem::~MixerSoundSystem() {
     if (opened_) {
-        Mix_HaltChannel(-1);
+        mix_->haltChannel(-1);
         for (auto& [name, sound] : sounds_) release(sound);
-        Mix_CloseAudio();
+        mix_->closeAudio();
     }
     if (heldAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void MixerSoundSystem::addSound(const std::string& name, const SoundRecipe& recipe) {
-    addSamples(name, synthesize(recipe, rate_));
-}
-
-void MixerSoundSystem::addSounds(const std::map<std::string, SoundRecipe>& recipes) {
-    std::vector<const std::pair<const std::string, SoundRecipe>*> work;
-    for (const auto& kv : recipes) work.push_back(&kv);
-    std::vector<std::vector<std::int16_t>> done(work.size());
-    std::vector<std::exception_ptr> failed(work.size());
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i; (i = next++) < work.size();) {
-            try {
-                done[i] = synthesize(work[i]->second, rate_);
-            } catch (...) {
-                failed[i] = std::current_exception();
-            }
-        }
-    };
-    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < cores && t < work.size(); ++t) threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads) t.join();
-    for (std::size_t i = 0; i < work.size(); ++i) {
-        if (failed[i]) std::rethrow_exception(failed[i]);
-        addSamples(work[i]->first, std::move(done[i]));
+void MixerSoundSystem::addSound(const std::string& name, SoundRecipe recipe) {
+    auto [it, added] = sounds_.try_emplace(name);
+    if (!added) {
+        release(it->second);
+        bank_.release(it->second.id);
+        it->second = Sound{};
     }
+    it->second.id = bank_.add(std::move(recipe));
 }
 
-void MixerSoundSystem::addSamples(const std::string& name, std::vector<std::int16_t> stereo) {
-    if (stereo.size() % 2 != 0) stereo.pop_back();
-    if (stereo.size() * sizeof(std::int16_t) > std::numeric_limits<Uint32>::max()) {
+void MixerSoundSystem::addSounds(std::map<std::string, SoundRecipe> recipes) {
+    for (auto& [name, recipe] : recipes) addSound(name, std::move(recipe));
+}
+
+void MixerSoundSystem::addSamples(const std::string& name, std::vector<std::int16_t> mono) {
+    if (mono.size() * sizeof(std::int16_t) > std::numeric_limits<Uint32>::max()) {
         throw std::length_error("sound: \"" + name + "\" is too long for the mixer");
     }
     auto [it, added] = sounds_.try_emplace(name);
-    Sound& sound = it->second;
-    if (!added) release(sound);
-    sound.pcm = std::move(stereo);
-    if (opened_ && !sound.pcm.empty()) {
-        sound.chunk =
-            Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound.pcm.data()), static_cast<Uint32>(sound.pcm.size() * sizeof(std::int16_t)));
-        if (!sound.chunk) std::fprintf(stderr, "sound: cannot load \"%s\": %s\n", name.c_str(), Mix_GetError());
+    if (!added) {
+        release(it->second);
+        bank_.release(it->second.id);
+        it->second = Sound{};
     }
+    it->second.id = bank_.addSamples(std::move(mono));
+}
+
+void MixerSoundSystem::prepareInBackground() {
+    bank_.prepareInBackground([] { MixerLibrary::get(); });
 }
 
 void MixerSoundSystem::release(Sound& sound) {
+    if (!mix_) return;
     // Freeing a chunk stops the channels that play it, so no channel reads the samples afterwards.
-    for (auto& [start, view] : sound.views) Mix_FreeChunk(view);
+    for (auto& [start, view] : sound.views) mix_->freeChunk(view);
     sound.views.clear();
-    if (sound.chunk) Mix_FreeChunk(sound.chunk);
+    if (sound.chunk) mix_->freeChunk(sound.chunk);
     sound.chunk = nullptr;
+    sound.pcm = nullptr;
+}
+
+Mix_Chunk* MixerSoundSystem::chunkOf(const std::string& name, Sound& sound) {
+    if (sound.pcm) return sound.chunk;
+    const std::vector<std::int16_t>& pcm = bank_.samples(sound.id);
+    if (pcm.size() * sizeof(std::int16_t) > std::numeric_limits<Uint32>::max()) {
+        std::fprintf(stderr, "sound: \"%s\" is too long for the mixer\n", name.c_str());
+        return nullptr;
+    }
+    sound.pcm = &pcm;
+    if (!pcm.empty()) {
+        // The mixer only reads the samples; they stay the bank's.
+        sound.chunk = mix_->quickLoadRaw(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(pcm.data())),
+                                         static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
+        if (!sound.chunk) std::fprintf(stderr, "sound: cannot load \"%s\": %s\n", name.c_str(), SDL_GetError());
+    }
+    return sound.chunk;
 }
 
 int MixerSoundSystem::freeChannel() const {
     for (int i = 0; i < CHANNELS; ++i) {
-        if (Mix_Playing(i) == 0) return i;
+        if (mix_->playing(i) == 0) return i;
     }
     return -1;
 }
@@ -219,22 +237,23 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
         if (reportedUnknown_.insert(name).second) std::fprintf(stderr, "sound: no sound named \"%s\"\n", name.c_str());
         return nullptr;
     }
+    if (!open()) return nullptr;
     Sound& sound = it->second;
-    if (!sound.chunk) return nullptr;
-    const std::size_t frames = sound.pcm.size() / 2;
+    Mix_Chunk* chunk = chunkOf(name, sound);
+    if (!chunk) return nullptr;
+    const std::size_t frames = sound.pcm->size();
     const std::size_t start = mixer::offsetFrames(offsetMs, rate_);
     if (start >= frames) return nullptr;
 
-    Mix_Chunk* chunk = sound.chunk;
     if (start > 0) {
         // The offset is a view into the same samples; views are kept, so a repeated offset costs nothing.
         auto& view = sound.views[start];
         if (!view) {
-            view = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound.pcm.data() + 2 * start),
-                                     static_cast<Uint32>((frames - start) * 2 * sizeof(std::int16_t)));
+            view = mix_->quickLoadRaw(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(sound.pcm->data() + start)),
+                                      static_cast<Uint32>((frames - start) * sizeof(std::int16_t)));
         }
         if (!view) {
-            std::fprintf(stderr, "sound: cannot start \"%s\" at %g ms: %s\n", name.c_str(), offsetMs, Mix_GetError());
+            std::fprintf(stderr, "sound: cannot start \"%s\" at %g ms: %s\n", name.c_str(), offsetMs, SDL_GetError());
             sound.views.erase(start);
             return nullptr;
         }
@@ -247,11 +266,11 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
     ++slot.generation;
     // The mixer drops a channel's effects when a play ends, but not when one is halted by freeing
     // its chunk: clear them here so that no gain of an earlier play survives into this one.
-    Mix_UnregisterAllEffects(channel);
+    mix_->unregisterAllEffects(channel);
     slot.gainRegistered = false;
-    applyVolume(slot, channel, volume);
-    if (Mix_PlayChannel(channel, chunk, mixer::loopsArgument(loops)) < 0) {
-        std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", name.c_str(), Mix_GetError());
+    applyVolume(*mix_, slot, channel, volume);
+    if (mix_->playChannel(channel, chunk, mixer::loopsArgument(loops)) < 0) {
+        std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", name.c_str(), SDL_GetError());
         return nullptr;
     }
     auto& handle = handles_[channel];
@@ -269,7 +288,7 @@ bool MixerSoundSystem::has(const std::string& name) const {
 }
 
 void MixerSoundSystem::stopAll() {
-    if (opened_) Mix_HaltChannel(-1);
+    if (opened_) mix_->haltChannel(-1);
 }
 
 }  // namespace pelmo

@@ -294,4 +294,36 @@ double SoundRecipe::durationMs() const {
     return end;
 }
 
+std::string SoundRecipe::canonicalText() const {
+    std::string out;
+    char buf[32];
+    auto num = [&](const char* key, double v) {
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        out += key;
+        out += buf;
+        out += ' ';
+    };
+    out += silence ? "silence " : "";
+    out += loop ? "loop " : "";
+    num("length=", lengthMs);
+    for (const Voice& v : voices) {
+        out += "\nvoice wave=" + std::to_string(static_cast<int>(v.wave)) + ' ';
+        num("volume=", v.volume);
+        num("attack=", v.attackMs);
+        num("decay=", v.decayMs);
+        num("sustain=", v.sustain);
+        num("release=", v.releaseMs);
+        num("duty=", v.duty);
+        for (const Note& n : v.notes) {
+            out += "\n note ";
+            num("freq=", n.freq);
+            num("at=", n.atMs);
+            num("len=", n.lenMs);
+            num("volume=", n.volume);
+            num("slide=", n.slideTo);
+        }
+    }
+    return out;
+}
+
 }  // namespace pelmo

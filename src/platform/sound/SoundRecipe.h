@@ -58,6 +58,11 @@ struct SoundRecipe {
 
     // Length of the synthesised sound: lengthMs when given, else from the notes.
     double durationMs() const;
+
+    // Every field that shapes the sound, as text that round-trips each number exactly: two recipes
+    // give the same text exactly when they synthesise the same samples. It keys the cache of
+    // synthesised samples.
+    std::string canonicalText() const;
 };
 
 }  // namespace pelmo

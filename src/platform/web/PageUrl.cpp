@@ -1,9 +1,8 @@
 #include "platform/web/PageUrl.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpAddress.h"
 
 namespace pelmo {
@@ -15,7 +14,8 @@ bool isSpace(char c) {
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    const CurlLibrary* curl;
+    void operator()(CURLU* u) const { curl->urlCleanup(u); }
 };
 
 }  // namespace
@@ -30,17 +30,19 @@ std::string resolvePageUrl(const std::string& base, std::string_view href) {
         std::string page = resolvePageUrl(base, base.substr(0, base.find('#')));
         return page.empty() ? page : page + std::string(href);
     }
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl) return {};
+    std::unique_ptr<CURLU, UrlDeleter> url(curl->url(), UrlDeleter{curl});
     if (!url) return {};
     // With the page's address set first, a relative href is resolved against it; an absolute one
     // replaces it. Unknown schemes (javascript:, mailto:) are refused by curl here.
-    curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0);
+    curl->urlSet(url.get(), CURLUPART_URL, base.c_str(), 0);
     std::string h(href);
-    if (curl_url_set(url.get(), CURLUPART_URL, h.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) return {};
+    if (curl->urlSet(url.get(), CURLUPART_URL, h.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) return {};
     char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return {};
+    if (curl->urlGet(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return {};
     std::string resolved = text;
-    curl_free(text);
+    curl->free(text);
     return httpAddressProblem(resolved).empty() ? resolved : std::string();
 }
 

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -283,6 +284,39 @@ TEST(CurlHttpClientLifetime, NoCallbackAfterDestruction) {
         ASSERT_FALSE(queue.empty()) << "never answered";
         client.get(server.url("/slow?ms=2000"), count, count);
         client.get(server.url("/slow?ms=10"), count, count);
+    }
+    queue.drain();
+    EXPECT_EQ(calls, 0);
+}
+
+// libcurl is not linked into the program: the client's worker loads it with the first request
+// that needs the network, and nothing before that (a refused address included) loads it.
+TEST(CurlHttpClientLifetime, LoadsLibcurlWithItsFirstRequestAndNotBefore) {
+    auto loaded = [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        if (lib) dlclose(lib);
+        return lib != nullptr;
+    };
+    ASSERT_FALSE(loaded()) << "something linked libcurl into the test";
+    ContentServer server;
+    TaskQueue queue;
+    CurlHttpClient client(queue);
+    int answers = 0, errors = 0;
+    client.get("ftp://example.com/", [&](auto&&) { ++answers; }, [&](auto&&) { ++errors; });
+    ASSERT_TRUE(drainUntil(queue, [&] { return errors == 1; }));
+    EXPECT_FALSE(loaded()) << "a refused address loaded libcurl";
+    client.get(server.url("/echo?x=1"), [&](auto&&) { ++answers; }, [&](auto&&) { ++errors; });
+    ASSERT_TRUE(drainUntil(queue, [&] { return answers == 1; }));
+    EXPECT_TRUE(loaded());
+}
+
+TEST(CurlHttpClientLifetime, EndsWhileItsWorkerIsStillLoadingLibcurl) {
+    ContentServer server;
+    TaskQueue queue;
+    int calls = 0;
+    for (int i = 0; i < 3; ++i) {
+        CurlHttpClient client(queue);
+        client.get(server.url("/echo?soon=1"), [&](auto&&) { ++calls; }, [&](auto&&) { ++calls; });
     }
     queue.drain();
     EXPECT_EQ(calls, 0);

@@ -25,7 +25,7 @@ namespace {
 constexpr std::int32_t FOREVER = std::numeric_limits<std::int32_t>::max();
 
 std::vector<std::int16_t> constant(std::int16_t level, double ms) {
-    return std::vector<std::int16_t>(2 * static_cast<std::size_t>(ms * 44100 / 1000), level);
+    return std::vector<std::int16_t>(static_cast<std::size_t>(ms * 44100 / 1000), level);
 }
 
 // The volumes of the mixer channels now playing, whichever they are.
@@ -68,7 +68,10 @@ class MixerSoundSystemTest : public testing::Test {
 protected:
     ~MixerSoundSystemTest() override { Mix_SetPostMix(nullptr, nullptr); }
 
-    void listen() { Mix_SetPostMix(&Output::listen, &output); }
+    void listen() {
+        ASSERT_TRUE(sound.open());
+        Mix_SetPostMix(&Output::listen, &output);
+    }
 
     // ctest sets the dummy driver; a run by hand gets it too, before the system opens.
     bool dummy = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
@@ -77,10 +80,25 @@ protected:
 };
 
 TEST_F(MixerSoundSystemTest, OpensOnTheDummyDriver) {
+    EXPECT_TRUE(sound.open());
     EXPECT_TRUE(sound.opened());
     EXPECT_TRUE(sound.silent());
     EXPECT_EQ(sound.sampleRate(), 44100);
     EXPECT_EQ(Mix_AllocateChannels(-1), MixerSoundSystem::CHANNELS);
+}
+
+TEST(MixerSoundSystemStart, OpensNothingUntilTheFirstPlay) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    MixerSoundSystem sound;
+    sound.addSamples("hum", constant(1000, 200));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the audio device opened before anything played";
+    EXPECT_EQ(sound.play("nothing such", 0, 1, 1), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an unknown sound opened the device";
+    auto c = sound.play("hum", 0, FOREVER, 1);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->playing());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(sound.opened());
 }
 
 TEST_F(MixerSoundSystemTest, PlaysStopsAndKnowsItsSounds) {
@@ -176,7 +194,7 @@ TEST_F(MixerSoundSystemTest, AnOffsetAtOrPastTheEndPlaysNothing) {
     EXPECT_EQ(sound.play("blip", 1e300, 1, 1), nullptr);
 }
 
-TEST_F(MixerSoundSystemTest, SoundsSynthesisedSideBySideAreEachTheirOwn) {
+TEST_F(MixerSoundSystemTest, SoundsAddedTogetherAreEachTheirOwn) {
     std::map<std::string, SoundRecipe> recipes;
     for (int i = 0; i < 12; ++i) {
         const std::string json = R"({"notes": [{"note": "C5", "len": )" + std::to_string(40 * (i + 1)) + R"(}], "release": 20})";
@@ -256,6 +274,7 @@ TEST(MixerSoundSystemFallback, WithoutADeviceItRunsSilentlyOnTheDummyDriver) {
     testing::internal::CaptureStderr();
     {
         MixerSoundSystem sound;
+        EXPECT_TRUE(sound.open());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(sound.opened());
         EXPECT_TRUE(sound.silent());

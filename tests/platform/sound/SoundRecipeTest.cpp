@@ -157,3 +157,45 @@ TEST(SoundRecipe, BadInputsNameTheirPath) {
 
 }  // namespace
 }  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// The text the cache of synthesised sounds is keyed by: the same for recipes that make the same
+// samples however they are written, different when anything that shapes the sound differs.
+TEST(SoundRecipe, CanonicalTextFollowsWhatShapesTheSound) {
+    const std::string base = parse(R"({"wave": "square", "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})").canonicalText();
+    // Written otherwise, the same sound: a voice's defaults spelt out, keys in another order, "at"
+    // given where it follows anyway, a frequency for the note name.
+    EXPECT_EQ(parse(R"({"notes": [{"len": 60, "freq": 523.2511306011972}, {"at": 60, "len": 90, "freq": 700, "slide": 900}],
+                        "volume": 0.8, "wave": "square", "attack": 5, "decay": 60, "sustain": 0.7, "release": 60, "duty": 0.5})")
+                  .canonicalText(),
+              base);
+    const char* changed[] = {
+        R"({"wave": "saw", "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "volume": 0.5, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "attack": 6, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "decay": 61, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "sustain": 0.6, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "release": 61, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "duty": 0.25, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "notes": [{"note": "C#5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "notes": [{"note": "C5", "len": 61}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "notes": [{"note": "C5", "len": 60}, {"freq": 700, "at": 61, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "notes": [{"note": "C5", "len": 60, "volume": 0.9}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 901}]})",
+        R"({"wave": "square", "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90}]})",
+        R"({"wave": "square", "length": 400, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "loop": true, "notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]})",
+        R"({"wave": "square", "voices": [{"notes": [{"note": "C5", "len": 60}, {"freq": 700, "len": 90, "slide": 900}]},
+                                          {"notes": [{"note": "C2", "len": 10}]}]})",
+        R"({"silence": true, "length": 150})",
+    };
+    for (const char* json : changed) EXPECT_NE(parse(json).canonicalText(), base) << json;
+    // Numbers keep every digit: a difference in the last place is a difference.
+    EXPECT_NE(parse(R"({"notes": [{"freq": 440, "len": 60}]})").canonicalText(),
+              parse(R"({"notes": [{"freq": 440.00000000000006, "len": 60}]})").canonicalText());
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,11 +25,8 @@ SoundRecipe recipe(const char* json) {
     return r.ok() ? r.value() : SoundRecipe{};
 }
 
-// The left channel; synthesis is mono duplicated, which Layout checks.
 std::vector<int> left(const std::vector<std::int16_t>& pcm) {
-    std::vector<int> l;
-    for (std::size_t i = 0; i < pcm.size(); i += 2) l.push_back(pcm[i]);
-    return l;
+    return std::vector<int>(pcm.begin(), pcm.end());
 }
 
 int peak(const std::vector<int>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
@@ -52,18 +51,56 @@ std::size_t frame(double ms) {
     return static_cast<std::size_t>(ms * RATE / 1000);
 }
 
-TEST(Synthesize, LayoutIsInterleavedStereoOfTheRecipesLength) {
+TEST(Synthesize, LayoutIsMonoOfTheRecipesLength) {
     SoundRecipe r = recipe(R"({"release": 50, "notes": [{"note": "A4", "len": 200}]})");
-    auto pcm = synthesize(r, RATE);
-    EXPECT_EQ(pcm.size(), 2 * frame(250));
-    for (std::size_t i = 0; i < pcm.size(); i += 2) ASSERT_EQ(pcm[i], pcm[i + 1]) << "frame " << i / 2;
-    EXPECT_EQ(synthesize(r, 48000).size(), 2u * 12000);
+    EXPECT_EQ(synthesize(r, RATE).size(), frame(250));
+    EXPECT_EQ(synthesize(r, 48000).size(), 12000u);
     EXPECT_THROW(synthesize(r, 0), std::invalid_argument);
+}
+
+// The sine comes from a table, not from std::sin: a held tone must still be std::sin's, sample for
+// sample, to within one step of the 16-bit output (a rounding that falls the other way), at every
+// pitch and through a slide.
+TEST(Synthesize, ASineIsStdSinToWithinOneStep) {
+    struct Case {
+        const char* json;
+        double freq, slideTo;
+    } cases[] = {
+        {R"({"volume": 0.9, "sustain": 1, "notes": [{"freq": 440, "len": 500}]})", 440, 0},
+        {R"({"volume": 1, "sustain": 1, "notes": [{"freq": 20, "len": 500}]})", 20, 0},
+        {R"({"volume": 0.7, "sustain": 1, "notes": [{"freq": 15000, "len": 500}]})", 15000, 0},
+        {R"({"volume": 0.8, "sustain": 1, "notes": [{"freq": 300, "len": 500, "slide": 1200}]})", 300, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const SoundRecipe r = recipe(c.json);
+        const auto s = synthesize(r, RATE);
+        const double volume = r.voices[0].volume;
+        const double hold = 500.0 * RATE / 1000;
+        const double step = c.slideTo > 0 ? std::pow(c.slideTo / c.freq, 1.0 / hold) : 1.0;
+        // From the end of the attack and decay (at most 60 ms) to the release, the level is the
+        // volume: what is left is the wave. Its phase is summed as the synthesiser sums it.
+        double phase = 0, freq = c.freq;
+        int differ = 0, worst = 0;
+        for (std::size_t k = 0; k < frame(490); ++k) {
+            if (k >= frame(70)) {
+                const double exact = std::clamp(volume * std::sin(2 * std::numbers::pi * phase), -1.0, 1.0) * 32767;
+                const int d = std::abs(s[k] - static_cast<int>(std::lround(exact)));
+                worst = std::max(worst, d);
+                differ += d != 0;
+            }
+            phase += freq / RATE;
+            phase -= std::floor(phase);
+            freq *= step;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(differ, static_cast<int>(frame(420)) / 50) << "more than one sample in fifty off";
+    }
 }
 
 TEST(Synthesize, SilenceIsAllZeros) {
     auto pcm = synthesize(recipe(R"({"silence": true, "length": 300, "loop": true})"), RATE);
-    ASSERT_EQ(pcm.size(), 2 * frame(300));
+    ASSERT_EQ(pcm.size(), frame(300));
     EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 0; }));
 }
 
