@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     }
     options.saveDir = saveDir;
     options.stateDir = defaultStateDir();
+    options.cacheDir = defaultCacheDir();
     options.windowHeight = cmd.value().windowHeight;
     options.renderer = cmd.value().renderer;
 

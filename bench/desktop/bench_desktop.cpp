@@ -52,6 +52,7 @@
 #include "platform/render/Painter.h"
 #include "platform/sdl/DesktopPlatform.h"
 #include "platform/sound/MixerSoundSystem.h"
+#include "platform/store/SaveDir.h"
 #include "platform/store/SqliteStore.h"
 #include "support/AllocationCount.h"
 #include "support/GameHarness.h"
@@ -163,6 +164,7 @@ std::unique_ptr<DesktopPlatform> openGame(const std::string& saveDir, RendererCh
     DeviceInfo::fromProfile("desktop", 640, 960, options.device);
     options.assetDir = PELMO_ASSET_DIR;
     options.saveDir = saveDir;
+    options.cacheDir = defaultCacheDir();
     options.windowHeight = 960;
     options.renderer = renderer;
     auto made = DesktopPlatform::create(options, gameClasses());

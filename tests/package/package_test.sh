@@ -19,7 +19,8 @@ fail() {
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libsdl2-2.0-0 libsqlite3-0 libcurl4 fonts-nanum xdg-utils; do
+# libcurl4 and libsdl2-mixer-2.0-0 are loaded when first used, so only the control file can name them.
+for needed in libsdl2-2.0-0 libsqlite3-0 libcurl4 libsdl2-mixer-2.0-0 fonts-nanum xdg-utils; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 

@@ -28,6 +28,7 @@ struct DesktopOptions {
     std::string assetDir;
     std::string saveDir;
     std::string stateDir;  // where the window's place is kept; empty: beside the save record
+    std::string cacheDir;  // where what can be made again (the synthesised sounds) is kept; empty: nowhere
     int windowHeight = 0;  // 0: the kept height, else fit the display
     RendererChoice renderer = RendererChoice::automatic;
 };

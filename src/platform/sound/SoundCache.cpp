@@ -1,7 +1,6 @@
 #include "platform/sound/SoundCache.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +28,6 @@ struct Header {
     std::uint64_t checksum;
 };
 static_assert(sizeof(Header) == 32);
-
-bool isAbsolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); isAbsolute(home)) return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && isAbsolute(found->pw_dir)) return found->pw_dir;
-    return "";
-}
 
 // FNV-1a over the key, for a file name; the file itself carries the whole key.
 std::uint64_t keyHash(std::string_view key) {
@@ -90,13 +75,6 @@ bool readAll(int fd, void* data, std::size_t size) {
 }
 
 }  // namespace
-
-std::string SoundCache::defaultFolder() {
-    // The XDG rules say a relative XDG_CACHE_HOME is invalid and must be ignored.
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); isAbsolute(xdg)) return std::string(xdg) + "/pelmo/sounds";
-    const std::string home = homeFolder();
-    return home.empty() ? "" : home + "/.cache/pelmo/sounds";
-}
 
 std::string SoundCache::pathFor(const std::string& key) const {
     char name[32];

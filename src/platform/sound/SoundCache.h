@@ -21,10 +21,6 @@ public:
     SoundCache() = default;
     explicit SoundCache(std::string folder) : folder_(std::move(folder)) {}
 
-    // The user's cache folder for the game's sounds: $XDG_CACHE_HOME/pelmo/sounds when that is an
-    // absolute path, else ~/.cache/pelmo/sounds; empty when there is no home folder either.
-    static std::string defaultFolder();
-
     bool enabled() const { return !folder_.empty(); }
     const std::string& folder() const { return folder_; }
     // Where the samples of `key` are kept.

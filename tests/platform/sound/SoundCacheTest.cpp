@@ -117,36 +117,5 @@ TEST(SoundCache, OffOrUnwritableItKeepsNothing) {
     EXPECT_FALSE(blocked.load("k"));
 }
 
-TEST(SoundCache, LivesInTheUsersCacheFolder) {
-    const char* oldXdg = std::getenv("XDG_CACHE_HOME");
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
-    setenv("HOME", "/home/player", 1);
-    const struct {
-        const char* xdg;  // null: unset
-        const char* folder;
-    } cases[] = {
-        {"/tmp/xdg-cache", "/tmp/xdg-cache/pelmo/sounds"},
-        {nullptr, "/home/player/.cache/pelmo/sounds"},
-        {"", "/home/player/.cache/pelmo/sounds"},
-        {"relative/cache", "/home/player/.cache/pelmo/sounds"},  // not absolute: ignored, as the XDG rules say
-    };
-    for (const auto& c : cases) {
-        if (c.xdg)
-            setenv("XDG_CACHE_HOME", c.xdg, 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
-        EXPECT_EQ(SoundCache::defaultFolder(), c.folder) << (c.xdg ? c.xdg : "(unset)");
-    }
-    if (oldXdg)
-        setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_CACHE_HOME");
-    if (oldHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
-}
-
 }  // namespace
 }  // namespace pelmo
