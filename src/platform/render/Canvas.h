@@ -56,7 +56,8 @@ public:
     virtual void draw(const CanvasTexture& texture, const SDL_Rect& dest, std::uint8_t alpha, Rgb8 tint, bool smooth) = 0;
 
     // A rasterised picture; `opaque` when every pixel's alpha is 255, so that it can be copied.
-    virtual Result<std::unique_ptr<CanvasTexture>> picture(ArgbImage&& image, bool opaque) = 0;
+    // `interior`: a rectangle of its pixels that are all opaque, which may be copied too.
+    virtual Result<std::unique_ptr<CanvasTexture>> picture(ArgbImage&& image, bool opaque, const SDL_Rect& interior) = 0;
     // A text's pixels, redrawn into `reuse` when that is a text texture of the same size.
     virtual Result<std::unique_ptr<CanvasTexture>> text(const TextPixels& pixels, std::unique_ptr<CanvasTexture> reuse) = 0;
     // An overlay's pixels as its owner holds them now, into `reuse` when that is the overlay's

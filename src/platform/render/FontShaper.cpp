@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_SIZES_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -27,8 +26,13 @@ std::uint32_t decode(std::string_view s, std::size_t at, std::size_t& next) {
 std::unique_ptr<FontShaper> FontShaper::open(const std::string& regularPath, const std::string& boldPath) {
     std::unique_ptr<FontShaper> s(new FontShaper());
     if (FT_Init_FreeType(&s->library_) != 0) return nullptr;
-    if (FT_New_Face(s->library_, regularPath.c_str(), 0, &s->faces_[0]) != 0) return nullptr;
-    if (FT_New_Face(s->library_, boldPath.c_str(), 0, &s->faces_[1]) != 0) return nullptr;
+    s->paths_[0] = regularPath;
+    s->paths_[1] = boldPath;
+    for (const std::string& path : s->paths_) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(s->library_, path.c_str(), 0, &face) != 0) return nullptr;
+        FT_Done_Face(face);
+    }
     s->buffer_ = hb_buffer_create();
     if (!hb_buffer_allocation_successful(s->buffer_)) return nullptr;
     return s;
@@ -37,29 +41,23 @@ std::unique_ptr<FontShaper> FontShaper::open(const std::string& regularPath, con
 FontShaper::~FontShaper() {
     for (auto& [key, size] : sizes_) {
         if (size.font) hb_font_destroy(size.font);
-        if (size.size) FT_Done_Size(size.size);
+        if (size.face) FT_Done_Face(size.face);
     }
     if (buffer_) hb_buffer_destroy(buffer_);
-    for (FT_Face f : faces_)
-        if (f) FT_Done_Face(f);
     if (library_) FT_Done_FreeType(library_);
 }
 
 FontShaper::Size* FontShaper::size(bool bold, int pixelSize) {
     auto it = sizes_.find({bold, pixelSize});
-    FT_Face face = faces_[bold ? 1 : 0];
-    if (it != sizes_.end()) {
-        if (FT_Activate_Size(it->second.size) != 0) return nullptr;
-        return &it->second;
-    }
+    if (it != sizes_.end()) return &it->second;
     Size s;
-    if (FT_New_Size(face, &s.size) != 0) return nullptr;
+    if (FT_New_Face(library_, paths_[bold ? 1 : 0].c_str(), 0, &s.face) != 0) return nullptr;
     // As SDL2_ttf opens a font: the size in points at 72 dpi, so a point is a pixel.
-    if (FT_Activate_Size(s.size) != 0 || FT_Set_Char_Size(face, 0, pixelSize * 64, 0, 0) != 0) {
-        FT_Done_Size(s.size);
+    if (FT_Set_Char_Size(s.face, 0, pixelSize * 64, 0, 0) != 0) {
+        FT_Done_Face(s.face);
         return nullptr;
     }
-    s.font = hb_ft_font_create(face, nullptr);
+    s.font = hb_ft_font_create(s.face, nullptr);
     // SDL2_ttf's advances come through FreeType with its default, hinted loading.
     hb_ft_font_set_load_flags(s.font, FT_LOAD_DEFAULT);
     return &sizes_.emplace(std::make_pair(bold, pixelSize), s).first->second;
@@ -69,17 +67,14 @@ void FontShaper::forget(bool bold, int pixelSize) {
     auto it = sizes_.find({bold, pixelSize});
     if (it == sizes_.end()) return;
     hb_font_destroy(it->second.font);
-    FT_Done_Size(it->second.size);
+    FT_Done_Face(it->second.face);
     sizes_.erase(it);
 }
 
-bool FontShaper::place(bool bold, int pixelSize, std::string_view line, std::vector<Placed>& out) {
+bool FontShaper::place(bool bold, int pixelSize, std::string_view line, std::vector<Placed>& out, int& penEnd) {
     out.clear();
     Size* s = size(bold, pixelSize);
     if (!s) return false;
-    // The shaping hb_font caches the face's scale when made; another size may have been active
-    // since, and the FreeType calls it makes read the active one.
-    hb_ft_font_changed(s->font);
     hb_buffer_clear_contents(buffer_);
     hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer_, HB_SCRIPT_UNKNOWN);
@@ -90,7 +85,7 @@ bool FontShaper::place(bool bold, int pixelSize, std::string_view line, std::vec
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &count);
-    FT_Face face = faces_[bold ? 1 : 0];
+    FT_Face face = s->face;
     int x = 0;
     std::size_t at = 0;
     for (unsigned g = 0; g < count; ++g) {
@@ -103,6 +98,7 @@ bool FontShaper::place(bool bold, int pixelSize, std::string_view line, std::vec
         x += pos[g].x_advance;
         at = next;
     }
+    penEnd = x;
     return at == line.size();
 }
 

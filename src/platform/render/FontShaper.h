@@ -10,7 +10,6 @@
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
-typedef struct FT_SizeRec_* FT_Size;
 typedef struct hb_font_t hb_font_t;
 typedef struct hb_buffer_t hb_buffer_t;
 
@@ -33,23 +32,25 @@ public:
     FontShaper(const FontShaper&) = delete;
     FontShaper& operator=(const FontShaper&) = delete;
 
-    // The line's characters and their pen positions, or false when they cannot be placed one by
-    // one (a ligature, a character the font lacks, a size that does not open). Keeps its storage.
-    bool place(bool bold, int pixelSize, std::string_view line, std::vector<Placed>& out);
+    // The line's characters and their pen positions (and where the pen ends), or false when they
+    // cannot be placed one by one (a ligature, a size that does not open). Keeps its storage.
+    bool place(bool bold, int pixelSize, std::string_view line, std::vector<Placed>& out, int& penEnd);
     // The size is no longer used: its shaping state goes.
     void forget(bool bold, int pixelSize);
     int sizes() const { return static_cast<int>(sizes_.size()); }
 
 private:
     FontShaper() = default;
+    // A face of its own for each size: HarfBuzz keeps a size's advances only while its face's
+    // size stays put.
     struct Size {
-        FT_Size size = nullptr;
+        FT_Face face = nullptr;
         hb_font_t* font = nullptr;
     };
     Size* size(bool bold, int pixelSize);
 
     FT_Library library_ = nullptr;
-    FT_Face faces_[2] = {nullptr, nullptr};  // regular, bold
+    std::string paths_[2];  // regular, bold
     std::map<std::pair<bool, int>, Size> sizes_;
     hb_buffer_t* buffer_ = nullptr;
 };

@@ -110,7 +110,7 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
     const SDL_Rect interior = opaque                                                ? SDL_Rect{0, 0, width, height}
                               : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image.value())
                                                                                     : SDL_Rect{0, 0, 0, 0};
-    auto texture = canvas_->picture(std::move(image.value()), opaque);
+    auto texture = canvas_->picture(std::move(image.value()), opaque, interior);
     if (!texture) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
                      texture.error().c_str());

@@ -2,6 +2,8 @@
 
 #include <pixman.h>
 
+#include "platform/render/Occlusion.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -28,6 +30,9 @@ pixman_format_code_t pixmanFormat(Uint32 sdl) {
     return static_cast<pixman_format_code_t>(0);
 }
 
+// Below this an opaque middle is blended with the rest: another operation costs more.
+constexpr std::int64_t MIN_COPIED_PIXELS = 32 * 32;
+
 // Rounded, as pixman divides.
 std::uint8_t mul255(unsigned a, unsigned b) {
     const unsigned t = a * b + 128;
@@ -49,7 +54,8 @@ public:
     int width = 0;
     int height = 0;
     bool opaque = false;
-    unsigned colour = 0;  // a coverage mask's
+    SDL_Rect interior{0, 0, 0, 0};  // a picture's pixels that are all opaque
+    unsigned colour = 0;            // a coverage mask's
     // An overlay's pixels as last given, to know when the image must point elsewhere.
     const unsigned char* pixels = nullptr;
     int stride = 0;
@@ -235,16 +241,36 @@ void PixmanCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, std:
                                  shown.w, shown.h);
         return;
     }
+    const SDL_Rect& in = t.interior;
+    if (!t.opaque && alpha == 255 && tint.white() && in.w > 0 && t.width == dest.w && t.height == dest.h) {
+        // Where the picture is wholly opaque, laying it over is copying it: that part is copied,
+        // only the rest around it is blended. The same pixels, for a fraction of the work.
+        const SDL_Rect inner = Occlusion::intersect({dest.x + in.x, dest.y + in.y, in.w, in.h}, shown);
+        if (std::int64_t{inner.w} * inner.h >= MIN_COPIED_PIXELS) {
+            pixman_image_composite32(PIXMAN_OP_SRC, t.image, nullptr, target_, inner.x - dest.x, inner.y - dest.y, 0, 0, inner.x, inner.y,
+                                     inner.w, inner.h);
+            const int sr = shown.x + shown.w, sb = shown.y + shown.h, ir = inner.x + inner.w, ib = inner.y + inner.h;
+            const SDL_Rect around[] = {{shown.x, shown.y, shown.w, inner.y - shown.y},
+                                       {shown.x, ib, shown.w, sb - ib},
+                                       {shown.x, inner.y, inner.x - shown.x, inner.h},
+                                       {ir, inner.y, sr - ir, inner.h}};
+            for (const SDL_Rect& r : around)
+                if (r.w > 0 && r.h > 0)
+                    pixman_image_composite32(PIXMAN_OP_OVER, t.image, nullptr, target_, r.x - dest.x, r.y - dest.y, 0, 0, r.x, r.y, r.w, r.h);
+            return;
+        }
+    }
     drawImage(t.image, t.width, t.height, t.opaque, dest, shown, alpha, tint, smooth);
 }
 
-Result<std::unique_ptr<CanvasTexture>> PixmanCanvas::picture(ArgbImage&& image, bool opaque) {
+Result<std::unique_ptr<CanvasTexture>> PixmanCanvas::picture(ArgbImage&& image, bool opaque, const SDL_Rect& interior) {
     using R = Result<std::unique_ptr<CanvasTexture>>;
     if (image.width <= 0 || image.height <= 0) return R::failure("cannot make a texture of an empty image");
     auto t = std::make_unique<PixmanTexture>();
     t->width = image.width;
     t->height = image.height;
     t->opaque = opaque;
+    t->interior = interior;
     const auto keep = static_cast<pixman_format_code_t>(opaque ? opaqueFormat_ : PIXMAN_a8r8g8b8);
     if (keep == PIXMAN_a8r8g8b8 || keep == PIXMAN_x8r8g8b8) {
         // Cairo's words are these formats already: the pixels are kept as they came.

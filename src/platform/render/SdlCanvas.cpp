@@ -126,7 +126,7 @@ void SdlCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, std::ui
     SDL_RenderCopy(renderer_, s, nullptr, &dest);
 }
 
-Result<std::unique_ptr<CanvasTexture>> SdlCanvas::picture(ArgbImage&& image, bool opaque) {
+Result<std::unique_ptr<CanvasTexture>> SdlCanvas::picture(ArgbImage&& image, bool opaque, const SDL_Rect&) {
     using R = Result<std::unique_ptr<CanvasTexture>>;
     if (image.width <= 0 || image.height <= 0) return R::failure("cannot make a texture of an empty image");
     auto made = makeTexture(renderer_, image.width, image.height);

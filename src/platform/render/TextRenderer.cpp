@@ -100,9 +100,9 @@ struct TextRenderer::Layout {
     int lineStep = 0;
 };
 
-TextRenderer::TextRenderer(FontSet fonts) : faces_(std::move(fonts)) {
+TextRenderer::TextRenderer(FontSet fonts, bool fromGlyphs) : faces_(std::move(fonts)) {
     // Without its own shaping every line is drawn whole, as SDL2_ttf draws it: slower, the same.
-    shaper_ = FontShaper::open(faces_.regular.path, faces_.bold.realBold ? faces_.bold.path : faces_.regular.path);
+    if (fromGlyphs) shaper_ = FontShaper::open(faces_.regular.path, faces_.bold.realBold ? faces_.bold.path : faces_.regular.path);
 }
 
 Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
@@ -111,10 +111,10 @@ Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
     return create(fonts.value());
 }
 
-Result<std::unique_ptr<TextRenderer>> TextRenderer::create(const FontSet& fonts) {
+Result<std::unique_ptr<TextRenderer>> TextRenderer::create(const FontSet& fonts, bool fromGlyphs) {
     // SDL2_ttf counts its initialisations, so each renderer can hold one.
     if (TTF_Init() != 0) return Result<std::unique_ptr<TextRenderer>>::failure(std::string("SDL2_ttf does not start: ") + TTF_GetError());
-    return std::unique_ptr<TextRenderer>(new TextRenderer(fonts));
+    return std::unique_ptr<TextRenderer>(new TextRenderer(fonts, fromGlyphs));
 }
 
 TextRenderer::~TextRenderer() {
@@ -158,66 +158,97 @@ Result<TextRenderer::OpenFont*> TextRenderer::font(bool bold, int pixelSize, int
     open.lastUse = ++uses_;
     open.bold = bold;
     open.pixelSize = pixelSize;
+    open.outline = outline;
     return &open;
 }
 
-const TextRenderer::Glyph& TextRenderer::glyph(OpenFont& font, std::uint32_t codepoint) {
+TextRenderer::Glyph* TextRenderer::glyph(OpenFont& font, std::uint32_t codepoint, bool draw) {
     auto [it, added] = font.glyphs.try_emplace(codepoint);
     Glyph& g = it->second;
-    if (!added) return g;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(font.font, codepoint, &minx, &maxx, &miny, &maxy, &advance) != 0) return g;
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(font.font, codepoint, SDL_Color{255, 255, 255, 255});
-    if (!s) return g;
-    coverageOf(s, g.coverage);
-    g.width = s->w;
-    g.height = s->h;
-    g.minx = minx;
-    g.ok = true;
-    SDL_FreeSurface(s);
-    ++glyphsDrawn_;
-    return g;
+    if (added) {
+        int miny = 0, maxy = 0, advance = 0;
+        g.measured = TTF_GlyphMetrics32(font.font, codepoint, &g.minx, &g.maxx, &miny, &maxy, &advance) == 0;
+    }
+    if (!g.measured) return nullptr;
+    if (draw && !g.drawn) {
+        SDL_Surface* s = TTF_RenderGlyph32_Blended(font.font, codepoint, SDL_Color{255, 255, 255, 255});
+        if (!s) return nullptr;
+        coverageOf(s, g.coverage);
+        g.width = s->w;
+        g.height = s->h;
+        g.drawn = true;
+        SDL_FreeSurface(s);
+        ++glyphsDrawn_;
+    }
+    return &g;
+}
+
+Result<bool> TextRenderer::placeLine(OpenFont& font, std::string_view piece, int& width, int& height) {
+    // Synthetic bold widens SDL2_ttf's advances beyond what shaping gives: such lines are drawn whole.
+    int penEnd = 0;
+    bool placed = shaper_ && (!font.bold || faces_.bold.realBold) && shaper_->place(font.bold, font.pixelSize, piece, placed_, penEnd);
+    // SDL2_ttf starts a line far enough right that no glyph's ink reaches left of it, and puts
+    // each glyph at its pen position rounded down; it ends the line where the last ink or the
+    // pen does, whichever is further.
+    int minX = 0, maxX = FT_FLOOR(penEnd);
+    for (std::size_t i = 0; placed && i < placed_.size(); ++i) {
+        const Glyph* g = glyph(font, placed_[i].codepoint, false);
+        if (!g) {
+            placed = false;
+            break;
+        }
+        minX = std::min(minX, FT_FLOOR(placed_[i].x) + g->minx);
+        maxX = std::max(maxX, FT_FLOOR(placed_[i].x) + g->maxx);
+    }
+    placedMinX_ = minX;
+    if (placed && font.outline == 0) {
+        width = maxX - minX;
+        height = TTF_FontHeight(font.font);
+        return true;
+    }
+    // A ring widens a line by more than its glyphs' metrics say: SDL2_ttf measures it.
+    scratch_.assign(piece);
+    if (TTF_SizeUTF8(font.font, scratch_.c_str(), &width, &height) != 0)
+        return Result<bool>::failure("cannot measure text '" + scratch_ + "': " + TTF_GetError());
+    return placed;
+}
+
+Result<int> TextRenderer::lineWidth(OpenFont& font, std::string_view piece) {
+    int w = 0, h = 0;
+    PELMO_RETURN_IF_FAILED(placeLine(font, piece, w, h));
+    return w;
 }
 
 Result<bool> TextRenderer::drawLine(OpenFont& font, std::string_view piece) {
-    scratch_.assign(piece);
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(font.font, scratch_.c_str(), &w, &h) != 0 || w <= 0 || h <= 0)
-        return Result<bool>::failure("cannot measure text '" + scratch_ + "': " + TTF_GetError());
-    // Synthetic bold widens SDL2_ttf's advances beyond what shaping gives: such lines are drawn whole.
-    const bool placeable = shaper_ && (!font.bold || faces_.bold.realBold);
-    if (placeable && shaper_->place(font.bold, font.pixelSize, piece, placed_)) {
-        // SDL2_ttf starts a line far enough right that no glyph's ink reaches left of it, and
-        // puts each glyph at its pen position rounded down; a glyph drawn alone sits the same way.
-        int minX = 0;
-        bool fits = true;
-        for (const FontShaper::Placed& p : placed_) {
-            const Glyph& g = glyph(font, p.codepoint);
-            if (!g.ok || g.height != h) {
-                fits = false;
-                break;
-            }
-            minX = std::min(minX, FT_FLOOR(p.x) + g.minx);
-        }
-        if (fits) {
-            lineWidth_ = w;
-            lineHeight_ = h;
-            line_.assign(static_cast<std::size_t>(w) * h, 0);
-            for (const FontShaper::Placed& p : placed_) {
-                const Glyph& g = font.glyphs.find(p.codepoint)->second;
-                const int gx = -minX + FT_FLOOR(p.x) - (g.minx < 0 ? -g.minx : 0);
-                const int x0 = std::max(0, gx), x1 = std::min(w, gx + g.width);
-                if (x1 <= x0) continue;
-                // Glyphs that overlap are joined as SDL2_ttf joins them, by or-ing their coverage.
-                for (int y = 0; y < h; ++y) {
-                    std::uint8_t* d = line_.data() + static_cast<std::size_t>(y) * w;
-                    const std::uint8_t* src = g.coverage.data() + static_cast<std::size_t>(y) * g.width - gx;
-                    for (int x = x0; x < x1; ++x) d[x] |= src[x];
-                }
-            }
-            return true;
-        }
+    auto placed = placeLine(font, piece, w, h);
+    PELMO_RETURN_IF_FAILED(placed);
+    bool fits = placed.value() && w > 0 && h > 0;
+    for (std::size_t i = 0; fits && i < placed_.size(); ++i) {
+        // A glyph taller than the line sits differently in it: such lines are drawn whole.
+        const Glyph* g = glyph(font, placed_[i].codepoint, true);
+        fits = g && g->height == h;
     }
+    if (fits) {
+        lineWidth_ = w;
+        lineHeight_ = h;
+        line_.assign(static_cast<std::size_t>(w) * h, 0);
+        for (const FontShaper::Placed& p : placed_) {
+            const Glyph& g = font.glyphs.find(p.codepoint)->second;
+            // A glyph drawn alone sits as far right as its ink reaches left of its pen.
+            const int gx = -placedMinX_ + FT_FLOOR(p.x) - (g.minx < 0 ? -g.minx : 0);
+            const int x0 = std::max(0, gx), x1 = std::min(w, gx + g.width);
+            if (x1 <= x0) continue;
+            // Glyphs that overlap are joined as SDL2_ttf joins them, by or-ing their coverage.
+            for (int y = 0; y < h; ++y) {
+                std::uint8_t* d = line_.data() + static_cast<std::size_t>(y) * w;
+                const std::uint8_t* src = g.coverage.data() + static_cast<std::size_t>(y) * g.width - gx;
+                for (int x = x0; x < x1; ++x) d[x] |= src[x];
+            }
+        }
+        return true;
+    }
+    scratch_.assign(piece);
     SDL_Surface* s = TTF_RenderUTF8_Blended(font.font, scratch_.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return Result<bool>::failure("cannot draw text '" + scratch_ + "': " + TTF_GetError());
     coverageOf(s, line_);
@@ -269,7 +300,8 @@ Result<bool> TextRenderer::layout(Layout& l, std::string_view text, const TextSt
     int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     auto fontResult = font(style.bold, px);
     PELMO_RETURN_IF_FAILED(fontResult);
-    TTF_Font* f = fontResult.value()->font;
+    OpenFont* open = fontResult.value();
+    TTF_Font* f = open->font;
 
     lines_.clear();
     for (std::size_t begin = 0;;) {
@@ -292,22 +324,20 @@ Result<bool> TextRenderer::layout(Layout& l, std::string_view text, const TextSt
     l.shift = 0;
     if (style.shrink && !style.wrap) {
         const int leadingPx = static_cast<int>(std::lround(style.leading * scale));
-        auto fits = [&](TTF_Font* font, int& widest) -> Result<bool> {
+        auto fits = [&](OpenFont* font, int& widest) -> Result<bool> {
             widest = 0;
             for (const Line& line : lines_) {
                 if (line.end == line.begin) continue;
-                scratch_.assign(text.substr(line.begin, line.end - line.begin));
-                int w = 0, h = 0;
-                if (TTF_SizeUTF8(font, scratch_.c_str(), &w, &h) != 0)
-                    return Result<bool>::failure(std::string("cannot measure text: ") + TTF_GetError());
-                widest = std::max(widest, w);
+                auto w = lineWidth(*font, text.substr(line.begin, line.end - line.begin));
+                PELMO_RETURN_IF_FAILED(w);
+                widest = std::max(widest, w.value());
             }
-            const int tall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(font) + leadingPx) - leadingPx;
+            const int tall = static_cast<int>(lines_.size()) * (TTF_FontLineSkip(font->font) + leadingPx) - leadingPx;
             // One line is judged by its width only: a box a little lower than the font's line skip still shows it whole.
             return widest <= boxWidth - 2 && (lines_.size() < 2 || tall <= boxHeight);
         };
         int widest = 0;
-        auto ok = fits(f, widest);
+        auto ok = fits(open, widest);
         PELMO_RETURN_IF_FAILED(ok);
         if (!ok.value()) {
             const int fullSkip = TTF_FontLineSkip(f);
@@ -318,8 +348,9 @@ Result<bool> TextRenderer::layout(Layout& l, std::string_view text, const TextSt
             for (;; --smaller) {
                 auto next = font(style.bold, smaller);
                 PELMO_RETURN_IF_FAILED(next);
-                f = next.value()->font;
-                ok = fits(f, widest);
+                open = next.value();
+                f = open->font;
+                ok = fits(open, widest);
                 PELMO_RETURN_IF_FAILED(ok);
                 if (ok.value() || smaller == 1) break;
             }

@@ -31,7 +31,8 @@ class TextRenderer {
 public:
     // On the game's Hangul font; fails with FontLocator's message when it is not installed.
     static Result<std::unique_ptr<TextRenderer>> create();
-    static Result<std::unique_ptr<TextRenderer>> create(const FontSet& fonts);
+    // `fromGlyphs` false draws every line whole with SDL2_ttf (what the glyphs are checked against).
+    static Result<std::unique_ptr<TextRenderer>> create(const FontSet& fonts, bool fromGlyphs = true);
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -58,21 +59,25 @@ public:
     static constexpr int MAX_OPEN_FONTS = 48;
 
 private:
-    explicit TextRenderer(FontSet fonts);
+    TextRenderer(FontSet fonts, bool fromGlyphs);
 
-    // A character as SDL2_ttf draws it alone: its coverage, one byte a pixel, and where it sits.
+    // A character as SDL2_ttf measures it and, once it is drawn, its coverage when drawn alone
+    // (one byte a pixel).
     struct Glyph {
         std::vector<std::uint8_t> coverage;
         int width = 0;
         int height = 0;
-        int minx = 0;  // left of the ink from the pen, as SDL2_ttf measures it
-        bool ok = false;
+        int minx = 0;  // the ink's left and right from the pen
+        int maxx = 0;
+        bool measured = false;
+        bool drawn = false;
     };
     struct OpenFont {
         _TTF_Font* font = nullptr;
         std::uint64_t lastUse = 0;
         bool bold = false;
         int pixelSize = 0;
+        int outline = 0;
         std::map<std::uint32_t, Glyph> glyphs;
     };
     struct Line {
@@ -86,9 +91,15 @@ private:
     Result<bool> wrapParagraph(_TTF_Font* font, std::string_view text, std::size_t begin, std::size_t end, int maxWidth);
     // Lines, font and placement of a text in its box; fails with the message renderInto gives.
     Result<bool> layout(Layout& l, std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
+    // Places a line's glyphs into placed_ and gives the size SDL2_ttf gives the line; false when
+    // the line must be drawn whole (its size is then SDL2_ttf's own).
+    Result<bool> placeLine(OpenFont& font, std::string_view piece, int& width, int& height);
     // One line's coverage in `font` into line_.
     Result<bool> drawLine(OpenFont& font, std::string_view piece);
-    const Glyph& glyph(OpenFont& font, std::uint32_t codepoint);
+    // The line's width as SDL2_ttf draws it.
+    Result<int> lineWidth(OpenFont& font, std::string_view piece);
+    // A glyph's metrics, and its coverage too when `draw`.
+    Glyph* glyph(OpenFont& font, std::uint32_t codepoint, bool draw);
 
     FontSet faces_;
     std::unique_ptr<FontShaper> shaper_;
@@ -100,6 +111,7 @@ private:
     std::vector<Line> lines_;
     std::string scratch_;
     std::vector<FontShaper::Placed> placed_;
+    int placedMinX_ = 0;  // where the line's ink starts left of the first pen position
     std::vector<std::uint8_t> line_;
     std::vector<std::uint8_t> fill_;  // an outlined line's glyphs while its ring is drawn
     int lineWidth_ = 0;
