@@ -41,16 +41,18 @@ bool DamageTracker::Seen::operator==(const Seen& o) const {
            tint.r == o.tint.r && tint.g == o.tint.g && tint.b == o.tint.b && color == o.color && smoothing == o.smoothing;
 }
 
-void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers, std::span<const std::uint8_t> hidden) {
+void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers, std::span<const std::uint8_t> hidden,
+                           std::span<const Rect> drawn) {
     now_.clear();
     const auto& items = list.items();
     for (std::size_t k = 0; k < items.size(); ++k) {
         const DrawItem& i = items[k];
-        now_.push_back({i.kind, i.source, i.content, i.dest, i.alpha, i.tint, i.color, i.smoothing, k < hidden.size() && hidden[k] != 0});
+        now_.push_back({i.kind, i.source, i.content, i.dest, k < drawn.size() ? drawn[k] : i.dest, i.alpha, i.tint, i.color, i.smoothing,
+                        k < hidden.size() && hidden[k] != 0});
     }
     nowLayers_.clear();
     for (const DamageLayer& l : layers)
-        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, 1, Tint{}, 0, true, false});
+        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, l.dest, 1, Tint{}, 0, true, false});
 
     rects_.clear();
     const Rect cull = list.cull();

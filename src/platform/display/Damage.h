@@ -32,8 +32,11 @@ public:
     // the last frame given; rects() then holds what changed, clipped to the cull area. `hidden`,
     // when given, has one entry an item: non-zero where the item lies wholly under an opaque one
     // drawn after it, so that what it does there shows nowhere. A change to an item hidden in
-    // both frames damages nothing; the cover's own changes damage where it was and is.
-    void update(const DrawList& list, std::span<const DamageLayer> layers = {}, std::span<const std::uint8_t> hidden = {});
+    // both frames damages nothing; the cover's own changes damage where it was and is. `drawn`,
+    // when given, has one rectangle an item: the part of its rectangle it really draws in (a
+    // text's ink, a picture's pixels that are not wholly transparent), which is all it damages.
+    void update(const DrawList& list, std::span<const DamageLayer> layers = {}, std::span<const std::uint8_t> hidden = {},
+                std::span<const Rect> drawn = {});
     // The next update damages the whole area (a new or lost drawing target, an exposed window).
     void invalidate() { invalid_ = true; }
 
@@ -51,6 +54,7 @@ private:
         const void* source;
         std::uint64_t content;
         Rect dest;
+        Rect area;  // where it draws: what a change of it damages
         double alpha;
         Tint tint;
         unsigned color;
@@ -61,7 +65,7 @@ private:
     void compare(const std::vector<Seen>& was, const std::vector<Seen>& is);
     void add(const Rect& r);
     void add(const Seen& s) {
-        if (!s.hidden) add(s.dest);
+        if (!s.hidden) add(s.area);
     }
     // Adds `c` to the rectangles so none overlaps: as a union with a neighbour where that is
     // cheaper than drawing both, else as the pieces of it outside the neighbour.

@@ -52,8 +52,10 @@ public:
 
     // A rectangle of one colour; alpha 255 replaces what is there.
     virtual void fill(const SDL_Rect& dest, Rgb8 colour, std::uint8_t alpha) = 0;
-    // A texture stretched onto dest, faded by alpha and its colours multiplied by tint.
-    virtual void draw(const CanvasTexture& texture, const SDL_Rect& dest, std::uint8_t alpha, Rgb8 tint, bool smooth) = 0;
+    // A texture stretched onto dest, faded by alpha and its colours multiplied by tint; only its
+    // `part` of dest (where the texture is not wholly transparent) is drawn.
+    virtual void draw(const CanvasTexture& texture, const SDL_Rect& dest, const SDL_Rect& part, std::uint8_t alpha, Rgb8 tint,
+                      bool smooth) = 0;
 
     // A rasterised picture; `opaque` when every pixel's alpha is 255, so that it can be copied.
     // `interior`: a rectangle of its pixels that are all opaque, which may be copied too.

@@ -105,6 +105,42 @@ SDL_Rect Occlusion::opaqueInterior(const ArgbImage& image) {
     return {l, t, r - l, b - t};
 }
 
+SDL_Rect Occlusion::visibleBounds(const ArgbImage& image) {
+    int l = image.width, t = image.height, r = -1, b = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.row(y);
+        int first = 0;
+        while (first < image.width && (row[first] >> 24) == 0) ++first;
+        if (first == image.width) continue;
+        int last = image.width - 1;
+        while ((row[last] >> 24) == 0) --last;
+        l = std::min(l, first);
+        r = std::max(r, last);
+        t = std::min(t, y);
+        b = y;
+    }
+    if (r < 0) return {0, 0, 0, 0};
+    return {l, t, r - l + 1, b - t + 1};
+}
+
+SDL_Rect Occlusion::visibleBounds(const std::uint8_t* alpha, int width, int height, std::size_t step, std::size_t stride) {
+    int l = width, t = height, r = -1, b = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = alpha + static_cast<std::size_t>(y) * stride;
+        int first = 0;
+        while (first < width && row[first * step] == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
+        while (row[last * step] == 0) --last;
+        l = std::min(l, first);
+        r = std::max(r, last);
+        t = std::min(t, y);
+        b = y;
+    }
+    if (r < 0) return {0, 0, 0, 0};
+    return {l, t, r - l + 1, b - t + 1};
+}
+
 bool Occlusion::allOpaque(const ArgbImage& image) {
     std::uint32_t all = 0xFF000000u;
     for (std::uint32_t p : image.pixels) all &= p;

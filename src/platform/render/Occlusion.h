@@ -47,6 +47,11 @@ public:
     static SDL_Rect opaqueInterior(const ArgbImage& image);
     // Every pixel wholly opaque.
     static bool allOpaque(const ArgbImage& image);
+    // The smallest rectangle holding every pixel that is not wholly transparent: all an item
+    // drawn with it changes. Empty for an image that shows nothing.
+    static SDL_Rect visibleBounds(const ArgbImage& image);
+    // The same for alpha bytes `step` apart in rows `stride` bytes apart.
+    static SDL_Rect visibleBounds(const std::uint8_t* alpha, int width, int height, std::size_t step, std::size_t stride);
 
     static bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
         return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;

@@ -106,6 +106,7 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
         return &cache_.put(key, nullptr);
     }
     const bool opaque = Occlusion::allOpaque(image.value());
+    const SDL_Rect bounds = opaque ? SDL_Rect{0, 0, width, height} : Occlusion::visibleBounds(image.value());
     // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
     const SDL_Rect interior = opaque                                                ? SDL_Rect{0, 0, width, height}
                               : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image.value())
@@ -117,6 +118,7 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
         return &cache_.put(key, nullptr);
     }
     TextureCache::Entry& e = cache_.put(key, std::move(texture.value()));
+    e.bounds = bounds;
     e.opaque = opaque;
     e.interior = interior;
     ++stats.texturesCreated;
@@ -188,10 +190,13 @@ CanvasTexture* Painter::textTexture(const TextField& field, int width, int heigh
     }
     std::string failure;
     std::unique_ptr<CanvasTexture> texture;
+    SDL_Rect bounds{0, 0, 0, 0};
     if (!drawn) {
         failure = drawn.error();
     } else if (auto made = canvas_->text(pixels, std::move(reuse))) {
         texture = std::move(made.value());
+        bounds = pixels.coverage ? Occlusion::visibleBounds(coverage_.data(), width, height, 1, static_cast<std::size_t>(width))
+                                 : Occlusion::visibleBounds(textImage_.pixels.data() + 3, width, height, 4, textImage_.stride());
     } else {
         failure = made.error();
     }
@@ -201,6 +206,7 @@ CanvasTexture* Painter::textTexture(const TextField& field, int width, int heigh
     } else {
         e = &cache_.put(key, std::move(texture));
     }
+    e->bounds = bounds;
     e->text = text;
     e->style = style;
     e->users = 1;
@@ -241,7 +247,7 @@ CanvasTexture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& 
     return e->texture.get();
 }
 
-Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int targetWidth, int targetHeight) {
+Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int targetWidth, int targetHeight, FrameStats& stats) {
     using R = Result<bool>;
     if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height))
         return R::failure("the shown area of the stage is empty or not finite");
@@ -262,11 +268,26 @@ Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int tar
 
     const auto& items = list.items();
     placed_.clear();
-    dests_.clear();
+    drawn_.clear();
+    drawnOnStage_.clear();
     for (const DrawItem& item : items) {
         const SDL_Rect dest = pixelRect(item.dest, area, sx_, sy_);
-        placed_.push_back({dest, toByte(item.alpha), Rgb8{toByte(item.tint.r), toByte(item.tint.g), toByte(item.tint.b)}});
-        dests_.push_back(dest);
+        Placed p{dest, dest, toByte(item.alpha), Rgb8{toByte(item.tint.r), toByte(item.tint.g), toByte(item.tint.b)}};
+        // Where a texture is known, the item shows only where its pixels are not wholly transparent.
+        const TextureCache::Entry* e = nullptr;
+        if (dest.w > 0 && p.alpha > 0) {
+            if (item.kind == DrawItem::Kind::Picture && item.picture) {
+                e = cache_.peek(TextureCache::pictureKey(item.picture->id, dest.w, dest.h));
+            } else if (item.kind == DrawItem::Kind::Text && item.text) {
+                textTexture(*item.text, dest.w, dest.h, stats);
+                if (auto it = fields_.find(item.text); it != fields_.end() && it->second.holds) e = cache_.peek(it->second.key);
+            }
+        }
+        if (e) p.drawn = e->texture ? SDL_Rect{dest.x + e->bounds.x, dest.y + e->bounds.y, e->bounds.w, e->bounds.h} : SDL_Rect{0, 0, 0, 0};
+        placed_.push_back(p);
+        drawn_.push_back(p.drawn);
+        drawnOnStage_.push_back(p.drawn.w > 0 ? Rect{area.x + p.drawn.x / sx_, area.y + p.drawn.y / sy_, p.drawn.w / sx_, p.drawn.h / sy_}
+                                              : Rect{});
     }
     findCovers(list);
     return true;
@@ -311,8 +332,8 @@ void Painter::drawPiece(const DrawList& list, std::span<const PixelOverlay> over
     for (std::size_t i = piece.first; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         const Placed& p = placed_[i];
-        if (p.dest.w <= 0 || p.alpha == 0) continue;
-        const std::int64_t shown = overlap(p.dest, clip);
+        if (p.drawn.w <= 0 || p.alpha == 0) continue;
+        const std::int64_t shown = overlap(p.drawn, clip);
         if (shown == 0) continue;
         if (item.kind == DrawItem::Kind::Solid) {
             const unsigned c = item.color;
@@ -328,7 +349,7 @@ void Painter::drawPiece(const DrawList& list, std::span<const PixelOverlay> over
                 t = textTexture(*item.text, p.dest.w, p.dest.h, stats);
             }
             if (!t) continue;
-            canvas_->draw(*t, p.dest, p.alpha, p.tint, item.smoothing);
+            canvas_->draw(*t, p.dest, p.drawn, p.alpha, p.tint, item.smoothing);
         }
         ++stats.quads;
         stats.filledPixels += shown;
@@ -341,7 +362,7 @@ void Painter::drawPiece(const DrawList& list, std::span<const PixelOverlay> over
         if (shown == 0) continue;
         CanvasTexture* t = overlayTexture(o, stats);
         if (!t) continue;
-        canvas_->draw(*t, dest, 255, Rgb8{}, true);
+        canvas_->draw(*t, dest, dest, 255, Rgb8{}, true);
         ++stats.quads;
         stats.filledPixels += shown;
     }
@@ -365,11 +386,11 @@ void Painter::endFrame() {
 
 Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
                                  std::span<const PixelOverlay> overlays) {
-    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight));
+    FrameStats stats;
+    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight, stats));
     // A whole frame leaves the picture as the next damaged frame expects it only if that one
     // compares with this frame's list: it starts from the whole area instead.
     damage_.invalidate();
-    FrameStats stats;
     const SDL_Rect all{0, 0, targetWidth_, targetHeight_};
     pieces_.clear();
     Occlusion::split(covers_, all, pieces_);
@@ -384,14 +405,15 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
 
 Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
                                         std::span<const PixelOverlay> overlays) {
-    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight));
+    FrameStats stats;
+    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight, stats));
     layers_.clear();
     for (const PixelOverlay& o : overlays)
         if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
-    FrameStats stats;
-    Occlusion::markHidden(dests_, covers_, hidden_);
-    // A change wholly under an opaque picture that stays shows nowhere: it damages nothing.
-    damage_.update(list, layers_, hidden_);
+    Occlusion::markHidden(drawn_, covers_, hidden_);
+    // A change wholly under an opaque picture that stays shows nowhere: it damages nothing; and
+    // an item damages only where it draws.
+    damage_.update(list, layers_, hidden_, drawnOnStage_);
 
     damaged_.clear();
     for (const Rect& r : damage_.rects()) {

@@ -114,11 +114,14 @@ private:
     // An item of the frame as it lands on the target.
     struct Placed {
         SDL_Rect dest;
+        SDL_Rect drawn;  // the part of dest its texture shows anything in; dest while that is not known
         std::uint8_t alpha;
         Rgb8 tint;
     };
 
-    Result<bool> beginFrame(const DrawList& list, const Rect& area, int targetWidth, int targetHeight);
+    // Readies the target and places the frame's items. The frame's texts are set here, before
+    // anything is drawn, so that the damage knows where their ink is.
+    Result<bool> beginFrame(const DrawList& list, const Rect& area, int targetWidth, int targetHeight, FrameStats& stats);
     // Draws one piece of a damaged rectangle: its items from the first that shows there, on
     // black unless a cover hides the ground.
     void drawPiece(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const Occlusion::Piece& piece,
@@ -149,7 +152,8 @@ private:
     RgbaImage textImage_;                 // an outlined text's pixels on their way, reused
     DamageTracker damage_;
     std::vector<Placed> placed_;  // one an item of the frame
-    std::vector<SDL_Rect> dests_;
+    std::vector<SDL_Rect> drawn_;      // one an item: Placed::drawn
+    std::vector<Rect> drawnOnStage_;   // the same in stage units, for the damage
     std::vector<Occlusion::Cover> covers_;  // in drawing order
     std::vector<std::uint8_t> hidden_;      // one an item: 1 when a cover above it hides it
     std::vector<Occlusion::Piece> pieces_;

@@ -226,9 +226,10 @@ void PixmanCanvas::drawImage(pixman_image_t* image, int imageWidth, int imageHei
     if (scaled) pixman_image_set_transform(image, nullptr);
 }
 
-void PixmanCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, std::uint8_t alpha, Rgb8 tint, bool smooth) {
+void PixmanCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, const SDL_Rect& part, std::uint8_t alpha, Rgb8 tint,
+                        bool smooth) {
     SDL_Rect shown;
-    if (alpha == 0 || !visible(dest, shown)) return;
+    if (alpha == 0 || !visible(Occlusion::intersect(part, dest), shown)) return;
     const auto& t = static_cast<const PixmanTexture&>(texture);
     if (!t.image) return;
     if (t.kind == PixmanTexture::Kind::Coverage) {

@@ -113,17 +113,24 @@ void SdlCanvas::fill(const SDL_Rect& dest, Rgb8 colour, std::uint8_t alpha) {
     SDL_RenderFillRect(renderer_, &dest);
 }
 
-void SdlCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, std::uint8_t alpha, Rgb8 tint, bool smooth) {
+void SdlCanvas::draw(const CanvasTexture& texture, const SDL_Rect& dest, const SDL_Rect& part, std::uint8_t alpha, Rgb8 tint,
+                     bool smooth) {
     const auto& t = static_cast<const SdlTexture&>(texture);
     SDL_Texture* s = t.texture.get();
-    if (!s) return;
+    if (!s || part.w <= 0 || part.h <= 0) return;
     // An opaque picture at full strength is copied: the same pixels as blending it, for far less
     // work on a software renderer.
     SDL_SetTextureBlendMode(s, t.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(s, alpha);
     SDL_SetTextureColorMod(s, tint.r, tint.g, tint.b);
     SDL_SetTextureScaleMode(s, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, s, nullptr, &dest);
+    if (t.width == dest.w && t.height == dest.h && !(part.x == dest.x && part.y == dest.y && part.w == dest.w && part.h == dest.h)) {
+        // Drawn at its own size: the part is the same part of the texture.
+        const SDL_Rect from{part.x - dest.x, part.y - dest.y, part.w, part.h};
+        SDL_RenderCopy(renderer_, s, &from, &part);
+    } else {
+        SDL_RenderCopy(renderer_, s, nullptr, &dest);
+    }
 }
 
 Result<std::unique_ptr<CanvasTexture>> SdlCanvas::picture(ArgbImage&& image, bool opaque, const SDL_Rect&) {

@@ -29,7 +29,7 @@ public:
     void end() override;
     void clip(const SDL_Rect& rect) override;
     void fill(const SDL_Rect& dest, Rgb8 colour, std::uint8_t alpha) override;
-    void draw(const CanvasTexture& texture, const SDL_Rect& dest, std::uint8_t alpha, Rgb8 tint, bool smooth) override;
+    void draw(const CanvasTexture& texture, const SDL_Rect& dest, const SDL_Rect& part, std::uint8_t alpha, Rgb8 tint, bool smooth) override;
     Result<std::unique_ptr<CanvasTexture>> picture(ArgbImage&& image, bool opaque, const SDL_Rect& interior) override;
     Result<std::unique_ptr<CanvasTexture>> text(const TextPixels& pixels, std::unique_ptr<CanvasTexture> reuse) override;
     Result<std::unique_ptr<CanvasTexture>> overlay(const PixelOverlay& overlay, std::unique_ptr<CanvasTexture> reuse) override;

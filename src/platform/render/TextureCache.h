@@ -30,7 +30,9 @@ public:
         std::unique_ptr<CanvasTexture> texture;  // null when making it failed: not tried again while in use
         std::int64_t bytes = 0;
         std::uint64_t lastUsed = 0;
-        // A picture's: every pixel opaque, and the rectangle of its pixels that is (what it hides).
+        // Of the texture's pixels: those not wholly transparent (all it shows), and for a picture,
+        // whether every pixel is opaque and a rectangle of them that is (what it hides).
+        SDL_Rect bounds{0, 0, 0, 0};
         bool opaque = false;
         SDL_Rect interior{0, 0, 0, 0};
         // A text's content, to tell two texts of the same hash apart; its users are the fields

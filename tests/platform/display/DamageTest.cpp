@@ -274,5 +274,50 @@ TEST(Damage, IsClippedToTheShownAreaAndTracksLayers) {
     EXPECT_TRUE(covered(s.damage, page.dest));
 }
 
+// Given where each item really draws, a change damages only there; what decides whether it changed
+// stays its whole rectangle and content, so a picture drawn at a new size whose pixels happen to
+// fill the same part still damages it, and learning where an item draws damages nothing.
+TEST(Damage, ItemsDamageOnlyWhereTheyDraw) {
+    Scene s;
+    auto drawnOf = [&](std::function<Rect(const DrawItem&)> where) {
+        std::vector<Rect> out;
+        for (const DrawItem& i : s.list.items()) out.push_back(where(i));
+        return out;
+    };
+    // The text's ink is a small part of its box.
+    auto ink = [](const DrawItem& i) { return i.kind == DrawItem::Kind::Text ? Rect{i.dest.x + 150, i.dest.y + 5, 40, 30} : i.dest; };
+    s.stage.buildDrawList(s.list, AREA);
+    std::vector<Rect> drawn = drawnOf([](const DrawItem& i) { return i.dest; });
+    s.damage.update(s.list, {}, {}, drawn);
+    drawn = drawnOf(ink);
+    s.damage.update(s.list, {}, {}, drawn);
+    EXPECT_FALSE(s.damage.any()) << "learning where the text draws is no change";
+
+    s.text->setText("101");
+    s.stage.buildDrawList(s.list, AREA);
+    drawn = drawnOf(ink);
+    s.damage.update(s.list, {}, {}, drawn);
+    ASSERT_TRUE(s.damage.any());
+    EXPECT_TRUE(covered(s.damage, {200, 605, 40, 30}));
+    EXPECT_LE(s.damage.area(), 40 * 30 + 1) << "more than the ink";
+
+    // Scaled, with the same pixels drawn in: still a change.
+    s.a->scaleX = 1.01;
+    s.stage.buildDrawList(s.list, AREA);
+    s.damage.update(s.list, {}, {}, drawn);
+    EXPECT_TRUE(covered(s.damage, {100, 100, 50, 50}));
+    // An item that draws nothing damages nothing.
+    s.shape->x = 10;
+    s.stage.buildDrawList(s.list, AREA);
+    drawn = drawnOf([](const DrawItem& i) { return i.kind == DrawItem::Kind::Solid ? Rect{} : i.dest; });
+    drawn[0] = s.list.items()[0].dest;
+    std::vector<Rect> before = drawn;
+    s.damage.update(s.list, {}, {}, drawn);
+    s.shape->x = 20;
+    s.stage.buildDrawList(s.list, AREA);
+    s.damage.update(s.list, {}, {}, before);
+    EXPECT_FALSE(s.damage.any());
+}
+
 }  // namespace
 }  // namespace pelmo
