@@ -411,9 +411,15 @@ Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, 
     for (const PixelOverlay& o : overlays)
         if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
     Occlusion::markHidden(drawn_, covers_, hidden_);
-    // A change wholly under an opaque picture that stays shows nowhere: it damages nothing; and
-    // an item damages only where it draws.
-    damage_.update(list, layers_, hidden_, drawnOnStage_);
+    // What changes under an opaque picture that stays shows nowhere: it damages nothing there
+    // (a pixel short of the interior's edges, where snapping to pixels could tell); and an item
+    // damages only where it draws.
+    damageCovers_.clear();
+    for (const Occlusion::Cover& c : covers_)
+        if (c.interior.w > 2 && c.interior.h > 2)
+            damageCovers_.push_back({c.index, Rect{area.x + (c.interior.x + 1) / sx_, area.y + (c.interior.y + 1) / sy_,
+                                                   (c.interior.w - 2) / sx_, (c.interior.h - 2) / sy_}});
+    damage_.update(list, layers_, hidden_, drawnOnStage_, damageCovers_);
 
     damaged_.clear();
     for (const Rect& r : damage_.rects()) {

@@ -155,6 +155,7 @@ private:
     std::vector<SDL_Rect> drawn_;      // one an item: Placed::drawn
     std::vector<Rect> drawnOnStage_;   // the same in stage units, for the damage
     std::vector<Occlusion::Cover> covers_;  // in drawing order
+    std::vector<DamageCover> damageCovers_;  // the same in stage units
     std::vector<std::uint8_t> hidden_;      // one an item: 1 when a cover above it hides it
     std::vector<Occlusion::Piece> pieces_;
     std::vector<DamageLayer> layers_;

@@ -319,5 +319,58 @@ TEST(Damage, ItemsDamageOnlyWhereTheyDraw) {
     EXPECT_FALSE(s.damage.any());
 }
 
+// Every point of r (on a grid of half units) lies in one of the damaged rectangles.
+bool coveredByAll(const DamageTracker& d, const Rect& r) {
+    for (double y = r.y; y < r.bottom(); y += 0.5)
+        for (double x = r.x; x < r.right(); x += 0.5) {
+            bool in = false;
+            for (const Rect& e : d.rects()) in |= e.contains({x, y});
+            if (!in) return false;
+        }
+    return true;
+}
+
+// A change partly under a cover that stays damages only what shows of it; a cover that moves, and
+// an item raised over the cover, damage as ever.
+TEST(Damage, WhatChangesUnderACoverThatStaysDamagesOnlyAroundIt) {
+    Stage stage;
+    auto& ground = stage.add(std::make_unique<Bitmap>(Picture::solid("ground", 640, 960, 0xffffff)));
+    auto& band = stage.add(std::make_unique<Bitmap>(Picture::solid("band", 640, 50, 0x0000ff)));
+    band.y = 500;
+    auto& card = stage.add(std::make_unique<Bitmap>(Picture::solid("card", 560, 700, 0xff0000)));
+    card.x = 40;
+    card.y = 100;
+    DrawList list;
+    DamageTracker damage;
+    auto update = [&] {
+        stage.buildDrawList(list, AREA);
+        std::vector<DamageCover> covers;
+        for (std::size_t i = 0; i < list.items().size(); ++i) covers.push_back({i, list.items()[i].dest});
+        damage.update(list, {}, {}, {}, covers);
+    };
+    (void)ground;
+    update();
+    update();
+    ASSERT_FALSE(damage.any());
+
+    band.x = 3;  // a wave along the band, most of it under the card
+    update();
+    ASSERT_TRUE(damage.any());
+    EXPECT_TRUE(coveredByAll(damage, {0, 500, 40, 50}));
+    EXPECT_TRUE(coveredByAll(damage, {600, 500, 40, 50}));
+    EXPECT_LE(damage.area(), 2 * 43 * 50) << "damaged under the card";
+
+    card.x = 50;  // the cover itself moves: where it was and is
+    band.x = 0;
+    update();
+    EXPECT_TRUE(coveredByAll(damage, {40, 100, 560, 700}));
+    EXPECT_TRUE(coveredByAll(damage, {50, 100, 560, 700}));
+
+    update();
+    stage.raise(band);  // over the card now: where they overlap it shows
+    update();
+    EXPECT_TRUE(coveredByAll(damage, {50, 500, 560, 50}));
+}
+
 }  // namespace
 }  // namespace pelmo
