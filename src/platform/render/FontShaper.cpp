@@ -2,8 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fcntl.h>
 #include <hb-ft.h>
 #include <hb.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelmo {
 
@@ -26,11 +30,18 @@ std::uint32_t decode(std::string_view s, std::size_t at, std::size_t& next) {
 std::unique_ptr<FontShaper> FontShaper::open(const std::string& regularPath, const std::string& boldPath) {
     std::unique_ptr<FontShaper> s(new FontShaper());
     if (FT_Init_FreeType(&s->library_) != 0) return nullptr;
-    s->paths_[0] = regularPath;
-    s->paths_[1] = boldPath;
-    for (const std::string& path : s->paths_) {
+    const std::string* paths[2] = {&regularPath, &boldPath};
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::open(paths[i]->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        void* mapped = fstat(fd, &st) == 0 && st.st_size > 0 ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                                                            : MAP_FAILED;
+        ::close(fd);
+        if (mapped == MAP_FAILED) return nullptr;
+        s->files_[i] = {static_cast<const unsigned char*>(mapped), static_cast<std::size_t>(st.st_size)};
         FT_Face face = nullptr;
-        if (FT_New_Face(s->library_, path.c_str(), 0, &face) != 0) return nullptr;
+        if (FT_New_Memory_Face(s->library_, s->files_[i].bytes, static_cast<FT_Long>(s->files_[i].size), 0, &face) != 0) return nullptr;
         FT_Done_Face(face);
     }
     s->buffer_ = hb_buffer_create();
@@ -45,13 +56,16 @@ FontShaper::~FontShaper() {
     }
     if (buffer_) hb_buffer_destroy(buffer_);
     if (library_) FT_Done_FreeType(library_);
+    for (const File& f : files_)
+        if (f.bytes) munmap(const_cast<unsigned char*>(f.bytes), f.size);
 }
 
 FontShaper::Size* FontShaper::size(bool bold, int pixelSize) {
     auto it = sizes_.find({bold, pixelSize});
     if (it != sizes_.end()) return &it->second;
     Size s;
-    if (FT_New_Face(library_, paths_[bold ? 1 : 0].c_str(), 0, &s.face) != 0) return nullptr;
+    const File& file = files_[bold ? 1 : 0];
+    if (FT_New_Memory_Face(library_, file.bytes, static_cast<FT_Long>(file.size), 0, &s.face) != 0) return nullptr;
     // As SDL2_ttf opens a font: the size in points at 72 dpi, so a point is a pixel.
     if (FT_Set_Char_Size(s.face, 0, pixelSize * 64, 0, 0) != 0) {
         FT_Done_Face(s.face);

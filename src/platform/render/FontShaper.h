@@ -42,15 +42,19 @@ public:
 private:
     FontShaper() = default;
     // A face of its own for each size: HarfBuzz keeps a size's advances only while its face's
-    // size stays put.
+    // size stays put. All of a file's faces read it from one mapping of it.
     struct Size {
         FT_Face face = nullptr;
         hb_font_t* font = nullptr;
     };
+    struct File {
+        const unsigned char* bytes = nullptr;
+        std::size_t size = 0;
+    };
     Size* size(bool bold, int pixelSize);
 
     FT_Library library_ = nullptr;
-    std::string paths_[2];  // regular, bold
+    File files_[2];  // regular, bold
     std::map<std::pair<bool, int>, Size> sizes_;
     hb_buffer_t* buffer_ = nullptr;
 };
