@@ -100,9 +100,16 @@ struct TextRenderer::Layout {
     int lineStep = 0;
 };
 
-TextRenderer::TextRenderer(FontSet fonts, bool fromGlyphs) : faces_(std::move(fonts)) {
-    // Without its own shaping every line is drawn whole, as SDL2_ttf draws it: slower, the same.
-    if (fromGlyphs) shaper_ = FontShaper::open(faces_.regular.path, faces_.bold.realBold ? faces_.bold.path : faces_.regular.path);
+TextRenderer::TextRenderer(FontSet fonts, bool fromGlyphs) : faces_(std::move(fonts)), fromGlyphs_(fromGlyphs) {}
+
+FontShaper* TextRenderer::shaper() {
+    // Opened with the first line drawn, so a renderer that draws none costs nothing of it. Without
+    // its own shaping every line is drawn whole, as SDL2_ttf draws it: slower, the same.
+    if (fromGlyphs_ && !shaper_) {
+        fromGlyphs_ = false;  // tried once
+        shaper_ = FontShaper::open(faces_.regular.path, faces_.bold.realBold ? faces_.bold.path : faces_.regular.path);
+    }
+    return shaper_.get();
 }
 
 Result<std::unique_ptr<TextRenderer>> TextRenderer::create() {
@@ -186,7 +193,8 @@ TextRenderer::Glyph* TextRenderer::glyph(OpenFont& font, std::uint32_t codepoint
 Result<bool> TextRenderer::placeLine(OpenFont& font, std::string_view piece, int& width, int& height) {
     // Synthetic bold widens SDL2_ttf's advances beyond what shaping gives: such lines are drawn whole.
     int penEnd = 0;
-    bool placed = shaper_ && (!font.bold || faces_.bold.realBold) && shaper_->place(font.bold, font.pixelSize, piece, placed_, penEnd);
+    FontShaper* shaping = shaper();
+    bool placed = shaping && (!font.bold || faces_.bold.realBold) && shaping->place(font.bold, font.pixelSize, piece, placed_, penEnd);
     // SDL2_ttf starts a line far enough right that no glyph's ink reaches left of it, and puts
     // each glyph at its pen position rounded down; it ends the line where the last ink or the
     // pen does, whichever is further.

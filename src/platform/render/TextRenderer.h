@@ -101,7 +101,10 @@ private:
     // A glyph's metrics, and its coverage too when `draw`.
     Glyph* glyph(OpenFont& font, std::uint32_t codepoint, bool draw);
 
+    FontShaper* shaper();
+
     FontSet faces_;
+    bool fromGlyphs_;  // glyph placement wanted and not yet tried
     std::unique_ptr<FontShaper> shaper_;
     std::map<std::tuple<bool, int, int>, OpenFont> fonts_;  // (bold, pixel size, outline)
     std::uint64_t uses_ = 0;
