@@ -1,6 +1,7 @@
 #include "platform/render/Occlusion.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelmo {
 
@@ -127,6 +128,15 @@ SDL_Rect Occlusion::visibleBounds(const std::uint8_t* alpha, int width, int heig
     int l = width, t = height, r = -1, b = -1;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = alpha + static_cast<std::size_t>(y) * stride;
+        // A text's box is mostly empty: eight bytes at a time through a row of coverage.
+        if (step == 1) {
+            int x = 0;
+            for (std::uint64_t v = 0; x + 8 <= width; x += 8) {
+                std::memcpy(&v, row + x, 8);
+                if (v) break;
+            }
+            if (x + 8 > width && std::all_of(row + x, row + width, [](std::uint8_t a) { return a == 0; })) continue;
+        }
         int first = 0;
         while (first < width && row[first * step] == 0) ++first;
         if (first == width) continue;

@@ -166,6 +166,9 @@ CanvasTexture* Painter::textTexture(const TextField& field, int width, int heigh
     // New pixels. A texture no other field shows is redrawn with them rather than made anew,
     // under its new key.
     TextureCache::Entry* e = nullptr;
+    // A field showing a text for the first time has it drawn whole, as SDL2_ttf draws it; one whose
+    // text changes (a counter) has it set from glyphs, which then stay for its next values.
+    const bool changing = f.holds;
     if (f.holds) {
         const TextureCache::Entry* old = cache_.peek(f.key);
         const bool alone = old && old->users <= 1 && !(f.key == key);
@@ -181,10 +184,10 @@ CanvasTexture* Painter::textTexture(const TextField& field, int width, int heigh
     pixels.height = height;
     Result<bool> drawn = true;
     if (style.outline > 0) {
-        drawn = text_->renderInto(textImage_, text, style, scale, width, height);
+        drawn = text_->renderInto(textImage_, text, style, scale, width, height, changing);
         pixels.rgba = &textImage_;
     } else {
-        drawn = text_->renderCoverage(coverage_, text, style, scale, width, height);
+        drawn = text_->renderCoverage(coverage_, text, style, scale, width, height, changing);
         pixels.coverage = coverage_.data();
         pixels.colour = style.color;
     }

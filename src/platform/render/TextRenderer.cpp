@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,15 +50,20 @@ void composite(const std::uint8_t* line, int lineWidth, int lineHeight, RgbaImag
                    [](std::uint8_t* d, unsigned a) { d[3] = static_cast<std::uint8_t>(a + (d[3] * (255 - a) + 127) / 255); });
 }
 
-// The same into a coverage of one byte a pixel.
+// The same into a coverage of one byte a pixel. Rows from `blank` down hold nothing yet: there the
+// line's coverage is copied, which is what laying it over nothing gives.
 void composite(const std::uint8_t* line, int lineWidth, int lineHeight, std::vector<std::uint8_t>& out, int outWidth, int outHeight,
-               int left, int top) {
+               int left, int top, int blank) {
     const int x0 = std::max(0, left), x1 = std::min(outWidth, left + lineWidth);
     for (int y = 0; y < lineHeight; ++y) {
         const int oy = top + y;
         if (oy < 0 || oy >= outHeight || x1 <= x0) continue;
         const std::uint8_t* row = line + static_cast<std::size_t>(y) * lineWidth - left;
         std::uint8_t* d = out.data() + static_cast<std::size_t>(oy) * outWidth;
+        if (oy >= blank) {
+            std::memcpy(d + x0, row + x0, static_cast<std::size_t>(x1 - x0));
+            continue;
+        }
         for (int x = x0; x < x1; ++x)
             if (const unsigned a = row[x]) d[x] = static_cast<std::uint8_t>(a + (d[x] * (255 - a) + 127) / 255);
     }
@@ -153,6 +159,7 @@ Result<TextRenderer::OpenFont*> TextRenderer::font(bool bold, int pixelSize, int
                                        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
         const bool oldBold = oldest->second.bold;
         const int oldSize = oldest->second.pixelSize;
+        if (lastFont_ == &oldest->second) lastFont_ = nullptr;
         TTF_CloseFont(oldest->second.font);
         fonts_.erase(oldest);
         // The shaping of a size goes with the last font of that size.
@@ -191,9 +198,25 @@ TextRenderer::Glyph* TextRenderer::glyph(OpenFont& font, std::uint32_t codepoint
 }
 
 Result<bool> TextRenderer::placeLine(OpenFont& font, std::string_view piece, int& width, int& height) {
+    if (wantGlyphs_ && lastFont_ == &font && lastPiece_ == piece) {
+        width = lastWidth_;
+        height = lastHeight_;
+        return lastPlaced_;
+    }
+    auto placed = shapeLine(font, piece, width, height);
+    PELMO_RETURN_IF_FAILED(placed);
+    lastFont_ = wantGlyphs_ ? &font : nullptr;
+    lastPiece_.assign(piece);
+    lastWidth_ = width;
+    lastHeight_ = height;
+    lastPlaced_ = placed.value();
+    return placed;
+}
+
+Result<bool> TextRenderer::shapeLine(OpenFont& font, std::string_view piece, int& width, int& height) {
     // Synthetic bold widens SDL2_ttf's advances beyond what shaping gives: such lines are drawn whole.
     int penEnd = 0;
-    FontShaper* shaping = shaper();
+    FontShaper* shaping = wantGlyphs_ ? shaper() : nullptr;
     bool placed = shaping && (!font.bold || faces_.bold.realBold) && shaping->place(font.bold, font.pixelSize, piece, placed_, penEnd);
     // SDL2_ttf starts a line far enough right that no glyph's ink reaches left of it, and puts
     // each glyph at its pen position rounded down; it ends the line where the last ink or the
@@ -386,7 +409,8 @@ Result<bool> TextRenderer::layout(Layout& l, std::string_view text, const TextSt
 }
 
 Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
-                                      int boxHeight) {
+                                      int boxHeight, bool fromGlyphs) {
+    wantGlyphs_ = fromGlyphs;
     Layout l;
     PELMO_RETURN_IF_FAILED(layout(l, text, style, scale, boxWidth, boxHeight));
     out.width = boxWidth;
@@ -427,12 +451,14 @@ Result<bool> TextRenderer::renderInto(RgbaImage& out, std::string_view text, con
 }
 
 Result<bool> TextRenderer::renderCoverage(std::vector<std::uint8_t>& out, std::string_view text, const TextStyle& style, double scale,
-                                          int boxWidth, int boxHeight) {
+                                          int boxWidth, int boxHeight, bool fromGlyphs) {
     if (style.outline > 0) return Result<bool>::failure("a text with an outline has two colours, not one coverage");
+    wantGlyphs_ = fromGlyphs;
     Layout l;
     PELMO_RETURN_IF_FAILED(layout(l, text, style, scale, boxWidth, boxHeight));
     out.assign(static_cast<std::size_t>(boxWidth) * boxHeight, 0);
     int top = l.shift;
+    int blank = 0;  // rows from here down hold nothing yet
     for (const Line& line : lines_) {
         if (top >= boxHeight) break;
         if (line.end > line.begin) {
@@ -440,7 +466,8 @@ Result<bool> TextRenderer::renderCoverage(std::vector<std::uint8_t>& out, std::s
             int left = 0;
             if (style.align == TextAlign::Center) left = (boxWidth - lineWidth_) / 2;
             if (style.align == TextAlign::Right) left = boxWidth - lineWidth_;
-            composite(line_.data(), lineWidth_, lineHeight_, out, boxWidth, boxHeight, left, top);
+            composite(line_.data(), lineWidth_, lineHeight_, out, boxWidth, boxHeight, left, top, blank);
+            blank = std::max(blank, top + lineHeight_);
         }
         top += l.lineStep;
     }

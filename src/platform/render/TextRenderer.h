@@ -41,12 +41,14 @@ public:
     // leading and the wrap width scale with it). What overflows the box is cut off.
     Result<RgbaImage> render(std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
     // The same into `out`, reusing its pixels: a warm renderer allocates nothing of its own for a
-    // text of a size drawn before.
-    Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight);
+    // text of a size drawn before. `fromGlyphs` false draws the lines whole, as SDL2_ttf draws
+    // them, and keeps no glyphs: for a text drawn once (the same pixels, sooner).
+    Result<bool> renderInto(RgbaImage& out, std::string_view text, const TextStyle& style, double scale, int boxWidth, int boxHeight,
+                            bool fromGlyphs = true);
     // A text without an outline as its coverage alone, one byte a pixel (boxWidth × boxHeight): the
     // same alpha renderInto() gives, all of it in the style's colour.
     Result<bool> renderCoverage(std::vector<std::uint8_t>& out, std::string_view text, const TextStyle& style, double scale, int boxWidth,
-                                int boxHeight);
+                                int boxHeight, bool fromGlyphs = true);
 
     int openFonts() const { return static_cast<int>(fonts_.size()); }
     // Glyphs drawn so far and kept, over all open fonts.
@@ -94,6 +96,7 @@ private:
     // Places a line's glyphs into placed_ and gives the size SDL2_ttf gives the line; false when
     // the line must be drawn whole (its size is then SDL2_ttf's own).
     Result<bool> placeLine(OpenFont& font, std::string_view piece, int& width, int& height);
+    Result<bool> shapeLine(OpenFont& font, std::string_view piece, int& width, int& height);
     // One line's coverage in `font` into line_.
     Result<bool> drawLine(OpenFont& font, std::string_view piece);
     // The line's width as SDL2_ttf draws it.
@@ -115,6 +118,13 @@ private:
     std::string scratch_;
     std::vector<FontShaper::Placed> placed_;
     int placedMinX_ = 0;  // where the line's ink starts left of the first pen position
+    // The last line placed, which a shrinking text measures and then draws.
+    bool wantGlyphs_ = true;
+    const OpenFont* lastFont_ = nullptr;
+    std::string lastPiece_;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
+    bool lastPlaced_ = false;
     std::vector<std::uint8_t> line_;
     std::vector<std::uint8_t> fill_;  // an outlined line's glyphs while its ring is drawn
     int lineWidth_ = 0;
