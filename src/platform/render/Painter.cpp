@@ -374,8 +374,10 @@ void Painter::drawPiece(const DrawList& list, std::span<const PixelOverlay> over
 void Painter::endFrame() {
     canvas_->end();
     cache_.evict();
-    // A field destroyed, or not drawn for as long as the cache keeps things, lets its text go.
+    // A field destroyed, or not drawn for as long as the cache keeps things, lets its text go:
+    // looked for once a second, which is soon enough to let another field redraw it.
     const std::uint64_t now = cache_.frame();
+    if (now % 24 != 0) return;
     const auto idle = static_cast<std::uint64_t>(cache_.idleFrames());
     for (auto it = fields_.begin(); it != fields_.end();) {
         if (it->second.life.expired() || now - it->second.lastUsed >= idle) {

@@ -1,5 +1,7 @@
 #include "platform/render/TextureCache.h"
 
+#include <algorithm>
+
 namespace pelmo {
 
 TextureCache::Entry* TextureCache::use(const Key& key) {
@@ -53,12 +55,22 @@ void TextureCache::erase(const Key& key) {
 }
 
 void TextureCache::evict() {
+    // An entry's last use only moves on, so none can be idle before the oldest one found the last
+    // time round is: until then a frame looks at nothing (a frame at rest touches no entry it
+    // does not draw).
     const auto idle = static_cast<std::uint64_t>(idleFrames_);
-    std::erase_if(entries_, [&](const auto& kv) {
-        const bool drop = frame_ - kv.second.lastUsed >= idle;
-        if (drop) bytes_ -= kv.second.bytes;
-        return drop;
-    });
+    if (frame_ >= nextIdle_) {
+        std::uint64_t oldest = frame_;
+        std::erase_if(entries_, [&](const auto& kv) {
+            const bool drop = frame_ - kv.second.lastUsed >= idle;
+            if (drop)
+                bytes_ -= kv.second.bytes;
+            else
+                oldest = std::min(oldest, kv.second.lastUsed);
+            return drop;
+        });
+        nextIdle_ = oldest + idle;
+    }
     // Rarely over budget, and the cache holds a few hundred entries: a scan for the oldest each
     // time needs no ordering kept per use, which a warm frame would pay for.
     while (bytes_ > budget_) {

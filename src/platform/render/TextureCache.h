@@ -73,7 +73,10 @@ public:
     void evict();
 
     int idleFrames() const { return idleFrames_; }
-    void setIdleFrames(int frames) { idleFrames_ = frames < 1 ? 1 : frames; }
+    void setIdleFrames(int frames) {
+        idleFrames_ = frames < 1 ? 1 : frames;
+        nextIdle_ = 0;
+    }
     std::int64_t budget() const { return budget_; }
     void setBudget(std::int64_t bytes) { budget_ = bytes < 0 ? 0 : bytes; }
     std::int64_t bytes() const { return bytes_; }
@@ -88,6 +91,8 @@ private:
     };
     std::unordered_map<Key, Entry, KeyHash> entries_;
     std::uint64_t frame_ = 0;
+    // No entry goes idle before this frame: the entries are looked through only then.
+    std::uint64_t nextIdle_ = 0;
     int idleFrames_ = 240;
     std::int64_t budget_ = 48ll << 20;
     std::int64_t bytes_ = 0;
