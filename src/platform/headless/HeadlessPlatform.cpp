@@ -148,6 +148,7 @@ Result<Bytes> HeadlessPlatform::screenshotPng() {
         auto painter = Painter::createSoftware();
         PELMO_RETURN_IF_FAILED(painter);
         painter_ = std::move(painter.value());
+        painter_->setNotices(notices());
     }
     Rect area = shownArea();
     stage_.buildDrawList(drawList_, area);

@@ -7,6 +7,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
+#include "platform/render/DrawNotice.h"
 #include "platform/render/PixmanCanvas.h"
 #include "platform/render/SdlCanvas.h"
 #include "platform/render/SvgRasterizer.h"
@@ -60,6 +61,11 @@ std::int64_t overlap(const SDL_Rect& r, const SDL_Rect& clip) {
     return std::int64_t{o.w} * o.h;
 }
 
+void tellPicture(NoticeSink& notices, const std::string& name, int width, int height, const std::string& why) {
+    notices.notice(Notice::of(DrawNotice::pictureNotDrawn, name,
+                              "cannot draw picture '" + name + "' at " + std::to_string(width) + "x" + std::to_string(height) + ": " + why));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Painter>> Painter::create(std::unique_ptr<Canvas> canvas) {
@@ -102,7 +108,7 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
     if (TextureCache::Entry* e = cache_.use(key)) return e;
     auto image = SvgRasterizer::rasterizePremultiplied(picture.svg, width, height);
     if (!image) {
-        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height, image.error().c_str());
+        tellPicture(*notices_, picture.name, width, height, image.error());
         return &cache_.put(key, nullptr);
     }
     const bool opaque = Occlusion::allOpaque(image.value());
@@ -113,8 +119,7 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
                                                                                     : SDL_Rect{0, 0, 0, 0};
     auto texture = canvas_->picture(std::move(image.value()), opaque, interior);
     if (!texture) {
-        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
-                     texture.error().c_str());
+        tellPicture(*notices_, picture.name, width, height, texture.error());
         return &cache_.put(key, nullptr);
     }
     TextureCache::Entry& e = cache_.put(key, std::move(texture.value()));
@@ -216,7 +221,8 @@ CanvasTexture* Painter::textTexture(const TextField& field, int width, int heigh
     f.key = key;
     f.holds = true;
     if (!failure.empty()) {
-        std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), text.c_str(), failure.c_str());
+        notices_->notice(Notice::of(DrawNotice::textNotDrawn, field.name,
+                                    "cannot draw text field '" + field.name + "' (\"" + text + "\"): " + failure));
         return nullptr;
     }
     ++(had && e->texture.get() == had ? stats.textsRedrawn : stats.texturesCreated);
@@ -235,7 +241,7 @@ CanvasTexture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& 
     std::unique_ptr<CanvasTexture> reuse = e ? std::move(e->texture) : nullptr;
     auto made = canvas_->overlay(overlay, std::move(reuse));
     if (!made) {
-        std::fprintf(stderr, "pelmo: cannot draw an overlay: %s\n", made.error().c_str());
+        notices_->notice(Notice::of(DrawNotice::overlayNotDrawn, "", "cannot draw an overlay: " + made.error()));
         if (e) cache_.erase(key);
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Geometry.h"
+#include "platform/core/Notice.h"
 #include "platform/core/Result.h"
 #include "platform/display/Damage.h"
 #include "platform/display/DrawList.h"
@@ -56,6 +57,8 @@ public:
     // Composited with pixman into a picture in memory.
     static Result<std::unique_ptr<Painter>> createSoftware();
     ~Painter();
+    // Where it tells what cannot be drawn (DrawNotice); standard error until another is set.
+    void setNotices(NoticeSink& sink) { notices_ = &sink; }
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<TextRenderer> text_;
     TextureCache cache_;
+    NoticeSink* notices_ = &PrintedNotices::standardError();
     std::unordered_map<const TextField*, FieldText> fields_;
     int targetWidth_ = 0;
     int targetHeight_ = 0;

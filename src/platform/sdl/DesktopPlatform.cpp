@@ -68,6 +68,7 @@ Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::create(const DesktopOp
     // The sounds are only named here: they are made, SDL_mixer loaded and the audio device opened
     // once the first frame is up (draw()), or by a play that comes before it.
     p->sound_ = std::make_unique<MixerSoundSystem>(SoundCache(options.cacheDir.empty() ? "" : options.cacheDir + "/sounds"));
+    p->sound_->setNotices(p->notices());
     p->sound_->addSounds(p->library_->takeSounds());
     p->http_ = std::make_unique<CurlHttpClient>(p->tasks_);
     p->browser_ = std::make_unique<SystemBrowser>();

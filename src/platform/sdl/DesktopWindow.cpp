@@ -106,6 +106,7 @@ Result<bool> DesktopPlatform::makeWindow(const DesktopOptions& options, const st
     auto drawing = WindowDrawing::open(window_, options.renderer);
     PELMO_RETURN_IF_FAILED(drawing);
     drawing_ = std::move(drawing.value());
+    drawing_->setNotices(notices());
     // A window manager puts a new window's frame where the window was asked to go, so the window
     // itself would open lower by its title bar on every start; once the frame is known it is placed
     // again, and lands where it was left.

@@ -138,8 +138,14 @@ Result<bool> WindowDrawing::openSoftware() {
     auto painter = Painter::create(std::move(canvas));
     PELMO_RETURN_IF_FAILED(painter);
     painter_ = std::move(painter.value());
+    painter_->setNotices(*notices_);
     exposed_ = true;
     return true;
+}
+
+void WindowDrawing::setNotices(NoticeSink& sink) {
+    notices_ = &sink;
+    if (painter_) painter_->setNotices(sink);
 }
 
 Result<bool> WindowDrawing::followSurface() {

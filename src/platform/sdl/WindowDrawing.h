@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/core/Notice.h"
 #include "platform/core/Result.h"
 #include "platform/display/DrawList.h"
 #include "platform/render/FrameStats.h"
@@ -58,6 +59,8 @@ public:
     // The window's pixels that the last frame drawn changed (the rectangles the software path
     // sends to the window system), so that a benchmark's bare presenter can send the same.
     std::span<const SDL_Rect> damagedRects() const;
+    // Where the painters it makes tell what cannot be drawn; standard error until another is set.
+    void setNotices(NoticeSink& sink);
     // The painter, also for a benchmark's figures of its caches.
     Painter& painter() const { return *painter_; }
 
@@ -77,6 +80,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;  // GL, or SDL's software one where pixman does not draw the surface
     std::unique_ptr<Painter> painter_;
+    NoticeSink* notices_ = &PrintedNotices::standardError();
     PixmanCanvas* pixman_ = nullptr;  // the painter's canvas on the software path
     SdlCanvas* sdl_ = nullptr;        // the painter's canvas otherwise
     bool software_ = false;

@@ -13,6 +13,7 @@
 
 #include "platform/sound/MixerLibrary.h"
 #include "platform/sound/MixerMath.h"
+#include "platform/sound/SoundNotice.h"
 
 namespace pelmo {
 
@@ -49,7 +50,11 @@ void SDLCALL gainEffect(int, void* stream, int len, void* udata) {
     mixer::applyGain(static_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / sizeof(std::int16_t), gain);
 }
 
-void applyVolume(const MixerLibrary& mix, Slot& slot, int channel, double volume) {
+void tell(NoticeSink& notices, SoundNotice what, const std::string& subject, std::string text) {
+    notices.notice(Notice::of(what, subject, std::move(text)));
+}
+
+void applyVolume(const MixerLibrary& mix, Slot& slot, int channel, double volume, NoticeSink& notices) {
     mix.volume(channel, mixer::channelVolume(volume));
     const float gain = mixer::gainFor(volume);
     slot.gain.store(gain, std::memory_order_relaxed);
@@ -58,22 +63,22 @@ void applyVolume(const MixerLibrary& mix, Slot& slot, int channel, double volume
         if (mix.registerEffect(channel, gainEffect, nullptr, &slot.gain) != 0)
             slot.gainRegistered = true;
         else
-            std::fprintf(stderr, "sound: cannot amplify channel %d: %s\n", channel, SDL_GetError());
+            tell(notices, SoundNotice::cannotAmplify, "", "cannot amplify channel " + std::to_string(channel) + ": " + SDL_GetError());
     }
 }
 
 // A play on one mixer channel; once the channel is reused by another play this handle does nothing.
 class MixerChannel final : public SoundChannel {
 public:
-    MixerChannel(std::weak_ptr<MixerSoundSystem::Channels> channels, int index, std::uint64_t generation, double volume)
-        : channels_(std::move(channels)), index_(index), generation_(generation), volume_(volume) {}
+    MixerChannel(std::weak_ptr<MixerSoundSystem::Channels> channels, int index, std::uint64_t generation, double volume, NoticeSink& notices)
+        : channels_(std::move(channels)), index_(index), generation_(generation), volume_(volume), notices_(&notices) {}
 
     void stop() override {
         if (auto c = current()) c->mix->haltChannel(index_);
     }
     void setVolume(double volume) override {
         volume_ = volume;
-        if (auto c = current()) applyVolume(*c->mix, c->slots[index_], index_, volume);
+        if (auto c = current()) applyVolume(*c->mix, c->slots[index_], index_, volume, *notices_);
     }
     double volume() const override { return volume_; }
     bool playing() const override {
@@ -98,6 +103,7 @@ private:
     int index_;
     std::uint64_t generation_;
     double volume_;
+    NoticeSink* notices_;
 };
 
 }  // namespace
@@ -111,7 +117,7 @@ bool MixerSoundSystem::open() {
     mix_ = MixerLibrary::get(&reason);
     if (!mix_) {
         silent_ = true;
-        std::fprintf(stderr, "sound: SDL_mixer cannot be loaded (%s); sound is off\n", reason.c_str());
+        tell(*notices_, SoundNotice::mixerMissing, "", "SDL_mixer cannot be loaded (" + reason + "); sound is off");
         return false;
     }
     channels_->mix = mix_;
@@ -141,9 +147,9 @@ bool MixerSoundSystem::open() {
         }
         silent_ = true;
         if (opened_)
-            std::fprintf(stderr, "sound: no audio device (%s); playing silently on the dummy driver\n", reason.c_str());
+            tell(*notices_, SoundNotice::silentDevice, "", "no audio device (" + reason + "); playing silently on the dummy driver");
         else
-            std::fprintf(stderr, "sound: no audio device (%s) nor dummy driver (%s); sound is off\n", reason.c_str(), SDL_GetError());
+            tell(*notices_, SoundNotice::soundOff, "", "no audio device (" + reason + ") nor dummy driver (" + SDL_GetError() + "); sound is off");
     }
 
     if (opened_) {
@@ -211,7 +217,7 @@ Mix_Chunk* MixerSoundSystem::chunkOf(const std::string& name, Sound& sound) {
     if (sound.pcm) return sound.chunk;
     const std::vector<std::int16_t>& pcm = bank_.samples(sound.id);
     if (pcm.size() * sizeof(std::int16_t) > std::numeric_limits<Uint32>::max()) {
-        std::fprintf(stderr, "sound: \"%s\" is too long for the mixer\n", name.c_str());
+        tell(*notices_, SoundNotice::tooLong, name, "\"" + name + "\" is too long for the mixer");
         return nullptr;
     }
     sound.pcm = &pcm;
@@ -219,7 +225,7 @@ Mix_Chunk* MixerSoundSystem::chunkOf(const std::string& name, Sound& sound) {
         // The mixer only reads the samples; they stay the bank's.
         sound.chunk = mix_->quickLoadRaw(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(pcm.data())),
                                          static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
-        if (!sound.chunk) std::fprintf(stderr, "sound: cannot load \"%s\": %s\n", name.c_str(), SDL_GetError());
+        if (!sound.chunk) tell(*notices_, SoundNotice::cannotLoad, name, "cannot load \"" + name + "\": " + SDL_GetError());
     }
     return sound.chunk;
 }
@@ -234,7 +240,7 @@ int MixerSoundSystem::freeChannel() const {
 std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, double offsetMs, std::int32_t loops, double volume) {
     auto it = sounds_.find(name);
     if (it == sounds_.end()) {
-        if (reportedUnknown_.insert(name).second) std::fprintf(stderr, "sound: no sound named \"%s\"\n", name.c_str());
+        if (reportedUnknown_.insert(name).second) tell(*notices_, SoundNotice::unknownSound, name, "no sound named \"" + name + "\"");
         return nullptr;
     }
     if (!open()) return nullptr;
@@ -253,7 +259,9 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
                                       static_cast<Uint32>((frames - start) * sizeof(std::int16_t)));
         }
         if (!view) {
-            std::fprintf(stderr, "sound: cannot start \"%s\" at %g ms: %s\n", name.c_str(), offsetMs, SDL_GetError());
+            char at[32];
+            std::snprintf(at, sizeof at, "%g", offsetMs);
+            tell(*notices_, SoundNotice::cannotStart, name, "cannot start \"" + name + "\" at " + at + " ms: " + SDL_GetError());
             sound.views.erase(start);
             return nullptr;
         }
@@ -268,9 +276,9 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
     // its chunk: clear them here so that no gain of an earlier play survives into this one.
     mix_->unregisterAllEffects(channel);
     slot.gainRegistered = false;
-    applyVolume(*mix_, slot, channel, volume);
+    applyVolume(*mix_, slot, channel, volume, *notices_);
     if (mix_->playChannel(channel, chunk, mixer::loopsArgument(loops)) < 0) {
-        std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", name.c_str(), SDL_GetError());
+        tell(*notices_, SoundNotice::cannotPlay, name, "cannot play \"" + name + "\": " + SDL_GetError());
         return nullptr;
     }
     auto& handle = handles_[channel];
@@ -278,7 +286,7 @@ std::shared_ptr<SoundChannel> MixerSoundSystem::play(const std::string& name, do
         static_cast<MixerChannel&>(*handle).rebind(slot.generation, volume);
     } else {
         // Someone still holds the earlier handle: it stays stale, and this play gets its own.
-        handle = std::make_shared<MixerChannel>(channels_, channel, slot.generation, volume);
+        handle = std::make_shared<MixerChannel>(channels_, channel, slot.generation, volume, *notices_);
     }
     return handle;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Notice.h"
 #include "platform/sound/SoundBank.h"
 #include "platform/sound/SoundCache.h"
 #include "platform/sound/SoundRecipe.h"
@@ -58,6 +59,8 @@ public:
     // After open(): true when the mixer runs on the dummy driver (nothing is heard) or could not
     // open at all.
     bool silent() const { return silent_; }
+    // Where it tells what goes wrong (SoundNotice); standard error until another is set.
+    void setNotices(NoticeSink& sink) { notices_ = &sink; }
     // After open(): false only when SDL_mixer or even the dummy driver failed; every play then
     // answers null.
     bool opened() const { return opened_; }
@@ -91,6 +94,7 @@ private:
     bool heldAudio_ = false;  // we hold a reference on SDL's audio subsystem
     bool opened_ = false;
     bool silent_ = false;
+    NoticeSink* notices_ = &PrintedNotices::standardError();
     int rate_ = SAMPLE_RATE;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/DrawNotice.h"
 #include "platform/render/Painter.h"
 #include "platform/render/PixmanCanvas.h"
 #include "platform/render/PngDecoder.h"
@@ -448,14 +449,18 @@ TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocationsOfOurOw
     EXPECT_EQ(test::allocationCount(), before);
 }
 
-TEST_P(PainterTest, ABrokenPictureIsLeftOutAndTheRestDrawn) {
+TEST_P(PainterTest, ABrokenPictureIsLeftOutToldOnceAndTheRestDrawn) {
+    RecordingNotices notices;
+    painter->setNotices(notices);
     place(stage, std::make_unique<Bitmap>(Picture::make("broken", 50, 50, "<svg width='50'")), 0, 0);
     bitmap(stage, "red", 100, 0, 50, "#ff0000");
     const FrameStats stats = frame();
     EXPECT_EQ(stats.quads, 1);
     EXPECT_EQ(stats.texturesCreated, 1);
+    EXPECT_EQ(notices.first(DrawNotice::pictureNotDrawn).subject, "broken") << notices.printed();
     // Not tried again every frame.
     EXPECT_EQ(frame().texturesCreated, 0);
+    EXPECT_EQ(notices.all().size(), 1u) << notices.printed();
     expectColour(screenshot(), 125, 25, {255, 0, 0}, 2, "the good picture");
 }
 

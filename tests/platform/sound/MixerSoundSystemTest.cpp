@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sound/MixerSoundSystem.h"
+#include "platform/sound/SoundNotice.h"
 #include "platform/sound/SoundRecipe.h"
 #include "support/AllocationCount.h"
 
@@ -89,11 +90,16 @@ TEST_F(MixerSoundSystemTest, OpensOnTheDummyDriver) {
 
 TEST(MixerSoundSystemStart, OpensNothingUntilTheFirstPlay) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    RecordingNotices notices;
     MixerSoundSystem sound;
+    sound.setNotices(notices);
     sound.addSamples("hum", constant(1000, 200));
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the audio device opened before anything played";
     EXPECT_EQ(sound.play("nothing such", 0, 1, 1), nullptr);
+    EXPECT_EQ(sound.play("nothing such", 0, 1, 1), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an unknown sound opened the device";
+    EXPECT_EQ(notices.count(SoundNotice::unknownSound), 1u) << "told once a name: " << notices.printed();
+    EXPECT_EQ(notices.first(SoundNotice::unknownSound).subject, "nothing such");
     auto c = sound.play("hum", 0, FOREVER, 1);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->playing());
@@ -271,15 +277,15 @@ TEST(MixerSoundSystemFallback, WithoutADeviceItRunsSilentlyOnTheDummyDriver) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before ? before : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    testing::internal::CaptureStderr();
     {
+        RecordingNotices notices;
         MixerSoundSystem sound;
+        sound.setNotices(notices);
         EXPECT_TRUE(sound.open());
-        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(sound.opened());
         EXPECT_TRUE(sound.silent());
-        EXPECT_NE(err.find("playing silently on the dummy driver"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(notices.count(SoundNotice::silentDevice), 1u) << notices.printed();
+        EXPECT_EQ(notices.all().size(), 1u) << notices.printed();
         sound.addSamples("hum", constant(1000, 200));
         auto c = sound.play("hum", 0, FOREVER, 1);
         ASSERT_TRUE(c);
