@@ -133,16 +133,7 @@ void DataScene::checkSnsFever() {
 }
 
 void DataScene::checkShopMark() {
-    if (shopInfoFlg != 0) return;
-    const MainServices& m = parentMC;
-    bool due = false;
-    for (const IntArray& row : *m.floorItemCheckFlgArray)
-        for (std::int32_t flag : row)
-            if (flag == 1) due = true;
-    const IntArray& mainCheck = *m.mainItemCheckFlgArray;
-    for (std::int32_t i = 0; i < MainState::MAIN_ITEM_MAX && !due; ++i)
-        if (mainCheck[static_cast<std::size_t>(i)] == 1 && m.isAvailableMainItem(i)) due = true;
-    if (!due) return;
+    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
     shopInfoFlg = 1;
     shopInfoMark_->visible = true;
 }

@@ -103,10 +103,8 @@ GameScene::GameScene(int no, MainServices& m)
     list.push_back(tuto_mc2);
     yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
 
-    // Pieces per tap: the value of the highest bought main item replaces the others.
-    tapMoney = 1;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(gamePro.MAIN_ITEM_MAGNI[i]);
+    // Pieces per tap, as the main items bought before this visit make it.
+    tapMoney = m.tapPieces();
 
     // The popups, built for this screen, start parked; the tap field starts.
     op_pop->_set(0);
@@ -226,16 +224,7 @@ void GameScene::play_loop() {
 }
 
 void GameScene::checkShopMark() {
-    if (shopInfoFlg != 0) return;
-    const IntTable& floorCheck = *parentMC.floorItemCheckFlgArray;
-    const IntArray& mainCheck = *parentMC.mainItemCheckFlgArray;
-    bool due = false;
-    for (const IntArray& row : floorCheck)
-        for (std::int32_t f : row)
-            if (f == 1) due = true;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX && !due; ++i)
-        if (mainCheck[i] == 1 && parentMC.isAvailableMainItem(i)) due = true;
-    if (!due) return;
+    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
     shopInfoFlg = 1;
     shopInfoMark_->visible = true;
 }
@@ -264,62 +253,23 @@ void GameScene::hideOutOfView() {
 // --- Purchases and taps -------------------------------------------------------------------------
 
 bool GameScene::lvUpFloor(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return false;
-    MainServices& m = parentMC;
-    // A floor at the largest count the record holds takes no more devices, and no pieces for one.
-    if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
-    const double price = gamePro.getSouchiPrice(floor, souchiNumArray[floor]);
-    if (!m.checkBuy(price)) return false;
-    if (souchiNumArray[floor] <= 0) openNewFloor(floor);
-    addFloorLv(floor);
-    m.addMoney(-price);
-    m.saveData();
-    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], gamePro.FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
-    setChocoSeaY();
-    if (m.tutoFlg == TutoStep::BuyDevice) nextTuto();
-    return true;
-}
-
-void GameScene::openNewFloor(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return;
-    floorOpenFlgArray[floor] = 1;
-    parentMC.saveFloorOpenFlg();
-    floorArray[floor]->firstOpen();
-    parentMC.culcFloorMps(floor);
-    parentMC.culcMps();
-    reloadMps();
-}
-
-void GameScene::addFloorLv(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return;
-    if (souchiNumArray[floor] < SOUCHI_NUM_MAX) souchiNumArray[floor] += 1;
-    parentMC.savefloorLv();
-    parentMC.culcFloorMps(floor);
-    parentMC.culcMps();
-    reloadMps();
-    floorArray[floor]->setFloorLv(souchiNumArray[floor]);
+    const Purchase bought = parentMC.buyDevice(floor);
+    if (!bought.bought()) return false;
+    // What the model did, shown: the floor's opening, its devices, the rate, the sea.
+    Floor& shown = *floorArray[static_cast<std::size_t>(floor)];
+    if (bought.openedFloor) shown.firstOpen();
+    shown.setFloorLv(bought.devices);
     notePrice(floor);
+    reloadMps();
+    setChocoSeaY();
+    if (parentMC.tutoFlg == TutoStep::BuyDevice) nextTuto();
+    return true;
 }
 
 void GameScene::mainTap() {
     MainServices& m = parentMC;
-    m.addMoney(tapMoney);
-    m.addTapMakeMoney(tapMoney);
-    m.addTapCount();
-    if (unlockFirst(*m.mainItemCheckFlgArray, gamePro.MAIN_ITEM_UNLOCK_NUM, m.tapCount)) m.saveMainItemCheckFlg();
+    m.tap(tapMoney);
     if (m.tutoFlg == TutoStep::TapChocolate && m.money >= TUTO_TAP_PIECES) nextTuto();
-}
-
-// At most one item unlocks per purchase or tap: the lowest-numbered one still locked whose
-// threshold is reached.
-bool GameScene::unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached) {
-    for (std::size_t i = 0; i < thresholds.size(); ++i) {
-        if (check[i] == 0 && thresholds[i] <= reached) {
-            check[i] = 1;
-            return true;
-        }
-    }
-    return false;
 }
 
 void GameScene::setChocoSeaY() {

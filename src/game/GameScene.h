@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "model/FeverStat.h"
@@ -36,8 +35,7 @@ public:
     ~GameScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
-    // The most devices a floor holds: the largest count its record entry takes.
-    static constexpr std::int32_t SOUCHI_NUM_MAX = static_cast<std::int32_t>(save::entry(save::Key::souchiNumArray).max);
+    static constexpr std::int32_t SOUCHI_NUM_MAX = MainState::SOUCHI_NUM_MAX;
     static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
     static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
@@ -110,11 +108,10 @@ public:
     void _remove() override;
     void play_loop() override;
 
-    // Called by the screen's parts.
+    // Called by the screen's parts: a tap of the chocolate and a device purchase, each carried out
+    // by the model and shown here.
     void mainTap();
     bool lvUpFloor(std::int32_t floor) override;
-    void openNewFloor(std::int32_t floor);
-    void addFloorLv(std::int32_t floor);
     void setChocoSeaY();
     void openFloorPop(std::int32_t floor);
     void closeFloorPop() override;
@@ -149,8 +146,6 @@ public:
 private:
     void listenControls() override;
     void checkShopMark();
-    // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.
-    static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     void hideOutOfView() override;
     bool closeTopmostPop() override;
     bool passingEffect(const DisplayObject& o) const override;

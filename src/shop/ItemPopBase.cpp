@@ -101,7 +101,7 @@ void ItemPopBase::_buy_btn() {
         return;
     }
     ShopScene& shop = parentMC;
-    const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo, itemPrice) : shop.buyMainItem(itemNo, itemPrice);
+    const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo) : shop.buyMainItem(itemNo);
     if (bought) {
         shop.reloadItemIcon();
         if (kind.perFloor)

@@ -89,33 +89,16 @@ ShopScene::~ShopScene() {
 }
 
 void ShopScene::showNewItems() {
-    MainServices& m = parentMC;
-    IntTable& floorCheck = *m.floorItemCheckFlgArray;
-    bool changed = false;
-    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
-        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
-            std::int32_t& flag = floorCheck[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-            if (flag != 1) continue;
-            flag = 2;
-            changed = true;
-            // What the player owns already is no news.
-            if (floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(f, i));
-        }
-    }
-    if (changed) m.saveFloorItemCheckFlg();
-
-    // A main item waits at 1 until its predecessor is bought: showing it new before the player can
-    // reach it would spend the mark on an item that stays out of reach.
-    IntArray& mainCheck = *m.mainItemCheckFlgArray;
-    changed = false;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
-        std::int32_t& flag = mainCheck[static_cast<std::size_t>(i)];
-        if (flag != 1 || !m.isAvailableMainItem(i)) continue;
-        flag = 2;
-        changed = true;
-        if (mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(-1, i));
-    }
-    if (changed) m.saveMainItemCheckFlg();
+    // What the player owns already is no news.
+    const MainState::SeenItems seen = parentMC.seeNewItems();
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f)
+        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i)
+            if (seen.floorItems[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] &&
+                floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1)
+                playNewMark(itemIcon(f, i));
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
+        if (seen.mainItems[static_cast<std::size_t>(i)] && mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1)
+            playNewMark(itemIcon(-1, i));
 }
 
 // The mark shows and loops its frames 2 to the last for the rest of the visit, whatever its own
@@ -240,35 +223,19 @@ void ShopScene::reloadItemIcon() {
 }
 
 bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
-    if (!isFloorItem(f, i)) return false;
-    return souchiNumArray[static_cast<std::size_t>(f)] >= gamePro.FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+    return parentMC.isUnlockFloorItem(f, i);
 }
 
 // --- Purchases ----------------------------------------------------------------------------------
 
-bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
-    if (!isFloorItem(f, i)) return false;
-    std::int32_t& bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-    MainServices& m = parentMC;
-    if (bought != 0 || !m.checkBuy(price)) return false;
-    m.addMoney(-price);
-    bought = 1;
-    m.saveFloorItemBuyFlg();
-    m.culcFloorMps(f);
-    m.culcMps();
+bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i) {
+    if (!parentMC.buyFloorItem(f, i).bought()) return false;
     reloadMps();
     return true;
 }
 
-bool ShopScene::buyMainItem(std::int32_t i, double price) {
-    if (!GamePro::isMainItem(i)) return false;
-    std::int32_t& bought = mainItemBuyFlgArray[static_cast<std::size_t>(i)];
-    MainServices& m = parentMC;
-    if (bought != 0 || !m.checkBuy(price)) return false;
-    m.addMoney(-price);
-    bought = 1;
-    m.saveMainItemBuyFlg();
-    m.culcMps();
+bool ShopScene::buyMainItem(std::int32_t i) {
+    if (!parentMC.buyMainItem(i).bought()) return false;
     reloadMps();
     return true;
 }

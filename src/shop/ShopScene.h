@@ -61,8 +61,9 @@ public:
 
     void reloadItemIcon();
     bool isUnlockItem(std::int32_t floorNo, std::int32_t itemNo) const;
-    bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo, double itemPrice);
-    bool buyMainItem(std::int32_t itemNo, double itemPrice);
+    // The purchases, carried out by the model; the shop shows the new rate.
+    bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo);
+    bool buyMainItem(std::int32_t itemNo);
     void openItemPop(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
     void closeItemPop();
     void openMainItemPop(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);

@@ -102,8 +102,8 @@ TEST(SaveSchema, EveryKeyAPlayedSessionWritesIsInTheSchemaWithItsType) {
     h.frames(12);
     auto* shop = dynamic_cast<ShopScene*>(m.shopScene);
     ASSERT_NE(shop, nullptr);
-    EXPECT_TRUE(shop->buyFloorItem(0, 0, m.gamePro.getFloorItemPrice(0, 0)));
-    EXPECT_TRUE(shop->buyMainItem(0, m.gamePro.getMainItemPrice(0)));
+    EXPECT_TRUE(shop->buyFloorItem(0, 0));
+    EXPECT_TRUE(shop->buyMainItem(0));
     h.frames(30);
 
     h.deactivate();

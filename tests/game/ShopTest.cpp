@@ -309,13 +309,13 @@ TEST(ShopTaps, ItemsOfAClosedFloorCannotBeOpenedAndBadIndicesAreIgnored) {
     for (auto [f, i] : {std::pair{13, 0}, std::pair{-1, 0}, std::pair{0, 3}, std::pair{0, -1}}) {
         s._itemIcon_down(f, i, 700);
         EXPECT_EQ(s.floorTapFlg, 0);
-        EXPECT_FALSE(s.buyFloorItem(f, i, 0));
+        EXPECT_FALSE(s.buyFloorItem(f, i));
         EXPECT_FALSE(s.isUnlockItem(f, i));
     }
     s._mainItemIcon_down(4, 700);
     EXPECT_EQ(s.floorTapFlg, 0);
-    EXPECT_FALSE(s.buyMainItem(4, 0));
-    EXPECT_FALSE(s.buyMainItem(-1, 0));
+    EXPECT_FALSE(s.buyMainItem(4));
+    EXPECT_FALSE(s.buyMainItem(-1));
 }
 
 // --- Popups ---------------------------------------------------------------------------------------
@@ -435,7 +435,7 @@ TEST(ItemPopups, BuyingWithEnoughPiecesClosesMarksTheIconAndRaisesTheRate) {
     EXPECT_NE(s.mps_text->text(), rateBefore);
     EXPECT_EQ(s.mps_text->text(), NumberFormat::rate(m.mps) + "조각/초");
     // Bought once: a second purchase is refused and takes nothing.
-    EXPECT_FALSE(s.buyFloorItem(0, 0, price));
+    EXPECT_FALSE(s.buyFloorItem(0, 0));
     EXPECT_DOUBLE_EQ(m.money, moneyBefore - price);
 }
 
