@@ -428,7 +428,7 @@ void Main::_check_enter_loop() {
 }
 
 void Main::creditFeverBeforeExit() {
-    if (gameScene && gameScene->creditFeverOnLeave()) saveData();
+    if (fever.creditOnLeave()) saveData();
 }
 
 void Main::_exitHandler() {
@@ -475,7 +475,7 @@ void Main::_onActivate() {
         ad_active_all();
         return;
     }
-    if (gameScene && gameScene->feverStat >= FeverStat::Playing) {
+    if (fever.feverStat >= FeverStat::Playing) {
         ad_active_all();
         return;
     }
@@ -643,6 +643,8 @@ void Main::printableFields(FieldList& fields) const {
     fields.nest("ad_zengamen", ad_zengamen);
     fields.nest("ad_appJisha", ad_appJisha);
     fields.nest("noticeLine", noticeLine);
+    fields.add("snsFeverFlg", fever.snsFeverFlg);
+    fields.nest("fever", &fever);
     MainState::printableFields(fields);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/GameSound.h"
+#include "model/FeverTime.h"
 #include "model/MainState.h"
 #include "model/MsgPro.h"
 
@@ -26,6 +27,7 @@ public:
     ~MainServices() override;
 
     Platform& platform;
+    FeverTime fever;      // a due fever outlives the screen that noticed it
     const MsgPro msgPro;  // the news panel's headlines, as the library held them at start-up
     const GameSounds sounds;
     SoundLevels levels;

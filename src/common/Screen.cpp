@@ -15,6 +15,7 @@ namespace pelmo {
 Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
+      fever(m.fever),
       gamePro(m.gamePro),
       floorOpenFlgArray(*m.floorOpenFlgArray),
       souchiNumArray(*m.souchiNumArray),
@@ -25,7 +26,9 @@ Screen::Screen(int sceneNo, MainServices& m)
       stageWidth(m.stageWidth),
       stageHeight(m.stageHeight),
       stdX(m.stdX),
-      stdY(m.stdY) {}
+      stdY(m.stdY) {
+    fever.enterScreen();
+}
 
 Screen::~Screen() = default;
 
@@ -115,12 +118,8 @@ bool Screen::acceptRelease(double stageY) {
     return true;
 }
 
-void Screen::noticeFever() {
-    MainServices& m = parentMC;
-    if (m.feverInfoFlg != 0) return;
-    m.feverInfoFlg = 1;
-    m.saveFeverInfoFlg();
-    sounds().infoSound.play(0, 0, &levels().soundTransform100);
+void Screen::noticeFever(const FeverEvent& e) const {
+    if (e.kind == FeverEvent::Kind::Due && e.announced) sounds().infoSound.play(0, 0, &levels().soundTransform100);
 }
 
 // Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.

@@ -36,6 +36,7 @@ public:
 
     const int sceneNo;
     MainServices& parentMC;
+    FeverTime& fever;                 // Main's, looked at afresh by every screen
     const GamePro& gamePro;           // Main's tables, for the screen and what it holds
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
@@ -157,8 +158,8 @@ protected:
     // release over a list button for a new tap and open a popup again at once; closing spends it.
     void forgetPress() { floorTapFlg = 0; }
 
-    // A fever time just fell due: noticed once, with its sound, until it starts.
-    void noticeFever();
+    // A fever time that just fell due is told by a sound, the first time only.
+    void noticeFever(const FeverEvent& e) const;
 
     // The first two working frames after a start or a return pay the offline earnings. True when
     // this frame may go on with the screen's normal work.

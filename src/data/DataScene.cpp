@@ -141,11 +141,8 @@ void DataScene::checkShopMark() {
 // Only a regular fever time lights the game button: the share reward's waits unseen until the
 // game screen notices it.
 void DataScene::checkFeverMark() {
-    if (feverStat == FeverStat::Waiting && parentMC.checkFeverTime()) {
-        noticeFever();
-        feverStat = FeverStat::Due;
-    }
-    if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
+    noticeFever(fever.notice());
+    if (fever.feverStat == FeverStat::Due) gameInfoMark_->visible = true;
 }
 
 void DataScene::listenControls() {
@@ -191,7 +188,7 @@ void DataScene::setSnsFever() {
     m.write(save::Key::lastSnsTime, lastSnsTime);
     m.flushRecord();
     sns_mc->visible = false;
-    m.snsFeverFlg = 1;
+    fever.earnByShare();
 }
 
 // Taken once the share has opened, whatever becomes of it then: nobody can tell whether it went
@@ -278,7 +275,7 @@ void DataScene::printableFields(FieldList& fields) const {
     fields.add("snsFeverStat", snsFeverStat)
         .add("lastSnsTime", lastSnsTime)
         .add("SNS_FEVER_TIME_KANKAKU", SNS_FEVER_TIME_KANKAKU)
-        .add("feverStat", feverStat)
+        .add("feverStat", fever.feverStat)
         .add("shopInfoFlg", shopInfoFlg)
         .add("op_pop.stat", op_pop->stat)
         .add("op_pop.modeFlg", op_pop->modeFlg)

@@ -44,7 +44,6 @@ public:
     // State of the visit (gameFlg is Screen's).
     std::int32_t snsFeverStat = 0;             // share reward: 0 not offered, 1 offered, 2 taken
     double lastSnsTime = 0;                    // ms since 1970 when the share reward was last taken
-    FeverStat feverStat = FeverStat::Waiting;  // Due once a regular fever time is found due; it runs on the game screen
     std::int32_t shopInfoFlg = 0;              // 1 once the shop button's mark is shown
 
     void _start() override;

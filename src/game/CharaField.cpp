@@ -15,7 +15,7 @@
 
 namespace pelmo {
 
-CharaField::CharaField(GameScene& parentMC) : parentMC(parentMC) {
+CharaField::CharaField(GameScene& parentMC) : parentMC(parentMC), fever(parentMC.fever) {
     for (auto& row : feverTsubuIndexArray) row.fill(-1);
 }
 
@@ -183,11 +183,11 @@ void CharaField::_tap_up() {
 }
 
 void CharaField::printableFields(FieldList& fields) const {
-    // The fever's state is the game screen's; shown here too, beside the grains' own state, as
+    // The fever's state is the fever time's; shown here too, beside the grains' own state, as
     // scripts look for it on the tap field.
     fields.add("tapFlg", tapFlg)
-        .add("feverStat", parentMC.feverStat)
-        .add("feverDispStat", feverDispStat)
+        .add("feverStat", fever.feverStat)
+        .add("feverDispStat", feverDispStat())
         .add("feverDispCnt", feverDispCnt)
         .add("feverTsubuPosY", feverTsubuPosY)
         .add("feverTapFlg", feverTapFlg)

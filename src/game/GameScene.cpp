@@ -56,8 +56,7 @@ GameScene::GameScene(int no, MainServices& m)
         pointer->mouseChildren = false;
     }
 
-    // The two saved values of the screen.
-    feverTsubuCntKiroku = m.loadInt(save::Key::feverTsubuCntKiroku);
+    // The saved value of the screen (the fever's stored catch is the fever time's).
     newsOpenFlg = m.loadInt(save::Key::newsOpenFlg);
     // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
     // panel open while its headline never turned, so it is taken as open, and said so.
@@ -172,7 +171,7 @@ void GameScene::listenControls() {
 
 void GameScene::menuPress(DisplayObject& b) {
     MainServices& m = parentMC;
-    const bool feverOn = feverStat >= FeverStat::Playing && feverStat <= FeverStat::Closing;
+    const bool feverOn = fever.feverStat >= FeverStat::Playing && fever.feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
         yScroll->setStdPosition();
@@ -184,7 +183,7 @@ void GameScene::menuPress(DisplayObject& b) {
         else
             m.toData();
     } else if (&b == info_bar->jisha_icon) {
-        if (feverStat >= FeverStat::Playing) return;
+        if (fever.feverStat >= FeverStat::Playing) return;
         _osusume_btn();
     } else if (&b == info_bar->sound_btn) {
         _sound();
@@ -197,7 +196,7 @@ void GameScene::floorBtnDown(std::int32_t, PointerEvent& e) {
 
 void GameScene::floorBtnUp(std::int32_t floor, PointerEvent& e) {
     if (!acceptRelease(e.stage.y)) return;
-    if (feverStat >= FeverStat::Playing) return;
+    if (fever.feverStat >= FeverStat::Playing) return;
     openFloorPop(floor);
     click();
 }
@@ -336,19 +335,20 @@ bool GameScene::closeTopmostPop() {
 }
 
 void GameScene::printableFields(FieldList& fields) const {
-    fields.add("feverStat", feverStat)
+    // The fever's fields are the fever time's, printed here too under the names scripts know.
+    fields.add("feverStat", fever.feverStat)
         .add("tapMoney", tapMoney)
         .add("shopInfoFlg", shopInfoFlg)
         .add("tutoDispCnt", tutoDispCnt)
-        .add("feverTsubuCntKiroku", feverTsubuCntKiroku)
+        .add("feverTsubuCntKiroku", fever.feverTsubuCntKiroku)
         .add("newsOpenFlg", newsOpenFlg)
         .add("newsStartFlg", newsStartFlg)
         .add("newsReloadCnt", newsReloadCnt)
-        .add("feverTimeCnt", feverTimeCnt)
-        .add("feverTsubuCnt", feverTsubuCnt)
-        .add("feverDispCnt", feverDispCnt)
-        .add("feverBonusMoney", feverBonusMoney)
-        .add("feverTotalMoney", feverTotalMoney)
+        .add("feverTimeCnt", fever.feverTimeCnt)
+        .add("feverTsubuCnt", fever.feverTsubuCnt)
+        .add("feverDispCnt", fever.feverDispCnt)
+        .add("feverBonusMoney", fever.feverBonusMoney)
+        .add("feverTotalMoney", fever.feverTotalMoney)
         .add("floorArray", [&] { return FieldList::countOf(floorArray, "Floor"); })
         .add("floorBtnArray", [&] { return FieldList::countOf(floorBtnArray, "FloorBtn"); })
         .nest("chara_field", chara_field);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "model/FeverStat.h"
+#include "model/FeverEvent.h"
 #include "model/GamePro.h"
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
@@ -63,33 +63,20 @@ public:
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
     std::int32_t tutoDispCnt = 0;
 
-    // Fever time (GameSceneFever.cpp).
-    static constexpr std::int32_t FEVER_TIME_CNT_MAX = 480;
-    static constexpr std::int32_t FEVER_DISP_CNT_MAX = 48;
-    FeverStat feverStat = FeverStat::Waiting;
-    std::int32_t feverTsubuCntKiroku = 0;
-    std::int32_t feverTimeCnt = 0;
-    std::int32_t feverTsubuCnt = 0;
-    double feverTotalMoney = 0;
-    double feverBonusMoney = 0;
-    std::int32_t feverDispCnt = 0;
-
-    void setFeverTime();
+    // Fever time (GameSceneFever.cpp): Main's fever time, shown. The pull of the switch starts it;
+    // its events show here.
     void startFeverTime();
+    void setFeverTime();
     void endFeverTime();
     void dispFeverYokokuTime();
-    void openResultPop();
+    // The result popup for this fever's catch, with the record mark when it beat the stored one.
+    void openResultPop(bool record);
     void closeResultPop();
-    void addFeverResult();
-    void saveFeverTsubuCnt();
-    // The game is ending while a fever's total waits to be credited (after the fever, its result
-    // shown or about to be): credited and stored as the result's close button does it. True when
-    // pieces were credited, which the caller then saves with the rest.
-    bool creditFeverOnLeave();
     // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
     static std::string TimeGetTimeString(double ms);
-    // One step of the fever's state machine, near the end of the per-frame update.
+    // One step of the fever time, near the end of the per-frame update, and what it shows.
     void feverStep();
+    void showFever(const FeverEvent& e);
     // The result popup's share buttons, passed on to Main.
     void _line(const std::string& text);
     void _tw(const std::string& text);
@@ -144,6 +131,9 @@ public:
     void printableFields(FieldList& fields) const override;
 
 private:
+    // What the start of a fever shows: the grains, the info bar's fever look, the logo, the list
+    // held at its top, the fever's track.
+    void showStart();
     void listenControls() override;
     void checkShopMark();
     void hideOutOfView() override;

@@ -51,7 +51,7 @@ void GameScene::saveNewsOpenFlg() {
 }
 
 void GameScene::newsStep() {
-    if (newsStartFlg == 0 && feverStat < FeverStat::Playing && parentMC.totalMakeMoney > NEWS_START_MONEY) {
+    if (newsStartFlg == 0 && fever.feverStat < FeverStat::Playing && parentMC.totalMakeMoney > NEWS_START_MONEY) {
         news_btn->visible = true;
         newsStartFlg = 1;
     }
@@ -66,7 +66,7 @@ void GameScene::newsStep() {
 }
 
 void GameScene::_news_btn() {
-    if (feverStat >= FeverStat::Playing) return;
+    if (fever.feverStat >= FeverStat::Playing) return;
     // Only a resting panel answers: a press while it slides would reverse a half-played animation.
     if (newsOpenFlg == 0) {
         if (!restsOn(*news_btn, NEWS_FRAME_FOLDED)) return;

@@ -808,7 +808,6 @@ void MainState::printableFields(FieldList& fields) const {
     fields.add("lastTime", lastTime);
     fields.add("lastFeverTime", lastFeverTime);
     fields.add("feverInfoFlg", feverInfoFlg);
-    fields.add("snsFeverFlg", snsFeverFlg);
     fields.add("gameStartFlg", gameStartFlg);
     fields.add("tutoFlg", tutoFlg);
     fields.add("moneySaveCnt", moneySaveCnt);

@@ -76,10 +76,11 @@ public:
     // the first stamped frame does not record the year 1970.
     double nowTime;
     double lastTime = 0;
+    // The fever's timetable as the record keeps it: the last regular start, and whether the due one
+    // has been announced. Only the fever time (FeverTime) moves them.
     double lastFeverTime = 0;
-
     std::int32_t feverInfoFlg = 0;
-    std::int32_t snsFeverFlg = 0;  // a fever earned by sharing is waiting; not saved
+
     std::int32_t gameStartFlg = 0;
     std::int32_t tutoFlg = 0;
     std::int32_t moneySaveCnt = 0;

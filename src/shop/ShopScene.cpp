@@ -142,12 +142,8 @@ void ShopScene::play_loop() {
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // A due fever time is only announced here; it runs on the game screen.
-    MainServices& m = parentMC;
-    if (feverStat == FeverStat::Waiting && m.checkFeverTime()) {
-        noticeFever();
-        feverStat = FeverStat::Due;
-    }
-    if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
+    noticeFever(fever.notice());
+    if (fever.feverStat == FeverStat::Due) gameInfoMark_->visible = true;
     // The money text, the scroller, what lies out of view.
     frameEnds();
 }
@@ -320,7 +316,7 @@ bool ShopScene::closeTopmostPop() {
 }
 
 void ShopScene::printableFields(FieldList& fields) const {
-    fields.add("feverStat", feverStat)
+    fields.add("feverStat", fever.feverStat)
         .add("floorItemBuyFlgArray", floorItemBuyFlgArray)
         .add("floorArray", [&] { return FieldList::countOf(floorArray, "ShopFloor"); })
         .nest("item_pop", item_pop)

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/FeverStat.h"
 #include "model/GamePro.h"
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
@@ -50,7 +49,6 @@ public:
 
     // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
     std::array<ShopFloor*, FLOOR_NUM_MAX> floorArray{};
-    FeverStat feverStat = FeverStat::Waiting;  // Due once a due fever is noticed; it runs on the game screen
 
     // Shared with Main, besides what every screen shares.
     IntTable& floorItemBuyFlgArray;

@@ -356,7 +356,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     GameHarness h(pastTutorial());
     GameScene& s = started(h);
     h.soundNames();
-    s.feverStat = FeverStat::Playing;
+    s.fever.feverStat = FeverStat::Playing;
     h.tap(*s.shop_btn);
     h.tap(*s.data_btn);
     h.tap(*s.info_bar->jisha_icon);
@@ -365,7 +365,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     EXPECT_EQ(s.floor_pop->stat, 0);
     h.tap(*s.game_btn);  // still scrolls the list back
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    s.feverStat = FeverStat::Waiting;
+    s.fever.feverStat = FeverStat::Waiting;
     h.main().tutoFlg = 5;
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");

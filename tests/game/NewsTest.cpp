@@ -138,12 +138,12 @@ TEST_F(News, PanelShowsOnlyAboveAThousandPiecesMadeAndOutsideFever) {
                  {1000.5, FeverStat::Waiting, true}};
     for (const Case& c : cases) {
         h->main().totalMakeMoney = c.made;
-        s->feverStat = c.feverStat;
+        s->fever.feverStat = c.feverStat;
         s->newsStep();
         EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << static_cast<int>(c.feverStat);
         EXPECT_EQ(s->newsStartFlg, c.shown ? 1 : 0);
     }
-    s->feverStat = FeverStat::Waiting;
+    s->fever.feverStat = FeverStat::Waiting;
 
     s->hideNewsForFever();
     EXPECT_FALSE(s->news_btn->visible);
@@ -257,7 +257,7 @@ TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
     for (int i = 0; i < 6; ++i) frame();
     ASSERT_TRUE(restsOn(7));
 
-    s->feverStat = FeverStat::Playing;
+    s->fever.feverStat = FeverStat::Playing;
     press();
     EXPECT_EQ(s->newsOpenFlg, 1);
     EXPECT_TRUE(restsOn(7));

@@ -557,7 +557,7 @@ TEST(ShopScreen, FeverDueLightsTheGameButtonAndSoundsOnce) {
         h.soundNames();
         h.advanceClock(10000);
         h.frames(3);
-        EXPECT_EQ(s.feverStat, FeverStat::Due);
+        EXPECT_EQ(s.fever.feverStat, FeverStat::Due);
         EXPECT_TRUE(mark.visible);
         EXPECT_EQ(h.soundNames(), c.sounds);
         EXPECT_EQ(h.main().feverInfoFlg, 1);
