@@ -23,6 +23,7 @@ namespace pelmo {
 
 GameScene::GameScene(int no, MainServices& m)
     : FloorOwner(no, m),
+      tutorial(*this, m),
       // The references shared with Main (the rest are Screen's).
       so(m.so),
       MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
@@ -54,15 +55,6 @@ GameScene::GameScene(int no, MainServices& m)
     for (Clip* pointer : {tuto_mc1, tuto_mc2}) {
         pointer->mouseEnabled = false;
         pointer->mouseChildren = false;
-    }
-
-    // The saved value of the screen (the fever's stored catch is the fever time's).
-    newsOpenFlg = m.loadInt(save::Key::newsOpenFlg);
-    // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
-    // panel open while its headline never turned, so it is taken as open, and said so.
-    if (constexpr auto open = static_cast<std::int32_t>(save::entry(save::Key::newsOpenFlg).max); newsOpenFlg > open) {
-        m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
-        newsOpenFlg = open;
     }
 
     // Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
@@ -123,7 +115,7 @@ GameScene::GameScene(int no, MainServices& m)
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) notePrice(i);
     tintFloorButtons();
     // The news panel, hidden until enough is made.
-    newsSetup();
+    news.emplace(*news_btn, m, m.msgPro, m.platform.random(), fever);
 
     loading->visible = true;
     culc_mc->visible = true;
@@ -136,8 +128,8 @@ GameScene::~GameScene() {
 void GameScene::_start() {
     startShared();
     if (parentMC.tutoFlg >= TutoStep::TapChocolate) chara_field->playTapMC();
-    if (parentMC.tutoFlg < TutoStep::Finished) {
-        dispTuto();
+    if (!tutorial.finished()) {
+        tutorial.show();
     } else {
         // The tutorial is over: its pieces leave the screen for this visit.
         for (DisplayObject* o : std::initializer_list<DisplayObject*>{tuto_mc1, tuto_mc2, tuto_pop}) o->visible = false;
@@ -205,7 +197,7 @@ void GameScene::play_loop() {
     // Nothing before the start, and the offline earnings first.
     if (!frameBegins()) return;
     // The tutorial's pause.
-    tutoTimer();
+    if (tutorial.pauseOver()) nextTuto();
     // The tap field; the floors while the list rests; the floor popup.
     chara_field->play_loop();
     if (!yScroll->isScrolling())
@@ -215,7 +207,7 @@ void GameScene::play_loop() {
     // The shop mark.
     checkShopMark();
     // The news panel.
-    newsStep();
+    news->step();
     // One step of the fever time.
     feverStep();
     // The money text, the scroller, what lies out of view.
@@ -261,14 +253,14 @@ bool GameScene::lvUpFloor(std::int32_t floor) {
     notePrice(floor);
     reloadMps();
     setChocoSeaY();
-    if (parentMC.tutoFlg == TutoStep::BuyDevice) nextTuto();
+    if (tutorial.endsWithPurchase()) nextTuto();
     return true;
 }
 
 void GameScene::mainTap() {
     MainServices& m = parentMC;
     m.tap(tapMoney);
-    if (m.tutoFlg == TutoStep::TapChocolate && m.money >= TUTO_TAP_PIECES) nextTuto();
+    if (tutorial.endsWithTap(m.money)) nextTuto();
 }
 
 void GameScene::setChocoSeaY() {
@@ -279,6 +271,14 @@ void GameScene::setChocoSeaY() {
 }
 
 // --- Popups and ads -----------------------------------------------------------------------------
+
+void GameScene::nextTuto() {
+    if (tutorial.next()) gameFlg = 1;
+}
+
+void GameScene::_news_btn() {
+    if (news->press()) click();
+}
 
 void GameScene::openFloorPop(std::int32_t floor) {
     showPop(*floor_pop);
@@ -339,11 +339,11 @@ void GameScene::printableFields(FieldList& fields) const {
     fields.add("feverStat", fever.feverStat)
         .add("tapMoney", tapMoney)
         .add("shopInfoFlg", shopInfoFlg)
-        .add("tutoDispCnt", tutoDispCnt)
+        .add("tutoDispCnt", tutorial.tutoDispCnt)
         .add("feverTsubuCntKiroku", fever.feverTsubuCntKiroku)
-        .add("newsOpenFlg", newsOpenFlg)
-        .add("newsStartFlg", newsStartFlg)
-        .add("newsReloadCnt", newsReloadCnt)
+        .add("newsOpenFlg", news->newsOpenFlg)
+        .add("newsStartFlg", news->newsStartFlg)
+        .add("newsReloadCnt", news->newsReloadCnt)
         .add("feverTimeCnt", fever.feverTimeCnt)
         .add("feverTsubuCnt", fever.feverTsubuCnt)
         .add("feverDispCnt", fever.feverDispCnt)
@@ -351,7 +351,9 @@ void GameScene::printableFields(FieldList& fields) const {
         .add("feverTotalMoney", fever.feverTotalMoney)
         .add("floorArray", [&] { return FieldList::countOf(floorArray, "Floor"); })
         .add("floorBtnArray", [&] { return FieldList::countOf(floorBtnArray, "FloorBtn"); })
-        .nest("chara_field", chara_field);
+        .nest("chara_field", chara_field)
+        .nest("news", news ? &*news : nullptr)
+        .nest("tutorial", &tutorial);
     Screen::printableFields(fields);
 }
 

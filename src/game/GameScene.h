@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/FeverEvent.h"
@@ -10,7 +11,9 @@
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
+#include "game/NewsTicker.h"
 #include "game/OpPop.h"
+#include "game/Tutorial.h"
 #include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -40,8 +43,6 @@ public:
     static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
     static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
-    static constexpr std::int32_t TUTO_DISP_CNT_MAX = 72;
-    static constexpr double TUTO_TAP_PIECES = 15;  // the tap step ends with this many held: the price of the first device
 
     // Placed children (the menu bar, the covers and the idle popup are Screen's).
     InfoBar* info_bar = nullptr;
@@ -61,7 +62,9 @@ public:
     std::int32_t shopInfoFlg = 0;
     std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
-    std::int32_t tutoDispCnt = 0;
+    // The tutorial of a new player, and the news panel (made once the panel is found).
+    Tutorial tutorial;
+    std::optional<NewsTicker> news;
 
     // Fever time (GameSceneFever.cpp): Main's fever time, shown. The pull of the switch starts it;
     // its events show here.
@@ -80,12 +83,6 @@ public:
     // The result popup's share buttons, passed on to Main.
     void _line(const std::string& text);
     void _tw(const std::string& text);
-    // News panel switch, read from the record at construction.
-    std::int32_t newsOpenFlg = 1;
-    // News panel: shown once enough pieces are made, then a new headline every 241 frames while open.
-    static constexpr std::int32_t NEWS_RELOAD_CNT_MAX = 240;
-    std::int32_t newsStartFlg = 0;
-    std::int32_t newsReloadCnt = 0;
 
     // Shared with Main, besides what every screen shares: the record, under Main's name.
     KeyValueStore& so;
@@ -109,24 +106,10 @@ public:
     void openTutoPop(std::int32_t k);
     void closeTutoPop();
 
-    // Tutorial steps.
-    void dispTuto();
+    // The tutorial moves on, and its step at the chocolate starts the screen's frames.
     void nextTuto();
-    // One frame of the tutorial's pause (TutoStep::Pause), early in the per-frame update.
-    void tutoTimer();
-
-    // News panel (GameSceneNews.cpp).
-    void setRandomNews();
-    void saveNewsOpenFlg();
-    // Construction: hide the panel, rest it folded or open as saved, and put a first headline in.
-    void newsSetup();
-    // One frame: show the panel once enough is made outside fever time, and rotate the headline.
-    void newsStep();
-    // Press on the panel: open or fold it, only while it rests.
+    // Press on the news panel.
     void _news_btn();
-    // Fever time hides the panel; the return to the normal state shows it again if it had started.
-    void hideNewsForFever();
-    void showNewsAfterFever();
 
     void printableFields(FieldList& fields) const override;
 
@@ -150,7 +133,6 @@ private:
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 
-    TextField* newsMsgText_ = nullptr;  // news_btn/_panel/msg_text, found by newsSetup()
     // The menu buttons' marks, found at construction.
     Clip* gameInfoMark_ = nullptr;
     Clip* shopInfoMark_ = nullptr;

@@ -74,7 +74,7 @@ void GameScene::showStart() {
     yScroll->setStdPosition();
     yScroll->_lock();
     gameInfoMark_->visible = false;
-    hideNewsForFever();
+    news->hideForFever();
     for (Floor* f : floorArray) f->stopAnime();
     parentMC.setMainSound(2);
     sounds().startSound.play(0, 0, &levels().soundTransform100);
@@ -143,7 +143,7 @@ void GameScene::showFever(const FeverEvent& e) {
                 eff.gotoAndPlay(2);
             }
             break;
-        case FeverEvent::Kind::Over: showNewsAfterFever(); break;
+        case FeverEvent::Kind::Over: news->showAfterFever(); break;
         case FeverEvent::Kind::None: break;
     }
 }
