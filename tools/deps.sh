@@ -3,8 +3,8 @@
 
 # librsvg2-bin: rsvg-convert makes the icon's PNGs.
 PELMO_PKGS_BUILD="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
-  librsvg2-dev librsvg2-bin libcairo2-dev libsqlite3-dev libcurl4-openssl-dev libgumbo-dev liblitehtml-dev libgdk-pixbuf-2.0-dev
-  libpugixml-dev libpng-dev nlohmann-json3-dev"
+  librsvg2-dev librsvg2-bin libcairo2-dev libpixman-1-dev libharfbuzz-dev libfreetype-dev libsqlite3-dev libcurl4-openssl-dev
+  libgumbo-dev liblitehtml-dev libgdk-pixbuf-2.0-dev libpugixml-dev libpng-dev nlohmann-json3-dev"
 PELMO_PKGS_RUN="fonts-nanum xdg-utils python3 libgl1-mesa-dri libegl1"
 PELMO_PKGS_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils xdotool openbox sqlite3 python3 imagemagick"
 # Building the Debian package and checking it (the package test, run by ./test).

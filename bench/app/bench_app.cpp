@@ -47,20 +47,26 @@ void BM_StartToFirstDrawnFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A frame of the game left alone, five floors open, drawn by damage on SDL's software renderer as
-// the desktop draws on a machine without a graphics card: the game's tick, the display list and
-// the redraw of what moved (the bar breathing, the devices, the conveyor, the sea, the "+1"s).
-// With the argument 1, left alone past the minute that opens the idle popup over all of it, as an
-// idle game mostly is.
+// A frame of the game left alone, five floors open, drawn by damage as the desktop draws on a
+// machine without a graphics card: the game's tick, the display list and the redraw of what moved
+// (the bar breathing, the devices, the conveyor, the sea, the "+1"s, the amount). The first
+// argument 1: left alone past the minute that opens the idle popup over all of it, as an idle game
+// mostly is. The second: 0 composites with pixman (the desktop's software path), 1 draws with
+// SDL's software renderer (the path before it), side by side in one run.
 void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     const bool idlePopup = state.range(0) == 1;
+    const bool sdl = state.range(1) == 1;
     test::GameHarness h(test::Progress::fiveFloorsOpen(50000).options());
-    auto offscreen = OffscreenRenderer::open(640, 960, {"software"});
-    if (!offscreen) {
-        state.SkipWithError(offscreen.error().c_str());
-        return;
+    std::unique_ptr<OffscreenRenderer> offscreen;
+    if (sdl) {
+        auto opened = OffscreenRenderer::open(640, 960, {"software"});
+        if (!opened) {
+            state.SkipWithError(opened.error().c_str());
+            return;
+        }
+        offscreen = std::move(opened.value());
     }
-    auto painter = Painter::create(offscreen.value()->renderer());
+    auto painter = sdl ? Painter::create(offscreen->renderer()) : Painter::createSoftware();
     if (!painter) {
         state.SkipWithError(painter.error().c_str());
         return;
@@ -80,7 +86,7 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
         state.SkipWithError("the idle popup did not open");
         return;
     }
-    double damaged = 0, filled = 0, quads = 0, created = 0;
+    double damaged = 0, filled = 0, quads = 0, created = 0, redrawn = 0;
     for (auto _ : state) {
         auto drawn = frame();
         if (!drawn) {
@@ -91,6 +97,7 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
         filled += static_cast<double>(drawn.value().filledPixels);
         quads += drawn.value().quads;
         created += drawn.value().texturesCreated;
+        redrawn += drawn.value().textsRedrawn;
     }
     painter.value()->finish();
     const double n = static_cast<double>(state.iterations());
@@ -98,8 +105,11 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     state.counters["filled_px"] = filled / n;
     state.counters["quads"] = quads / n;
     state.counters["textures_made"] = created / n;
+    state.counters["texts_redrawn"] = redrawn / n;
+    state.counters["filled/damaged"] = damaged > 0 ? filled / damaged : 0;
+    state.SetLabel(sdl ? "SDL software" : "pixman");
 }
-BENCHMARK(BM_RestFrameDrawnByDamage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestFrameDrawnByDamage)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmo

@@ -37,11 +37,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
-#include "ClosedPort.h"
 #include "ProcessFigures.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
@@ -55,6 +55,7 @@
 #include "platform/store/SaveDir.h"
 #include "platform/store/SqliteStore.h"
 #include "support/AllocationCount.h"
+#include "support/ClosedPort.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -306,11 +307,14 @@ int main(int argc, char** argv) {
     if (!childSave.empty()) return startupChild(childSave, server, renderer);
 
     // Nothing answers the game unless it is told where a server is.
-    bench::ClosedPort closed;
-    if (server.empty()) server = closed.address();
+    std::optional<test::ClosedPort> closed;
     if (server.empty()) {
-        std::fprintf(stderr, "bench: no port could be reserved for the content server\n");
-        return 1;
+        try {
+            server = closed.emplace().server();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench: no port could be reserved for the content server: %s\n", e.what());
+            return 1;
+        }
     }
     if (startup) {
         char self[4096];

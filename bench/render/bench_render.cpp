@@ -65,13 +65,18 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList);
 
+// `drivers` empty: composited with pixman, as the desktop draws without a graphics card.
 void BM_Draw(benchmark::State& state, std::vector<std::string> drivers, int width, int height) {
-    auto offscreen = OffscreenRenderer::open(width, height, drivers);
-    if (!offscreen) {
-        state.SkipWithError(offscreen.error().c_str());
-        return;
+    std::unique_ptr<OffscreenRenderer> offscreen;
+    if (!drivers.empty()) {
+        auto opened = OffscreenRenderer::open(width, height, drivers);
+        if (!opened) {
+            state.SkipWithError(opened.error().c_str());
+            return;
+        }
+        offscreen = std::move(opened.value());
     }
-    auto painter = Painter::create(offscreen.value()->renderer());
+    auto painter = offscreen ? Painter::create(offscreen->renderer()) : Painter::createSoftware();
     if (!painter) {
         state.SkipWithError(painter.error().c_str());
         return;
@@ -102,10 +107,11 @@ void BM_Draw(benchmark::State& state, std::vector<std::string> drivers, int widt
     state.counters["filled Mpx"] = static_cast<double>(stats.filledPixels) / 1e6;
     state.counters["warm textures"] = stats.texturesCreated;
     state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocs) / state.iterations());
-    state.SetLabel(offscreen.value()->driver());
+    state.SetLabel(offscreen ? offscreen->driver() : "pixman");
 }
 BENCHMARK_CAPTURE(BM_Draw, gl_640x960, std::vector<std::string>{"opengl", "opengles2"}, 640, 960)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Draw, software_640x960, std::vector<std::string>{"software"}, 640, 960)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Draw, pixman_640x960, std::vector<std::string>{}, 640, 960)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmo

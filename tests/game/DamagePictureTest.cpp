@@ -1,6 +1,14 @@
-// A played session drawn two ways each frame, whole and by damage: the pictures never differ.
+// A played session drawn two ways each frame, whole and by damage: the pictures never differ. On
+// pixman, each frame is also held to the GL renderer's whole frame: a single draw lands within a
+// level of GL's (the canvas's own tests hold each operation to that), and where faded pictures
+// lie many deep over one another (the taps' bursts and numbers) each may round a level its own
+// way; a channel further off than that, or many a level off, is a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,16 +27,23 @@ namespace {
 
 using test::GameHarness;
 
+// The canvas drawn on: pixman's (the desktop's software path and the headless screenshots) or an
+// SDL renderer's (GL first, as on a machine with a graphics driver).
 struct TwoWays {
-    explicit TwoWays(GameHarness& h) : h(h) {
+    TwoWays(GameHarness& h, bool pixman) : h(h) {
         auto opened = OffscreenRenderer::open(640, 960);
         if (!opened) throw std::runtime_error(opened.error());
         offscreen = std::move(opened.value());
-        auto a = Painter::create(offscreen->renderer());
-        auto b = Painter::create(offscreen->renderer());
+        auto a = pixman ? Painter::createSoftware() : Painter::create(offscreen->renderer());
+        auto b = pixman ? Painter::createSoftware() : Painter::create(offscreen->renderer());
         if (!a || !b) throw std::runtime_error("no painter");
         byDamage = std::move(a.value());
         whole = std::move(b.value());
+        if (pixman && offscreen->driver().rfind("opengl", 0) == 0) {
+            auto gl = Painter::create(offscreen->renderer());
+            if (!gl) throw std::runtime_error(gl.error());
+            reference = std::move(gl.value());
+        }
     }
     // One frame of the game, then its picture both ways.
     void frame(const char* when) {
@@ -51,6 +66,32 @@ struct TwoWays {
                 n += std::memcmp(&a.value().pixels[i], &b.value().pixels[i], 4) != 0;
             ADD_FAILURE() << n << " pixels differ at frame " << count << " (" << when << ")";
         }
+        if (!reference) return;
+        ASSERT_TRUE(reference->draw(list, area, 640, 960, overlays));
+        auto r = reference->readPixels();
+        ASSERT_TRUE(r);
+        int frameWorst = 0;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < r.value().pixels.size(); ++i) {
+            const int d = std::abs(int(r.value().pixels[i]) - int(b.value().pixels[i]));
+            offByTwo += d > 1;
+            if (d > frameWorst) frameWorst = d, at = i / 4;
+        }
+        worst = std::max(worst, frameWorst);
+        channels += static_cast<std::int64_t>(r.value().pixels.size()) * 3 / 4;
+        ++compared;
+        if (frameWorst > 4) {
+            const int x = static_cast<int>(at % 640), y = static_cast<int>(at / 640);
+            std::string under;
+            for (const DrawItem& it : list.items())
+                if (it.dest.contains({x + 0.5, y + 0.5}))
+                    under += std::string(" ") + (it.picture ? it.picture->name : it.text ? "text '" + it.text->text() + "'" : "solid") +
+                             "@" + std::to_string(it.alpha);
+            ADD_FAILURE() << "a channel " << frameWorst << " levels from GL's at frame " << count << " (" << when << ") at " << x << "," << y
+                          << ":" << under << " gl " << int(r.value().pixels[at * 4]) << "," << int(r.value().pixels[at * 4 + 1]) << ","
+                          << int(r.value().pixels[at * 4 + 2]) << " pixman " << int(b.value().pixels[at * 4]) << ","
+                          << int(b.value().pixels[at * 4 + 1]) << "," << int(b.value().pixels[at * 4 + 2]);
+        }
     }
     void frames(int n, const char* when) {
         for (int i = 0; i < n && !testing::Test::HasFailure(); ++i) frame(when);
@@ -62,14 +103,17 @@ struct TwoWays {
 
     GameHarness& h;
     std::unique_ptr<OffscreenRenderer> offscreen;
-    std::unique_ptr<Painter> byDamage, whole;
+    std::unique_ptr<Painter> byDamage, whole, reference;
     DrawList list;
     std::vector<PixelOverlay> overlays;
-    int count = 0, still = 0;
+    int count = 0, still = 0, compared = 0, worst = 0;
+    std::int64_t offByTwo = 0, channels = 0;
     std::int64_t damaged = 0;
 };
 
-TEST(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
+class DamagePicture : public testing::TestWithParam<bool> {};
+
+TEST_P(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
     test::Progress p;
     p.money = 5000;
     for (int i = 0; i < 5; ++i) {
@@ -78,7 +122,7 @@ TEST(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
     }
     p.feverAgoMs = Main::FEVER_KANKAKU_TIME - 8000;  // due a few seconds in
     GameHarness h(p.options());
-    TwoWays t(h);
+    TwoWays t(h, GetParam());
     t.frames(14, "the start");
     GameScene& s = *h.main().gameScene;
     ASSERT_EQ(s.gameFlg, 1);
@@ -139,7 +183,15 @@ TEST(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
     // At rest, most frames change little or nothing.
     t.frames(48, "at rest");
     EXPECT_LT(t.damaged, static_cast<std::int64_t>(t.count) * 640 * 960 / 2) << "damage is not much smaller than whole frames";
+    if (t.reference) {
+        EXPECT_EQ(t.compared, t.count);
+        EXPECT_LE(t.offByTwo * 10000, t.channels) << t.offByTwo << " of " << t.channels << " channels more than a level from GL's";
+        std::printf("against GL: %lld of %lld channels more than a level off, the worst %d\n", static_cast<long long>(t.offByTwo),
+                    static_cast<long long>(t.channels), t.worst);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Canvases, DamagePicture, testing::Bool(), [](const auto& info) { return info.param ? "pixman" : "sdl"; });
 
 }  // namespace
 }  // namespace pelmo

@@ -43,6 +43,20 @@ TEST(RecordScript, AStartOnARecordAnotherGameHoldsIsRefusedAndAnExitLetsItGo) {
     EXPECT_NE(out.str().find("main fpsOkFlg = 0"), std::string::npos) << "a restart on the same folder";
 }
 
+// A player past the tutorial on a record in `dir`; its journal folded in by a trip to the
+// background, so that filling the disk leaves no space to win back from it.
+std::string playerOnARecordIn(const std::string& dir) {
+    return "clock 1800000000000\nsave " + dir +
+           "\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 30\ndeactivate\nactivate\n";
+}
+
+// Taps on the chocolate, each followed by two frames: enough saves fall due to meet a full disk.
+std::string taps(int count) {
+    std::string play;
+    for (int i = 0; i < count; ++i) play += "tap @scene/chara_field/tap_mc\nframes 2\n";
+    return play;
+}
+
 TEST(RecordScript, AFullDiskAtExitSaysWhatWasNotSavedAndWhereTheRecordIs) {
     test::SmallDisk disk(1 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
@@ -50,15 +64,9 @@ TEST(RecordScript, AFullDiskAtExitSaysWhatWasNotSavedAndWhereTheRecordIs) {
     std::ostringstream out, err;
     ScriptRunner runner(out, err, PELMO_ASSET_DIR);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(runPart(runner, "clock 1800000000000\nsave " + dir +
-                                  "\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 30\n"
-                                  "deactivate   # the journal is folded in: no space is left to win back from it\n"),
-              0)
-        << err.str();
+    ASSERT_EQ(runPart(runner, playerOnARecordIn(dir)), 0) << err.str();
     disk.fill();
-    std::string play = "activate\n";
-    for (int i = 0; i < 40; ++i) play += "tap @scene/chara_field/tap_mc\nframes 2\n";
-    ASSERT_EQ(runPart(runner, play + "frames 50\nexit\n"), 0) << err.str();
+    ASSERT_EQ(runPart(runner, taps(40) + "frames 50\nexit\n"), 0) << err.str();
     const std::string said = testing::internal::GetCapturedStderr();
     const auto lost = said.find("pelmo store: the last changes could not be written to " + dir + "/pelmo.db");
     ASSERT_NE(lost, std::string::npos) << said;
@@ -77,15 +85,9 @@ TEST(RecordScript, TheNoticeLineTellsWhenSavesStopAndWhenTheyResume) {
     std::ostringstream out, err;
     ScriptRunner runner(out, err, PELMO_ASSET_DIR);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(runPart(runner, "clock 1800000000000\nsave " + dir +
-                                  "\nrecord initFlg 1\nrecord gameStartFlg 1\nrecord tutoFlg 7\nstart\nframes 30\n"
-                                  "deactivate\nactivate\nframes 30\nprint main noticeLine.stat\n"),
-              0)
-        << err.str();
+    ASSERT_EQ(runPart(runner, playerOnARecordIn(dir) + "frames 30\nprint main noticeLine.stat\n"), 0) << err.str();
     disk.fill();
-    std::string play;
-    for (int i = 0; i < 40; ++i) play += "tap @scene/chara_field/tap_mc\nframes 2\n";
-    ASSERT_EQ(runPart(runner, play + "frames 50\nprint main noticeLine.text\nframes 240\nprint main noticeLine.stat\n"), 0) << err.str();
+    ASSERT_EQ(runPart(runner, taps(40) + "frames 50\nprint main noticeLine.text\nframes 240\nprint main noticeLine.stat\n"), 0) << err.str();
     disk.freeSpace();
     ASSERT_EQ(runPart(runner, "frames 50\nprint main noticeLine.text\nexit\n"), 0) << err.str();
     testing::internal::GetCapturedStderr();

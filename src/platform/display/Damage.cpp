@@ -41,16 +41,18 @@ bool DamageTracker::Seen::operator==(const Seen& o) const {
            tint.r == o.tint.r && tint.g == o.tint.g && tint.b == o.tint.b && color == o.color && smoothing == o.smoothing;
 }
 
-void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers, std::span<const std::uint8_t> hidden) {
+void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> layers, std::span<const std::uint8_t> hidden,
+                           std::span<const Rect> drawn, std::span<const DamageCover> covers) {
     now_.clear();
     const auto& items = list.items();
     for (std::size_t k = 0; k < items.size(); ++k) {
         const DrawItem& i = items[k];
-        now_.push_back({i.kind, i.source, i.content, i.dest, i.alpha, i.tint, i.color, i.smoothing, k < hidden.size() && hidden[k] != 0});
+        now_.push_back({i.kind, i.source, i.content, i.dest, k < drawn.size() ? drawn[k] : i.dest, i.alpha, i.tint, i.color, i.smoothing,
+                        k < hidden.size() && hidden[k] != 0});
     }
     nowLayers_.clear();
     for (const DamageLayer& l : layers)
-        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, 1, Tint{}, 0, true, false});
+        if (!l.dest.empty()) nowLayers_.push_back({DrawItem::Kind::Picture, l.owner, l.version, l.dest, l.dest, 1, Tint{}, 0, true, false});
 
     rects_.clear();
     const Rect cull = list.cull();
@@ -58,7 +60,22 @@ void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> la
     if (full_) {
         rects_.push_back(cull);
     } else {
-        compare(last_, now_);
+        match(last_, now_);
+        // The covers that stay: matched, unchanged, and so still hiding what they hid.
+        wasOf_.assign(now_.size(), -1);
+        for (const Pair& p : pairs_)
+            if (p.was >= 0 && p.is >= 0) wasOf_[static_cast<std::size_t>(p.is)] = p.was;
+        steady_.clear();
+        for (const DamageCover& c : covers) {
+            if (c.index >= now_.size() || c.interior.empty()) continue;
+            const long w = wasOf_[c.index];
+            if (w >= 0 && last_[static_cast<std::size_t>(w)] == now_[c.index]) steady_.push_back({static_cast<std::size_t>(w), c.index, c.interior});
+        }
+        for (const Pair& p : pairs_) {
+            if (p.was >= 0 && p.is >= 0 && last_[static_cast<std::size_t>(p.was)] == now_[static_cast<std::size_t>(p.is)]) continue;
+            if (p.was >= 0) addUncovered(last_[static_cast<std::size_t>(p.was)], static_cast<std::size_t>(p.was), false);
+            if (p.is >= 0) addUncovered(now_[static_cast<std::size_t>(p.is)], static_cast<std::size_t>(p.is), true);
+        }
         compare(lastLayers_, nowLayers_);
     }
     invalid_ = false;
@@ -68,15 +85,53 @@ void DamageTracker::update(const DrawList& list, std::span<const DamageLayer> la
 }
 
 void DamageTracker::compare(const std::vector<Seen>& was, const std::vector<Seen>& is) {
+    match(was, is);
+    for (const Pair& p : pairs_) {
+        if (p.was >= 0 && p.is >= 0 && was[static_cast<std::size_t>(p.was)] == is[static_cast<std::size_t>(p.is)]) continue;
+        if (p.was >= 0) add(was[static_cast<std::size_t>(p.was)]);
+        if (p.is >= 0) add(is[static_cast<std::size_t>(p.is)]);
+    }
+}
+
+void DamageTracker::addUncovered(const Seen& s, std::size_t index, bool now) {
+    if (s.hidden || s.area.empty()) return;
+    // Cut by each cover above it that stays; a few pieces at most, beyond which the rest is
+    // damaged whole (only some redrawing).
+    constexpr std::size_t MAX_PIECES = 8;
+    pieces_.clear();
+    pieces_.push_back(s.area);
+    for (std::size_t k = steady_.size(); k-- > 0;) {
+        const Steady& c = steady_[k];
+        if ((now ? c.is : c.was) <= index) continue;
+        cut_.clear();
+        for (const Rect& p : pieces_) {
+            const Rect in = clipped(p, c.interior);
+            if (in.empty()) {
+                cut_.push_back(p);
+                continue;
+            }
+            const double top = in.y, bottom = in.bottom();
+            if (in.y > p.y) cut_.push_back({p.x, p.y, p.width, in.y - p.y});
+            if (bottom < p.bottom()) cut_.push_back({p.x, bottom, p.width, p.bottom() - bottom});
+            if (in.x > p.x) cut_.push_back({p.x, top, in.x - p.x, bottom - top});
+            if (in.right() < p.right()) cut_.push_back({in.right(), top, p.right() - in.right(), bottom - top});
+        }
+        if (cut_.size() > MAX_PIECES) break;
+        std::swap(pieces_, cut_);
+        if (pieces_.empty()) return;
+    }
+    for (const Rect& p : pieces_) add(p);
+}
+
+void DamageTracker::match(const std::vector<Seen>& was, const std::vector<Seen>& is) {
+    pairs_.clear();
     std::size_t i = 0, j = 0;
+    auto both = [&] { pairs_.push_back({static_cast<long>(i++), static_cast<long>(j++)}); };
+    auto gone = [&] { pairs_.push_back({static_cast<long>(i++), -1}); };
+    auto come = [&] { pairs_.push_back({-1, static_cast<long>(j++)}); };
     while (i < was.size() && j < is.size()) {
         if (was[i].source == is[j].source) {
-            if (!(was[i] == is[j])) {
-                add(was[i]);
-                add(is[j]);
-            }
-            ++i;
-            ++j;
+            both();
             continue;
         }
         // The orders part: the nearer of the two items found again decides what was inserted or removed.
@@ -92,16 +147,16 @@ void DamageTracker::compare(const std::vector<Seen>& was, const std::vector<Seen
                 break;
             }
         if (ahead && (!behind || ahead <= behind)) {
-            for (; ahead > 0; --ahead) add(is[j++]);
+            for (; ahead > 0; --ahead) come();
         } else if (behind) {
-            for (; behind > 0; --behind) add(was[i++]);
+            for (; behind > 0; --behind) gone();
         } else {
-            add(was[i++]);
-            add(is[j++]);
+            gone();
+            come();
         }
     }
-    for (; i < was.size(); ++i) add(was[i]);
-    for (; j < is.size(); ++j) add(is[j]);
+    while (i < was.size()) gone();
+    while (j < is.size()) come();
 }
 
 void DamageTracker::add(const Rect& r) {

@@ -8,8 +8,8 @@
 #include "platform/headless/DelayedHttpClient.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/RecordingHttpClient.h"
-#include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
+#include "platform/render/PngEncoder.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/web/RecordingBrowser.h"
 
@@ -143,10 +143,9 @@ Rect HeadlessPlatform::shownArea() const {
 
 Result<Bytes> HeadlessPlatform::screenshotPng() {
     if (!painter_) {
-        auto offscreen = OffscreenRenderer::open(640, 960);
-        PELMO_RETURN_IF_FAILED(offscreen);
-        offscreen_ = std::move(offscreen.value());
-        auto painter = Painter::create(offscreen_->renderer());
+        // Composited with pixman in memory, as the desktop draws without a graphics card: no
+        // window and no GL driver.
+        auto painter = Painter::createSoftware();
         PELMO_RETURN_IF_FAILED(painter);
         painter_ = std::move(painter.value());
     }
@@ -157,7 +156,9 @@ Result<Bytes> HeadlessPlatform::screenshotPng() {
         painter_->draw(drawList_, area, static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)), overlays_);
     PELMO_RETURN_IF_FAILED(stats);
     stats_ = stats.value();
-    return painter_->screenshotPng();
+    auto pixels = painter_->readPixels();
+    PELMO_RETURN_IF_FAILED(pixels);
+    return PngEncoder::encode(pixels.value());
 }
 
 }  // namespace pelmo

@@ -18,7 +18,6 @@ namespace pelmo {
 class ClassRegistry;
 class CurlHttpClient;
 class DelayedHttpClient;
-class OffscreenRenderer;
 class Painter;
 class RecordingBrowser;
 class RecordingHttpClient;
@@ -105,7 +104,6 @@ private:
     std::unique_ptr<DelayedHttpClient> delayed_;  // only with a latency
     std::unique_ptr<RecordingHttpClient> http_;
     std::unique_ptr<RecordingBrowser> browser_;
-    std::unique_ptr<OffscreenRenderer> offscreen_;
     std::unique_ptr<Painter> painter_;
     DrawList drawList_;
     std::vector<PixelOverlay> overlays_;

@@ -1,8 +1,8 @@
 #include "platform/net/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/core/LateLibrary.h"
 
 namespace pelmo {
 
@@ -17,35 +17,25 @@ struct Loaded {
     std::string why;
 };
 
-template <typename F>
-bool find(void* lib, const char* name, F& out, std::string& why) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    if (!out && why.empty()) why = std::string(SONAME) + " has no " + name;
-    return out != nullptr;
-}
-
 Loaded load() {
     Loaded l;
     // Never closed: curl keeps global state (its TLS library's among it) for the life of the process.
-    void* lib = dlopen(SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        const char* e = dlerror();
-        l.why = e ? e : SONAME;
+    LateLibrary lib(SONAME);
+    CurlLibrary& f = l.functions;
+    l.ok = lib.find("curl_global_init", f.globalInit) & lib.find("curl_easy_init", f.easyInit) &
+           lib.find("curl_easy_cleanup", f.easyCleanup) & lib.find("curl_easy_setopt", f.easySetopt) &
+           lib.find("curl_easy_getinfo", f.easyGetinfo) & lib.find("curl_easy_strerror", f.easyStrerror) &
+           lib.find("curl_multi_init", f.multiInit) & lib.find("curl_multi_cleanup", f.multiCleanup) &
+           lib.find("curl_multi_add_handle", f.multiAddHandle) & lib.find("curl_multi_remove_handle", f.multiRemoveHandle) &
+           lib.find("curl_multi_perform", f.multiPerform) & lib.find("curl_multi_poll", f.multiPoll) &
+           lib.find("curl_multi_wakeup", f.multiWakeup) & lib.find("curl_multi_info_read", f.multiInfoRead) &
+           lib.find("curl_multi_strerror", f.multiStrerror) & lib.find("curl_url", f.url) &
+           lib.find("curl_url_cleanup", f.urlCleanup) & lib.find("curl_url_set", f.urlSet) &
+           lib.find("curl_url_get", f.urlGet) & lib.find("curl_free", f.free);
+    if (!l.ok) {
+        l.why = lib.why();
         return l;
     }
-    CurlLibrary& f = l.functions;
-    std::string& why = l.why;
-    l.ok = find(lib, "curl_global_init", f.globalInit, why) & find(lib, "curl_easy_init", f.easyInit, why) &
-           find(lib, "curl_easy_cleanup", f.easyCleanup, why) & find(lib, "curl_easy_setopt", f.easySetopt, why) &
-           find(lib, "curl_easy_getinfo", f.easyGetinfo, why) & find(lib, "curl_easy_strerror", f.easyStrerror, why) &
-           find(lib, "curl_multi_init", f.multiInit, why) & find(lib, "curl_multi_cleanup", f.multiCleanup, why) &
-           find(lib, "curl_multi_add_handle", f.multiAddHandle, why) & find(lib, "curl_multi_remove_handle", f.multiRemoveHandle, why) &
-           find(lib, "curl_multi_perform", f.multiPerform, why) & find(lib, "curl_multi_poll", f.multiPoll, why) &
-           find(lib, "curl_multi_wakeup", f.multiWakeup, why) & find(lib, "curl_multi_info_read", f.multiInfoRead, why) &
-           find(lib, "curl_multi_strerror", f.multiStrerror, why) & find(lib, "curl_url", f.url, why) &
-           find(lib, "curl_url_cleanup", f.urlCleanup, why) & find(lib, "curl_url_set", f.urlSet, why) &
-           find(lib, "curl_url_get", f.urlGet, why) & find(lib, "curl_free", f.free, why);
-    if (!l.ok) return l;
     if (const CURLcode rc = f.globalInit(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
         l.ok = false;
         l.why = std::string("curl_global_init failed: ") + f.easyStrerror(rc);

@@ -9,8 +9,9 @@ namespace pelmo {
 struct FrameStats {
     int quads = 0;                   // pictures, texts and solid rectangles drawn
     std::int64_t filledPixels = 0;   // their areas on the target, clipped to it
-    int texturesCreated = 0;         // cache misses: pictures rasterised and texts rendered this frame
+    int texturesCreated = 0;         // cache misses: pictures rasterised, texts and overlays given new textures
     std::int64_t damagedPixels = 0;  // target pixels redrawn (all of them for a whole frame)
+    int textsRedrawn = 0;            // changed texts set from kept glyphs into the texture they had
 };
 
 }  // namespace pelmo

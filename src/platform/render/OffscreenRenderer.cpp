@@ -44,7 +44,7 @@ Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::open(int width, in
         const char* current = SDL_GetCurrentVideoDriver();
         if (!current || std::strcmp(current, "offscreen") != 0)
             return R::failure(std::string("SDL video already runs on the '") + (current ? current : "?") +
-                              "' driver; headless drawing needs the offscreen one (set SDL_VIDEODRIVER=offscreen)");
+                              "' driver; drawing off screen needs the offscreen one (set SDL_VIDEODRIVER=offscreen)");
     } else {
         // Headless drawing never opens a real window, whatever the environment says.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -97,7 +97,7 @@ Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::open(int width, in
 
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
-        std::fprintf(stderr, "pelmo: headless drawing uses SDL's %s renderer%s%s\n", self->driver_.c_str(),
+        std::fprintf(stderr, "pelmo: drawing off screen with SDL's %s renderer%s%s\n", self->driver_.c_str(),
                      tried.empty() ? "" : " (skipped: ", tried.empty() ? "" : (tried.substr(2) + ")").c_str());
     }
     return self;

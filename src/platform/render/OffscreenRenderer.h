@@ -10,9 +10,10 @@
 
 namespace pelmo {
 
-// A hidden window on SDL's offscreen video driver with a renderer for headless drawing: the GL
-// renderer (Mesa) when it starts, else SDL's software renderer. The Painter draws with it exactly
-// as it does with the desktop window's renderer.
+// A hidden window on SDL's offscreen video driver with a renderer, to draw through SDL off screen:
+// the GL renderer (Mesa) when it starts, else SDL's software renderer. A Painter on it draws as it
+// does on a desktop window's GL renderer; the tests and benchmarks hold the other canvases to it.
+// (The headless backend itself composites with pixman and needs no renderer.)
 class OffscreenRenderer {
 public:
     // Tried in order; SDL_HINT_RENDER_DRIVER (or the SDL_RENDER_DRIVER variable), when set, goes first.

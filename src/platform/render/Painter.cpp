@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
-#include "platform/render/PngEncoder.h"
+#include "platform/render/PixmanCanvas.h"
+#include "platform/render/SdlCanvas.h"
 #include "platform/render/SvgRasterizer.h"
 
 namespace pelmo {
@@ -21,217 +23,276 @@ bool sameOwner(const std::weak_ptr<int>& a, const std::weak_ptr<int>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
-}  // namespace
+// FNV-1a over what decides a text's pixels.
+class TextHash {
+public:
+    void add(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
+    }
+    template <typename T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+    std::uint64_t value() const { return h_; }
 
-Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer) {
-    auto text = TextRenderer::create();
-    PELMO_RETURN_IF_FAILED(text);
-    return create(renderer, std::move(text.value()));
+private:
+    std::uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t hashOf(const std::string& text, const TextStyle& s) {
+    TextHash h;
+    h.add(text.data(), text.size());
+    h.add(s.size);
+    h.add(s.color);
+    h.add(s.bold);
+    h.add(s.align);
+    h.add(s.wrap);
+    h.add(s.leading);
+    h.add(s.shrink);
+    h.add(s.outline);
+    h.add(s.outlineColor);
+    return h.value();
 }
 
-Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer, std::unique_ptr<TextRenderer> text) {
+std::int64_t overlap(const SDL_Rect& r, const SDL_Rect& clip) {
+    const SDL_Rect o = Occlusion::intersect(r, clip);
+    return std::int64_t{o.w} * o.h;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Painter>> Painter::create(std::unique_ptr<Canvas> canvas) {
+    auto text = TextRenderer::create();
+    PELMO_RETURN_IF_FAILED(text);
+    return create(std::move(canvas), std::move(text.value()));
+}
+
+Result<std::unique_ptr<Painter>> Painter::create(std::unique_ptr<Canvas> canvas, std::unique_ptr<TextRenderer> text) {
     using R = Result<std::unique_ptr<Painter>>;
-    if (!renderer) return R::failure("no renderer given to the painter");
+    if (!canvas) return R::failure("no canvas given to the painter");
     if (!text) return R::failure("no text renderer given to the painter");
-    if (!SDL_RenderTargetSupported(renderer)) return R::failure("the renderer cannot draw into textures");
-    return std::unique_ptr<Painter>(new Painter(renderer, std::move(text)));
+    return std::unique_ptr<Painter>(new Painter(std::move(canvas), std::move(text)));
+}
+
+Result<std::unique_ptr<Painter>> Painter::create(SDL_Renderer* renderer) {
+    auto canvas = SdlCanvas::create(renderer);
+    PELMO_RETURN_IF_FAILED(canvas);
+    return create(std::move(canvas.value()));
+}
+
+Result<std::unique_ptr<Painter>> Painter::createSoftware() {
+    return create(PixmanCanvas::create());
+}
+
+Painter::Painter(std::unique_ptr<Canvas> canvas, std::unique_ptr<TextRenderer> text) : canvas_(std::move(canvas)), text_(std::move(text)) {
+    cache_.setIdleFrames(DEFAULT_IDLE_FRAMES);
+    cache_.setBudget(DEFAULT_CACHE_BYTES);
 }
 
 Painter::~Painter() = default;
 
-Result<bool> Painter::ensureTarget(int width, int height) {
-    if (target_ && width == targetWidth_ && height == targetHeight_) return true;
-    target_.reset();
-    target_ = Texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
-    if (!target_) {
-        targetWidth_ = targetHeight_ = 0;
-        return Result<bool>::failure("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
-                                     " drawing target: " + SDL_GetError());
-    }
-    SDL_SetTextureBlendMode(target_.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(target_.get(), SDL_ScaleModeLinear);
-    targetWidth_ = width;
-    targetHeight_ = height;
-    return true;
+bool Painter::hasCachedText(const TextField& field) const {
+    auto it = fields_.find(&field);
+    return it != fields_.end() && it->second.holds && cache_.peek(it->second.key) != nullptr;
 }
 
-Painter::PictureEntry* Painter::pictureEntry(const Picture& picture, int width, int height, FrameStats& stats) {
-    auto [it, added] = pictures_.try_emplace(PictureKey{picture.id, width, height});
-    PictureEntry& e = it->second;
-    e.lastUsed = frame_;
-    if (!added) return &e;
-    auto image = SvgRasterizer::rasterize(picture.svg, width, height);
+TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, int height, FrameStats& stats) {
+    const TextureCache::Key key = TextureCache::pictureKey(picture.id, width, height);
+    if (TextureCache::Entry* e = cache_.use(key)) return e;
+    auto image = SvgRasterizer::rasterizePremultiplied(picture.svg, width, height);
     if (!image) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height, image.error().c_str());
-        return &e;
+        return &cache_.put(key, nullptr);
     }
-    const bool opaque = Texture::toBgra(image.value());
+    const bool opaque = Occlusion::allOpaque(image.value());
+    const SDL_Rect bounds = opaque ? SDL_Rect{0, 0, width, height} : Occlusion::visibleBounds(image.value());
     // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
     const SDL_Rect interior = opaque                                                ? SDL_Rect{0, 0, width, height}
-                              : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Texture::opaqueInterior(image.value())
+                              : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image.value())
                                                                                     : SDL_Rect{0, 0, 0, 0};
-    auto texture = Texture::uploadBgra(renderer_, image.value());
+    auto texture = canvas_->picture(std::move(image.value()), opaque, interior);
     if (!texture) {
         std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
                      texture.error().c_str());
-        return &e;
+        return &cache_.put(key, nullptr);
     }
-    e.texture = std::move(texture.value());
+    TextureCache::Entry& e = cache_.put(key, std::move(texture.value()));
+    e.bounds = bounds;
     e.opaque = opaque;
     e.interior = interior;
-    e.bytes = std::int64_t{width} * height * 4;
-    cachedBytes_ += e.bytes;
     ++stats.texturesCreated;
     return &e;
 }
 
-SDL_Texture* Painter::textTexture(const TextField& field, int width, int height, FrameStats& stats) {
-    auto [it, added] = texts_.try_emplace(&field);
-    TextEntry& e = it->second;
-    e.lastUsed = frame_;
+void Painter::release(FieldText& f) {
+    if (!f.holds) return;
+    f.holds = false;
+    // Only the entry it was counted in: an entry made again since under the same key counts anew.
+    if (TextureCache::Entry* e = cache_.find(f.key); e && e->users > 0) --e->users;
+}
+
+CanvasTexture* Painter::textTexture(const TextField& field, int width, int height, FrameStats& stats) {
+    auto [it, added] = fields_.try_emplace(&field);
+    FieldText& f = it->second;
+    f.lastUsed = cache_.frame();
     const std::weak_ptr<int> life = field.lifeToken();
-    if (!added && sameOwner(e.life, life) && e.version == field.version() && e.width == width && e.height == height) return e.texture.get();
-    // A text of the same pixel size, as a counter's next value, is redrawn into its texture.
-    const bool reuse = e.texture && e.width == width && e.height == height;
-    e.life = life;
-    e.version = field.version();
-    e.width = width;
-    e.height = height;
+    if (!added && !sameOwner(f.life, life)) {
+        release(f);  // another field where a destroyed one was
+        f = FieldText{};
+        f.lastUsed = cache_.frame();
+    }
+    f.life = life;
+    if (f.holds && f.version == field.version() && f.width == width && f.height == height)
+        if (TextureCache::Entry* e = cache_.use(f.key)) return e->texture.get();
+
+    const std::string& text = field.text();
+    const TextStyle& style = field.textStyle();
+    const TextureCache::Key key = TextureCache::textKey(hashOf(text, style), width, height);
+    f.version = field.version();
+    f.width = width;
+    f.height = height;
+    if (TextureCache::Entry* e = cache_.use(key); e && e->text == text && e->style == style) {
+        // Shown already, by this field or another: nothing to draw.
+        if (!(f.holds && f.key == key)) {
+            release(f);
+            ++e->users;
+            f.key = key;
+            f.holds = true;
+        }
+        return e->texture.get();
+    }
+
+    // New pixels. A texture no other field shows is redrawn with them rather than made anew,
+    // under its new key.
+    TextureCache::Entry* e = nullptr;
+    // A field showing a text for the first time has it drawn whole, as SDL2_ttf draws it; one whose
+    // text changes (a counter) has it set from glyphs, which then stay for its next values.
+    const bool changing = f.holds;
+    if (f.holds) {
+        const TextureCache::Entry* old = cache_.peek(f.key);
+        const bool alone = old && old->users <= 1 && !(f.key == key);
+        release(f);
+        if (alone) e = &cache_.rekey(f.key, key);
+    }
+    std::unique_ptr<CanvasTexture> reuse = e ? std::move(e->texture) : nullptr;
+    const CanvasTexture* had = reuse.get();
     // Font size and wrap width follow the field's scale on the target.
     const double scale = field.boxHeight > 0 ? height / field.boxHeight : 1;
-    auto drawn = text_->renderInto(textImage_, field.text(), field.textStyle(), scale, width, height);
+    TextPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    Result<bool> drawn = true;
+    if (style.outline > 0) {
+        drawn = text_->renderInto(textImage_, text, style, scale, width, height, changing);
+        pixels.rgba = &textImage_;
+    } else {
+        drawn = text_->renderCoverage(coverage_, text, style, scale, width, height, changing);
+        pixels.coverage = coverage_.data();
+        pixels.colour = style.color;
+    }
     std::string failure;
+    std::unique_ptr<CanvasTexture> texture;
+    SDL_Rect bounds{0, 0, 0, 0};
     if (!drawn) {
         failure = drawn.error();
+    } else if (auto made = canvas_->text(pixels, std::move(reuse))) {
+        texture = std::move(made.value());
+        bounds = pixels.coverage ? Occlusion::visibleBounds(coverage_.data(), width, height, 1, static_cast<std::size_t>(width))
+                                 : Occlusion::visibleBounds(textImage_.pixels.data() + 3, width, height, 4, textImage_.stride());
     } else {
-        Texture::toBgra(textImage_);
-        if (reuse) {
-            if (SDL_UpdateTexture(e.texture.get(), nullptr, textImage_.pixels.data(), textImage_.stride()) != 0)
-                failure = std::string("cannot upload a texture: ") + SDL_GetError();
-        } else {
-            auto texture = Texture::uploadBgra(renderer_, textImage_);
-            if (texture) {
-                e.texture = std::move(texture.value());
-                cachedBytes_ += std::int64_t{width} * height * 4 - e.bytes;
-                e.bytes = std::int64_t{width} * height * 4;
-            } else {
-                failure = texture.error();
-            }
-        }
+        failure = made.error();
     }
+    if (e) {
+        e->texture = std::move(texture);
+        cache_.recount(*e);
+    } else {
+        e = &cache_.put(key, std::move(texture));
+    }
+    e->bounds = bounds;
+    e->text = text;
+    e->style = style;
+    e->users = 1;
+    f.key = key;
+    f.holds = true;
     if (!failure.empty()) {
-        e.texture.reset();
-        cachedBytes_ -= e.bytes;
-        e.bytes = 0;
-        std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), field.text().c_str(),
-                     failure.c_str());
+        std::fprintf(stderr, "pelmo: cannot draw text field '%s' (\"%s\"): %s\n", field.name.c_str(), text.c_str(), failure.c_str());
         return nullptr;
     }
-    ++stats.texturesCreated;
-    return e.texture.get();
+    ++(had && e->texture.get() == had ? stats.textsRedrawn : stats.texturesCreated);
+    return e->texture.get();
 }
 
-SDL_Texture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& stats) {
-    auto [it, added] = overlays_.try_emplace(overlay.owner);
-    OverlayEntry& e = it->second;
-    e.lastUsed = frame_;
-    if (!added && e.version == overlay.version && e.width == overlay.width && e.height == overlay.height) return e.texture.get();
-    e.version = overlay.version;
-    if (!e.texture || e.width != overlay.width || e.height != overlay.height) {
-        e.texture =
-            Texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, overlay.width, overlay.height));
-        e.width = overlay.width;
-        e.height = overlay.height;
-        if (!e.texture) {
-            std::fprintf(stderr, "pelmo: cannot make a %dx%d overlay texture: %s\n", overlay.width, overlay.height, SDL_GetError());
-            return nullptr;
-        }
-        // The pixels are opaque: copied as they are.
-        SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(e.texture.get(), SDL_ScaleModeLinear);
-    }
-    if (SDL_UpdateTexture(e.texture.get(), nullptr, overlay.pixels, overlay.stride) != 0) {
-        std::fprintf(stderr, "pelmo: cannot upload an overlay: %s\n", SDL_GetError());
-        e.texture.reset();
+SDL_Rect Painter::overlayRect(const PixelOverlay& o, const Rect& area) const {
+    return {static_cast<int>(std::lround((o.dest.x - area.x) * sx_)), static_cast<int>(std::lround((o.dest.y - area.y) * sy_)),
+            static_cast<int>(std::lround(o.dest.width * sx_)), static_cast<int>(std::lround(o.dest.height * sy_))};
+}
+
+CanvasTexture* Painter::overlayTexture(const PixelOverlay& overlay, FrameStats& stats) {
+    const TextureCache::Key key = TextureCache::overlayKey(overlay.owner);
+    TextureCache::Entry* e = cache_.use(key);
+    if (e && e->texture && e->version == overlay.version) return e->texture.get();
+    std::unique_ptr<CanvasTexture> reuse = e ? std::move(e->texture) : nullptr;
+    auto made = canvas_->overlay(overlay, std::move(reuse));
+    if (!made) {
+        std::fprintf(stderr, "pelmo: cannot draw an overlay: %s\n", made.error().c_str());
+        if (e) cache_.erase(key);
         return nullptr;
     }
-    ++stats.texturesCreated;
-    return e.texture.get();
-}
-
-void Painter::evictIdle() {
-    const auto idle = static_cast<std::uint64_t>(idleFrames_);
-    std::erase_if(pictures_, [&](const auto& kv) {
-        const bool drop = frame_ - kv.second.lastUsed >= idle;
-        if (drop) cachedBytes_ -= kv.second.bytes;
-        return drop;
-    });
-    // A destroyed field's texture can go at once.
-    std::erase_if(texts_, [&](const auto& kv) {
-        const bool drop = frame_ - kv.second.lastUsed >= idle || kv.second.life.expired();
-        if (drop) cachedBytes_ -= kv.second.bytes;
-        return drop;
-    });
-    evictOverBudget();
-    // An overlay not drawn this frame has gone or is hidden; its owner's address may be reused.
-    std::erase_if(overlays_, [&](const auto& kv) { return kv.second.lastUsed != frame_; });
-}
-
-void Painter::evictOverBudget() {
-    // Rarely over budget and the caches hold a few hundred entries: a scan for the oldest each
-    // time needs no ordering kept per use, which a warm frame would pay for.
-    while (cachedBytes_ > cacheBudget_) {
-        std::uint64_t oldest = frame_;
-        auto picture = pictures_.end();
-        auto text = texts_.end();
-        for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
-            if (it->second.bytes > 0 && it->second.lastUsed < oldest) {
-                oldest = it->second.lastUsed;
-                picture = it;
-            }
-        for (auto it = texts_.begin(); it != texts_.end(); ++it)
-            if (it->second.bytes > 0 && it->second.lastUsed < oldest) {
-                oldest = it->second.lastUsed;
-                text = it;
-            }
-        if (text != texts_.end()) {
-            cachedBytes_ -= text->second.bytes;
-            texts_.erase(text);
-        } else if (picture != pictures_.end()) {
-            cachedBytes_ -= picture->second.bytes;
-            pictures_.erase(picture);
-        } else {
-            return;  // all of it is shown this frame
-        }
+    if (e) {
+        e->texture = std::move(made.value());
+        cache_.recount(*e);
+    } else {
+        e = &cache_.put(key, std::move(made.value()));
     }
+    e->version = overlay.version;
+    ++stats.texturesCreated;
+    return e->texture.get();
 }
 
-Result<bool> Painter::beginFrame(const Rect& area, int targetWidth, int targetHeight) {
+Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int targetWidth, int targetHeight, FrameStats& stats) {
     using R = Result<bool>;
     if (area.empty() || !std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height))
         return R::failure("the shown area of the stage is empty or not finite");
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > MAX_TARGET_SIDE || targetHeight > MAX_TARGET_SIDE)
         return R::failure("drawing target size " + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + " is outside 1.." +
                           std::to_string(MAX_TARGET_SIDE));
-    if (toOutput_) {
-        // The renderer's own output is the picture: a new size means it was made anew.
-        if (targetWidth != targetWidth_ || targetHeight != targetHeight_) damage_.invalidate();
-        targetWidth_ = targetWidth;
-        targetHeight_ = targetHeight;
-        ++frame_;
-        if (SDL_SetRenderTarget(renderer_, nullptr) != 0) return R::failure(std::string("cannot draw into the window: ") + SDL_GetError());
-        return true;
-    }
-    const bool had = target_ && targetWidth == targetWidth_ && targetHeight == targetHeight_;
-    PELMO_RETURN_IF_FAILED(ensureTarget(targetWidth, targetHeight));
-    if (!had) damage_.invalidate();
-    ++frame_;
-    if (SDL_SetRenderTarget(renderer_, target_.get()) != 0) {
-        const std::string why = SDL_GetError();
-        target_.reset();  // made again next frame
+    auto kept = canvas_->begin(targetWidth, targetHeight);
+    if (!kept) {
         damage_.invalidate();
-        return R::failure("cannot draw into the drawing target: " + why);
+        return Failure{kept.error()};
     }
+    if (!kept.value()) damage_.invalidate();
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
+    sx_ = targetWidth_ / area.width;
+    sy_ = targetHeight_ / area.height;
+    cache_.nextFrame();
+
+    const auto& items = list.items();
+    placed_.clear();
+    drawn_.clear();
+    drawnOnStage_.clear();
+    for (const DrawItem& item : items) {
+        const SDL_Rect dest = pixelRect(item.dest, area, sx_, sy_);
+        Placed p{dest, dest, toByte(item.alpha), Rgb8{toByte(item.tint.r), toByte(item.tint.g), toByte(item.tint.b)}};
+        // Where a texture is known, the item shows only where its pixels are not wholly transparent.
+        const TextureCache::Entry* e = nullptr;
+        if (dest.w > 0 && p.alpha > 0) {
+            if (item.kind == DrawItem::Kind::Picture && item.picture) {
+                e = cache_.peek(TextureCache::pictureKey(item.picture->id, dest.w, dest.h));
+            } else if (item.kind == DrawItem::Kind::Text && item.text) {
+                textTexture(*item.text, dest.w, dest.h, stats);
+                if (auto it = fields_.find(item.text); it != fields_.end() && it->second.holds) e = cache_.peek(it->second.key);
+            }
+        }
+        if (e) p.drawn = e->texture ? SDL_Rect{dest.x + e->bounds.x, dest.y + e->bounds.y, e->bounds.w, e->bounds.h} : SDL_Rect{0, 0, 0, 0};
+        placed_.push_back(p);
+        drawn_.push_back(p.drawn);
+        drawnOnStage_.push_back(p.drawn.w > 0 ? Rect{area.x + p.drawn.x / sx_, area.y + p.drawn.y / sy_, p.drawn.w / sx_, p.drawn.h / sy_}
+                                              : Rect{});
+    }
+    findCovers(list);
     return true;
 }
 
@@ -245,151 +306,101 @@ SDL_Rect Painter::pixelRect(const Rect& dest, const Rect& area, double sx, doubl
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
-namespace {
-
-bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
-}
-
-}  // namespace
-
-void Painter::findOccluders(const DrawList& list, const Rect& area) {
-    const double sx = targetWidth_ / area.width;
-    const double sy = targetHeight_ / area.height;
+void Painter::findCovers(const DrawList& list) {
     const auto& items = list.items();
-    occluders_.clear();
+    covers_.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (item.kind == DrawItem::Kind::Text || toByte(item.alpha) != 255) continue;
-        const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
-        if (dest.w <= 0 || std::int64_t{dest.w} * dest.h < MIN_OCCLUDER_PIXELS) continue;
-        SDL_Rect interior = dest;
+        const Placed& p = placed_[i];
+        if (item.kind == DrawItem::Kind::Text || p.alpha != 255) continue;
+        if (p.dest.w <= 0 || std::int64_t{p.dest.w} * p.dest.h < MIN_OCCLUDER_PIXELS) continue;
+        SDL_Rect interior = p.dest;
         if (item.kind == DrawItem::Kind::Picture) {
             if (!item.picture) continue;
-            auto found = pictures_.find(PictureKey{item.picture->id, dest.w, dest.h});
-            if (found == pictures_.end()) continue;
-            const PictureEntry* e = &found->second;
-            if (!e->texture || e->interior.w <= 0) continue;
-            interior = {dest.x + e->interior.x, dest.y + e->interior.y, e->interior.w, e->interior.h};
+            const TextureCache::Entry* e = cache_.peek(TextureCache::pictureKey(item.picture->id, p.dest.w, p.dest.h));
+            if (!e || !e->texture || e->interior.w <= 0) continue;
+            interior = {p.dest.x + e->interior.x, p.dest.y + e->interior.y, e->interior.w, e->interior.h};
         }
-        occluders_.push_back({i, interior});
+        covers_.push_back({i, interior});
     }
 }
 
-void Painter::markHidden(const DrawList& list, const Rect& area) {
-    const double sx = targetWidth_ / area.width;
-    const double sy = targetHeight_ / area.height;
+void Painter::drawPiece(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const Occlusion::Piece& piece,
+                        FrameStats& stats) {
+    const SDL_Rect& clip = piece.rect;
+    canvas_->clip(clip);
+    if (!piece.covered) canvas_->fill(clip, Rgb8{0, 0, 0}, 255);
+
     const auto& items = list.items();
-    hidden_.assign(items.size(), 0);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const SDL_Rect dest = pixelRect(items[i].dest, area, sx, sy);
-        for (std::size_t k = occluders_.size(); k-- > 0 && occluders_[k].index > i;)
-            if (contains(occluders_[k].interior, dest)) {
-                hidden_[i] = 1;
-                break;
-            }
-    }
-}
-
-std::size_t Painter::firstShown(const SDL_Rect& clip, bool& covered) const {
-    for (std::size_t k = occluders_.size(); k-- > 0;)
-        if (contains(occluders_[k].interior, clip)) {
-            covered = true;
-            return occluders_[k].index;
-        }
-    covered = false;
-    return 0;
-}
-
-void Painter::drawRegion(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area, const SDL_Rect& clip,
-                         FrameStats& stats) {
-    bool covered = false;
-    const std::size_t first = firstShown(clip, covered);
-    if (!covered) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderFillRect(renderer_, &clip);
-    }
-
-    const double sx = targetWidth_ / area.width;
-    const double sy = targetHeight_ / area.height;
-    auto visiblePart = [&](const SDL_Rect& r) -> std::int64_t {
-        const long cw = std::min<long>(r.x + r.w, clip.x + clip.w) - std::max<long>(r.x, clip.x);
-        const long ch = std::min<long>(r.y + r.h, clip.y + clip.h) - std::max<long>(r.y, clip.y);
-        return cw > 0 && ch > 0 ? static_cast<std::int64_t>(cw) * ch : 0;
-    };
-    const auto& items = list.items();
-    for (std::size_t i = first; i < items.size(); ++i) {
+    for (std::size_t i = piece.first; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
-        if (dest.w <= 0) continue;
-        const std::int64_t shown = visiblePart(dest);
+        const Placed& p = placed_[i];
+        if (p.drawn.w <= 0 || p.alpha == 0) continue;
+        const std::int64_t shown = overlap(p.drawn, clip);
         if (shown == 0) continue;
-        const Uint8 alpha = toByte(item.alpha);
-        if (alpha == 0) continue;
-        const Uint8 tr = toByte(item.tint.r), tg = toByte(item.tint.g), tb = toByte(item.tint.b);
-
         if (item.kind == DrawItem::Kind::Solid) {
             const unsigned c = item.color;
-            SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(((c >> 16) & 0xFF) * tr / 255),
-                                   static_cast<Uint8>(((c >> 8) & 0xFF) * tg / 255), static_cast<Uint8>((c & 0xFF) * tb / 255), alpha);
-            SDL_RenderFillRect(renderer_, &dest);
+            const Rgb8 colour{static_cast<std::uint8_t>(((c >> 16) & 0xFF) * p.tint.r / 255),
+                              static_cast<std::uint8_t>(((c >> 8) & 0xFF) * p.tint.g / 255),
+                              static_cast<std::uint8_t>((c & 0xFF) * p.tint.b / 255)};
+            canvas_->fill(p.dest, colour, p.alpha);
         } else {
-            SDL_Texture* t = nullptr;
-            bool opaque = false;
+            CanvasTexture* t = nullptr;
             if (item.kind == DrawItem::Kind::Picture && item.picture) {
-                const PictureEntry* e = pictureEntry(*item.picture, dest.w, dest.h, stats);
-                t = e->texture.get();
-                opaque = e->opaque;
+                t = pictureEntry(*item.picture, p.dest.w, p.dest.h, stats)->texture.get();
             } else if (item.kind == DrawItem::Kind::Text && item.text) {
-                t = textTexture(*item.text, dest.w, dest.h, stats);
+                t = textTexture(*item.text, p.dest.w, p.dest.h, stats);
             }
             if (!t) continue;
-            // An opaque picture at full strength is copied: the same pixels as blending it, for
-            // far less work on a software renderer.
-            SDL_SetTextureBlendMode(t, opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(t, alpha);
-            SDL_SetTextureColorMod(t, tr, tg, tb);
-            SDL_SetTextureScaleMode(t, item.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-            SDL_RenderCopy(renderer_, t, nullptr, &dest);
+            canvas_->draw(*t, p.dest, p.drawn, p.alpha, p.tint, item.smoothing);
         }
         ++stats.quads;
         stats.filledPixels += shown;
     }
     for (const PixelOverlay& o : overlays) {
         if (!o.pixels || o.width <= 0 || o.height <= 0 || o.dest.empty()) continue;
-        const SDL_Rect dest{static_cast<int>(std::lround((o.dest.x - area.x) * sx)),
-                            static_cast<int>(std::lround((o.dest.y - area.y) * sy)), static_cast<int>(std::lround(o.dest.width * sx)),
-                            static_cast<int>(std::lround(o.dest.height * sy))};
+        const SDL_Rect dest = overlayRect(o, area);
         if (dest.w <= 0 || dest.h <= 0) continue;
-        const std::int64_t shown = visiblePart(dest);
+        const std::int64_t shown = overlap(dest, clip);
         if (shown == 0) continue;
-        SDL_Texture* t = overlayTexture(o, stats);
+        CanvasTexture* t = overlayTexture(o, stats);
         if (!t) continue;
-        SDL_RenderCopy(renderer_, t, nullptr, &dest);
+        canvas_->draw(*t, dest, dest, 255, Rgb8{}, true);
         ++stats.quads;
         stats.filledPixels += shown;
     }
 }
 
 void Painter::endFrame() {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (!toOutput_) SDL_SetRenderTarget(renderer_, nullptr);
-    evictIdle();
+    canvas_->end();
+    cache_.evict();
+    // A field destroyed, or not drawn for as long as the cache keeps things, lets its text go:
+    // looked for once a second, which is soon enough to let another field redraw it.
+    const std::uint64_t now = cache_.frame();
+    if (now % 24 != 0) return;
+    const auto idle = static_cast<std::uint64_t>(cache_.idleFrames());
+    for (auto it = fields_.begin(); it != fields_.end();) {
+        if (it->second.life.expired() || now - it->second.lastUsed >= idle) {
+            release(it->second);
+            it = fields_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
                                  std::span<const PixelOverlay> overlays) {
-    PELMO_RETURN_IF_FAILED(beginFrame(area, targetWidth, targetHeight));
+    FrameStats stats;
+    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight, stats));
     // A whole frame leaves the picture as the next damaged frame expects it only if that one
     // compares with this frame's list: it starts from the whole area instead.
     damage_.invalidate();
-    FrameStats stats;
-    findOccluders(list, area);
     const SDL_Rect all{0, 0, targetWidth_, targetHeight_};
-    drawRegion(list, overlays, area, all, stats);
-    keepCached(list, overlays, area);  // what an opaque picture hid is still on the screen
+    pieces_.clear();
+    Occlusion::split(covers_, all, pieces_);
+    for (const Occlusion::Piece& piece : pieces_) drawPiece(list, overlays, area, piece, stats);
+    keepCached(list, overlays);  // what an opaque picture hid is still on the screen
     stats.damagedPixels = static_cast<std::int64_t>(targetWidth_) * targetHeight_;
     damaged_.clear();
     damaged_.push_back(all);
@@ -399,116 +410,60 @@ Result<FrameStats> Painter::draw(const DrawList& list, const Rect& area, int tar
 
 Result<FrameStats> Painter::drawDamaged(const DrawList& list, const Rect& area, int targetWidth, int targetHeight,
                                         std::span<const PixelOverlay> overlays) {
-    PELMO_RETURN_IF_FAILED(beginFrame(area, targetWidth, targetHeight));
+    FrameStats stats;
+    PELMO_RETURN_IF_FAILED(beginFrame(list, area, targetWidth, targetHeight, stats));
     layers_.clear();
     for (const PixelOverlay& o : overlays)
         if (o.pixels && o.width > 0 && o.height > 0) layers_.push_back({o.owner, o.version, o.dest});
-    FrameStats stats;
-    findOccluders(list, area);
-    markHidden(list, area);
-    // A change wholly under an opaque picture that stays shows nowhere: it damages nothing.
-    damage_.update(list, layers_, hidden_);
+    Occlusion::markHidden(drawn_, covers_, hidden_);
+    // What changes under an opaque picture that stays shows nowhere: it damages nothing there
+    // (a pixel short of the interior's edges, where snapping to pixels could tell); and an item
+    // damages only where it draws.
+    damageCovers_.clear();
+    for (const Occlusion::Cover& c : covers_)
+        if (c.interior.w > 2 && c.interior.h > 2)
+            damageCovers_.push_back({c.index, Rect{area.x + (c.interior.x + 1) / sx_, area.y + (c.interior.y + 1) / sy_,
+                                                   (c.interior.w - 2) / sx_, (c.interior.h - 2) / sy_}});
+    damage_.update(list, layers_, hidden_, drawnOnStage_, damageCovers_);
 
     damaged_.clear();
-    const double sx = targetWidth_ / area.width;
-    const double sy = targetHeight_ / area.height;
     for (const Rect& r : damage_.rects()) {
         // Out to whole pixels and one more each side: an item's snapped rectangle may reach half a
         // pixel beyond its exact one.
-        const int l = std::max(0, static_cast<int>(std::floor((r.x - area.x) * sx)) - 1);
-        const int t = std::max(0, static_cast<int>(std::floor((r.y - area.y) * sy)) - 1);
-        const int rr = std::min(targetWidth_, static_cast<int>(std::ceil((r.right() - area.x) * sx)) + 1);
-        const int b = std::min(targetHeight_, static_cast<int>(std::ceil((r.bottom() - area.y) * sy)) + 1);
+        const int l = std::max(0, static_cast<int>(std::floor((r.x - area.x) * sx_)) - 1);
+        const int t = std::max(0, static_cast<int>(std::floor((r.y - area.y) * sy_)) - 1);
+        const int rr = std::min(targetWidth_, static_cast<int>(std::ceil((r.right() - area.x) * sx_)) + 1);
+        const int b = std::min(targetHeight_, static_cast<int>(std::ceil((r.bottom() - area.y) * sy_)) + 1);
         if (rr <= l || b <= t) continue;
         const SDL_Rect clip{l, t, rr - l, b - t};
         damaged_.push_back(clip);
-        SDL_RenderSetClipRect(renderer_, &clip);
-        drawRegion(list, overlays, area, clip, stats);
+        pieces_.clear();
+        Occlusion::split(covers_, clip, pieces_);
+        for (const Occlusion::Piece& piece : pieces_) drawPiece(list, overlays, area, piece, stats);
         stats.damagedPixels += static_cast<std::int64_t>(clip.w) * clip.h;
     }
-    // What was not redrawn is still shown: its textures stay in the caches.
-    keepCached(list, overlays, area);
+    // What was not redrawn is still shown: its textures stay in the cache.
+    keepCached(list, overlays);
     endFrame();
     return stats;
 }
 
-void Painter::keepCached(const DrawList& list, std::span<const PixelOverlay> overlays, const Rect& area) {
-    const double sx = targetWidth_ / area.width;
-    const double sy = targetHeight_ / area.height;
-    for (const DrawItem& item : list.items()) {
+void Painter::keepCached(const DrawList& list, std::span<const PixelOverlay> overlays) {
+    const auto& items = list.items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        const SDL_Rect& dest = placed_[i].dest;
         if (item.kind == DrawItem::Kind::Picture && item.picture) {
-            const SDL_Rect dest = pixelRect(item.dest, area, sx, sy);
-            if (dest.w <= 0) continue;
-            auto it = pictures_.find(PictureKey{item.picture->id, dest.w, dest.h});
-            if (it != pictures_.end()) it->second.lastUsed = frame_;
+            if (dest.w > 0) cache_.use(TextureCache::pictureKey(item.picture->id, dest.w, dest.h));
         } else if (item.kind == DrawItem::Kind::Text && item.text) {
-            auto it = texts_.find(item.text);
-            if (it != texts_.end()) it->second.lastUsed = frame_;
+            auto it = fields_.find(item.text);
+            if (it != fields_.end() && it->second.holds) {
+                it->second.lastUsed = cache_.frame();
+                cache_.use(it->second.key);
+            }
         }
     }
-    for (const PixelOverlay& o : overlays) {
-        auto it = overlays_.find(o.owner);
-        if (it != overlays_.end()) it->second.lastUsed = frame_;
-    }
-}
-
-SDL_Rect Painter::letterbox(int targetWidth, int targetHeight, int outputWidth, int outputHeight) {
-    if (targetWidth <= 0 || targetHeight <= 0 || outputWidth <= 0 || outputHeight <= 0) return {0, 0, 0, 0};
-    const double scale = std::min(static_cast<double>(outputWidth) / targetWidth, static_cast<double>(outputHeight) / targetHeight);
-    const int w = static_cast<int>(std::lround(targetWidth * scale));
-    const int h = static_cast<int>(std::lround(targetHeight * scale));
-    return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
-}
-
-Result<bool> Painter::copyToOutput() {
-    if (toOutput_) return true;  // the output is the picture
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (!target_) return true;  // nothing drawn yet: a black window
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0)
-        return Result<bool>::failure(std::string("cannot read the window's size: ") + SDL_GetError());
-    const SDL_Rect dest = letterbox(targetWidth_, targetHeight_, ow, oh);
-    if (dest.w <= 0 || dest.h <= 0) return true;  // a minimised window
-    if (SDL_RenderCopy(renderer_, target_.get(), nullptr, &dest) != 0)
-        return Result<bool>::failure(std::string("cannot copy the frame to the window: ") + SDL_GetError());
-    return true;
-}
-
-Result<bool> Painter::present() {
-    auto copied = copyToOutput();
-    SDL_RenderPresent(renderer_);
-    return copied;
-}
-
-void Painter::finish() {
-    if (!target_ && !toOutput_) return;
-    SDL_SetRenderTarget(renderer_, target_.get());
-    Uint8 px[4];
-    SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, px, 4);
-    SDL_SetRenderTarget(renderer_, nullptr);
-}
-
-Result<RgbaImage> Painter::readPixels() {
-    using R = Result<RgbaImage>;
-    if (!target_ && !(toOutput_ && targetWidth_ > 0)) return R::failure("nothing has been drawn yet");
-    RgbaImage out(targetWidth_, targetHeight_);
-    SDL_SetRenderTarget(renderer_, target_.get());
-    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.stride());
-    SDL_SetRenderTarget(renderer_, nullptr);
-    if (read != 0) return R::failure(std::string("cannot read the drawn frame back: ") + SDL_GetError());
-    // The window has no alpha; what was drawn is opaque whatever the renderer keeps there.
-    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
-    return out;
-}
-
-Result<Bytes> Painter::screenshotPng() {
-    auto pixels = readPixels();
-    PELMO_RETURN_IF_FAILED(pixels);
-    return PngEncoder::encode(pixels.value());
+    for (const PixelOverlay& o : overlays) cache_.use(TextureCache::overlayKey(o.owner));
 }
 
 }  // namespace pelmo

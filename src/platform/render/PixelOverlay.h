@@ -7,8 +7,8 @@
 namespace pelmo {
 
 // A picture made outside the display tree (a web view's page), drawn over the stage's frame at an
-// area of the stage. Its owner keeps the pixels; the painter keeps a texture per owner and uploads
-// the pixels again only when the version changes.
+// area of the stage. Its owner keeps the pixels: pixman draws them where they are, an SDL renderer
+// keeps a texture per owner and uploads them again only when the version changes.
 struct PixelOverlay {
     const void* owner = nullptr;
     std::uint64_t version = 0;

@@ -30,10 +30,55 @@ struct SvgHandles {
     }
 };
 
-// Cairo keeps native-endian 32-bit words, alpha on top, colour premultiplied by alpha.
-void unpremultiply(const unsigned char* src, int stride, RgbaImage& out) {
+}  // namespace
+
+Result<ArgbImage> SvgRasterizer::rasterizePremultiplied(std::string_view svg, int width, int height) {
+    using R = Result<ArgbImage>;
+    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE)
+        return R::failure("SVG pixel size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +
+                          std::to_string(MAX_SIDE));
+    if (svg.empty()) return R::failure("SVG document is empty");
+
+    SvgHandles h;
+    h.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &h.error);
+    if (!h.handle) return R::failure("SVG does not parse: " + h.takeError("unknown librsvg error"));
+
+    // Cairo draws into the image itself: no second copy of the pixels is made. Its stride for
+    // ARGB32 is four bytes a pixel with no padding, which is the image's.
+    ArgbImage out(width, height);
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != out.stride())
+        return R::failure("cairo pads rows of " + std::to_string(width) + " pixels");
+    h.surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, width,
+                                                    height, out.stride());
+    if (cairo_surface_status(h.surface) != CAIRO_STATUS_SUCCESS)
+        return R::failure(std::string("cannot make a cairo surface: ") + cairo_status_to_string(cairo_surface_status(h.surface)));
+    h.cr = cairo_create(h.surface);
+
+    // Stretch the document's own size onto the target; a document without one fills it as it likes.
+    RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    gdouble iw = 0, ih = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(h.handle, &iw, &ih) && iw > 0 && ih > 0) {
+        cairo_scale(h.cr, width / iw, height / ih);
+        viewport = {0, 0, iw, ih};
+    }
+    if (!rsvg_handle_render_document(h.handle, h.cr, &viewport, &h.error))
+        return R::failure("SVG does not render: " + h.takeError("unknown librsvg error"));
+    if (cairo_status(h.cr) != CAIRO_STATUS_SUCCESS)
+        return R::failure(std::string("cairo failed drawing the SVG: ") + cairo_status_to_string(cairo_status(h.cr)));
+    cairo_surface_flush(h.surface);
+    return out;
+}
+
+Result<RgbaImage> SvgRasterizer::rasterize(std::string_view svg, int width, int height) {
+    auto drawn = rasterizePremultiplied(svg, width, height);
+    PELMO_RETURN_IF_FAILED(drawn);
+    return unpremultiply(drawn.value());
+}
+
+RgbaImage SvgRasterizer::unpremultiply(const ArgbImage& image) {
+    RgbaImage out(image.width, image.height);
     for (int y = 0; y < out.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * stride);
+        const std::uint32_t* row = image.row(y);
         std::uint8_t* d = out.at(0, y);
         for (int x = 0; x < out.width; ++x, d += 4) {
             const std::uint32_t p = row[x];
@@ -56,41 +101,6 @@ void unpremultiply(const unsigned char* src, int stride, RgbaImage& out) {
             d[3] = static_cast<std::uint8_t>(a);
         }
     }
-}
-
-}  // namespace
-
-Result<RgbaImage> SvgRasterizer::rasterize(std::string_view svg, int width, int height) {
-    using R = Result<RgbaImage>;
-    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE)
-        return R::failure("SVG pixel size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +
-                          std::to_string(MAX_SIDE));
-    if (svg.empty()) return R::failure("SVG document is empty");
-
-    SvgHandles h;
-    h.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &h.error);
-    if (!h.handle) return R::failure("SVG does not parse: " + h.takeError("unknown librsvg error"));
-
-    h.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(h.surface) != CAIRO_STATUS_SUCCESS)
-        return R::failure(std::string("cannot make a cairo surface: ") + cairo_status_to_string(cairo_surface_status(h.surface)));
-    h.cr = cairo_create(h.surface);
-
-    // Stretch the document's own size onto the target; a document without one fills it as it likes.
-    RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    gdouble iw = 0, ih = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(h.handle, &iw, &ih) && iw > 0 && ih > 0) {
-        cairo_scale(h.cr, width / iw, height / ih);
-        viewport = {0, 0, iw, ih};
-    }
-    if (!rsvg_handle_render_document(h.handle, h.cr, &viewport, &h.error))
-        return R::failure("SVG does not render: " + h.takeError("unknown librsvg error"));
-    if (cairo_status(h.cr) != CAIRO_STATUS_SUCCESS)
-        return R::failure(std::string("cairo failed drawing the SVG: ") + cairo_status_to_string(cairo_status(h.cr)));
-
-    cairo_surface_flush(h.surface);
-    RgbaImage out(width, height);
-    unpremultiply(cairo_image_surface_get_data(h.surface), cairo_image_surface_get_stride(h.surface), out);
     return out;
 }
 

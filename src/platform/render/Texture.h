@@ -4,9 +4,6 @@
 
 #include <utility>
 
-#include "platform/core/Result.h"
-#include "platform/render/RgbaImage.h"
-
 namespace pelmo {
 
 // An owned SDL texture, destroyed with its owner. Must not outlive the renderer that made it.
@@ -25,17 +22,6 @@ public:
     }
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
-
-    // An image whose bytes toBgra() has put in the order B, G, R, A, as a static texture that
-    // blends with straight alpha. That is the order of software surfaces and of GL's textures here
-    // (SDL's ARGB8888), so drawing it swaps no channels.
-    static Result<Texture> uploadBgra(SDL_Renderer* renderer, const RgbaImage& bgra);
-    // Swaps R and B of every pixel in place; says whether every pixel is wholly opaque.
-    static bool toBgra(RgbaImage& image);
-    // A rectangle of the image's pixels that are all wholly opaque, grown from the middle as far
-    // as it goes (a rounded card gives nearly all of itself, a ring nothing); empty when the
-    // middle pixel lets anything through. Either byte order: only the alpha is read.
-    static SDL_Rect opaqueInterior(const RgbaImage& image);
 
     SDL_Texture* get() const { return t_; }
     explicit operator bool() const { return t_ != nullptr; }

@@ -40,6 +40,7 @@ const char* CommandLine::helpText() {
            "  PELMO_SERVER          the content server when --server is not given\n"
            "  XDG_DATA_HOME         the save record is in $XDG_DATA_HOME/pelmo (~/.local/share/pelmo)\n"
            "  XDG_STATE_HOME        the window's size and place are in $XDG_STATE_HOME/pelmo (~/.local/state/pelmo)\n"
+           "  XDG_CACHE_HOME        the synthesised sounds are kept in $XDG_CACHE_HOME/pelmo (~/.cache/pelmo)\n"
            "\n"
            "The manual page pelmo(6) lists every file the game writes.\n";
 }

@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/render/LoadedLibraries.h"
 #include "platform/render/Painter.h"
+#include "platform/render/PixmanCanvas.h"
+#include "platform/render/SdlCanvas.h"
 
 namespace pelmo {
 
@@ -84,7 +89,10 @@ Result<std::unique_ptr<WindowDrawing>> WindowDrawing::open(SDL_Window* window, R
     if (!d->renderer_) {  // chosen, or no GL at all
         PELMO_RETURN_IF_FAILED(d->openSoftware());
     } else {
-        auto painter = Painter::create(d->renderer_);
+        auto canvas = SdlCanvas::create(d->renderer_);
+        PELMO_RETURN_IF_FAILED(canvas);
+        d->sdl_ = canvas.value().get();
+        auto painter = Painter::create(std::move(canvas.value()));
         PELMO_RETURN_IF_FAILED(painter);
         d->painter_ = std::move(painter.value());
     }
@@ -94,8 +102,10 @@ Result<std::unique_ptr<WindowDrawing>> WindowDrawing::open(SDL_Window* window, R
 
 Result<bool> WindowDrawing::openSoftware() {
     using R = Result<bool>;
-    // The painter's fonts and caches belong with the renderer: made anew with it.
+    // The painter's fonts and caches belong with the canvas: made anew with it.
     painter_.reset();
+    pixman_ = nullptr;
+    sdl_ = nullptr;
     closeRenderer();
     // The window's surface in plain memory, sent to the window system as it is: SDL would
     // otherwise back it with a GL texture, the very cost this path avoids.
@@ -104,22 +114,59 @@ Result<bool> WindowDrawing::openSoftware() {
     if (!surface_) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
     surfaceWidth_ = surface_->w;
     surfaceHeight_ = surface_->h;
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) return R::failure(std::string("no software renderer for the window: ") + SDL_GetError());
+    surfacePixels_ = surface_->pixels;
     software_ = true;
-    description_ = "software";
-    auto painter = Painter::create(renderer_);
+    std::unique_ptr<Canvas> canvas;
+    if (PixmanCanvas::drawsInto(surface_->format->format) && !SDL_MUSTLOCK(surface_)) {
+        auto wrapped = PixmanCanvas::wrap(surface_->pixels, surface_->format->format, surface_->w, surface_->h, surface_->pitch);
+        PELMO_RETURN_IF_FAILED(wrapped);
+        pixman_ = wrapped.value().get();
+        canvas = std::move(wrapped.value());
+        description_ = "software (pixman)";
+    } else {
+        std::fprintf(stderr, "pelmo: the window's surface is %s, which pixman is not given: drawing with SDL's software renderer\n",
+                     SDL_GetPixelFormatName(surface_->format->format));
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!renderer_) return R::failure(std::string("no software renderer for the window: ") + SDL_GetError());
+        auto made = SdlCanvas::create(renderer_);
+        PELMO_RETURN_IF_FAILED(made);
+        sdl_ = made.value().get();
+        sdl_->setDrawToOutput(true);
+        canvas = std::move(made.value());
+        description_ = "software";
+    }
+    auto painter = Painter::create(std::move(canvas));
     PELMO_RETURN_IF_FAILED(painter);
     painter_ = std::move(painter.value());
-    painter_->setDrawToOutput(true);
     exposed_ = true;
     return true;
+}
+
+Result<bool> WindowDrawing::followSurface() {
+    using R = Result<bool>;
+    // A resized window has a new surface.
+    SDL_Surface* now = SDL_GetWindowSurface(window_);
+    if (!now) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
+    if (now == surface_ && now->w == surfaceWidth_ && now->h == surfaceHeight_ && now->pixels == surfacePixels_) return true;
+    if (pixman_ && now->format->format == pixman_->sdlFormat() && !SDL_MUSTLOCK(now)) {
+        // Pixels of the same format: the canvas draws there now, and its textures stay good.
+        PELMO_RETURN_IF_FAILED(pixman_->retarget(now->pixels, now->w, now->h, now->pitch));
+        surface_ = now;
+        surfaceWidth_ = now->w;
+        surfaceHeight_ = now->h;
+        surfacePixels_ = now->pixels;
+        exposed_ = true;
+        return true;
+    }
+    // The software renderer on the old surface, or another format: made again.
+    return openSoftware();
 }
 
 void WindowDrawing::closeRenderer() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     surface_ = nullptr;
+    surfacePixels_ = nullptr;
 }
 
 WindowDrawing::~WindowDrawing() {
@@ -147,12 +194,7 @@ void WindowDrawing::outputSize(int& width, int& height) const {
 Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, int width, int height,
                                         std::span<const PixelOverlay> overlays) {
     using R = Result<FrameStats>;
-    if (software_) {
-        // A resized window has a new surface; the renderer on the old one is made again.
-        SDL_Surface* now = SDL_GetWindowSurface(window_);
-        if (!now) return R::failure(std::string("the window has no surface to draw on: ") + SDL_GetError());
-        if (now != surface_ || now->w != surfaceWidth_ || now->h != surfaceHeight_) PELMO_RETURN_IF_FAILED(openSoftware());
-    }
+    if (software_) PELMO_RETURN_IF_FAILED(followSurface());
     const bool whole = exposed_ || alwaysWhole_;
     if (whole) painter_->invalidate();
     exposed_ = false;
@@ -164,7 +206,7 @@ Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, 
     if (stats.value().damagedPixels == 0 && !whole) return stats;
     ++presents_;
     if (software_) {
-        SDL_RenderFlush(renderer_);
+        if (renderer_) SDL_RenderFlush(renderer_);
         const auto rects = painter_->damagedRects();
         const int shown =
             whole ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
@@ -174,9 +216,36 @@ Result<FrameStats> WindowDrawing::frame(const DrawList& list, const Rect& area, 
         }
         return stats;
     }
-    auto presented = painter_->present();
-    if (!presented) return R::failure(presented.error());
+    auto copied = copyToOutput(*sdl_);
+    SDL_RenderPresent(renderer_);
+    if (!copied) return R::failure(copied.error());
     return stats;
+}
+
+SDL_Rect WindowDrawing::letterbox(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0 || outputWidth <= 0 || outputHeight <= 0) return {0, 0, 0, 0};
+    const double scale = std::min(static_cast<double>(outputWidth) / pictureWidth, static_cast<double>(outputHeight) / pictureHeight);
+    const int w = static_cast<int>(std::lround(pictureWidth * scale));
+    const int h = static_cast<int>(std::lround(pictureHeight * scale));
+    return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+Result<bool> WindowDrawing::copyToOutput(SdlCanvas& canvas) {
+    if (canvas.drawsToOutput()) return true;  // the output is the picture
+    SDL_Renderer* r = canvas.renderer();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    if (!canvas.target()) return true;  // nothing drawn yet: a black window
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0)
+        return Result<bool>::failure(std::string("cannot read the window's size: ") + SDL_GetError());
+    const SDL_Rect dest = letterbox(canvas.width(), canvas.height(), ow, oh);
+    if (dest.w <= 0 || dest.h <= 0) return true;  // a minimised window
+    if (SDL_RenderCopy(r, canvas.target(), nullptr, &dest) != 0)
+        return Result<bool>::failure(std::string("cannot copy the frame to the window: ") + SDL_GetError());
+    return true;
 }
 
 }  // namespace pelmo

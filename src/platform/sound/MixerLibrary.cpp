@@ -1,8 +1,8 @@
 #include "platform/sound/MixerLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/core/LateLibrary.h"
 
 namespace pelmo {
 
@@ -17,30 +17,18 @@ struct Loaded {
     std::string why;
 };
 
-template <typename F>
-bool find(void* lib, const char* name, F& out, std::string& why) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    if (!out && why.empty()) why = std::string(SONAME) + " has no " + name;
-    return out != nullptr;
-}
-
 Loaded load() {
     Loaded l;
     // Never closed: the mixer's audio thread runs its code until the process ends.
-    void* lib = dlopen(SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        const char* e = dlerror();
-        l.why = e ? e : SONAME;
-        return l;
-    }
+    LateLibrary lib(SONAME);
     MixerLibrary& f = l.functions;
-    std::string& why = l.why;
-    l.ok = find(lib, "Mix_OpenAudioDevice", f.openAudioDevice, why) & find(lib, "Mix_QuerySpec", f.querySpec, why) &
-           find(lib, "Mix_AllocateChannels", f.allocateChannels, why) & find(lib, "Mix_Volume", f.volume, why) &
-           find(lib, "Mix_HaltChannel", f.haltChannel, why) & find(lib, "Mix_CloseAudio", f.closeAudio, why) &
-           find(lib, "Mix_QuickLoad_RAW", f.quickLoadRaw, why) & find(lib, "Mix_FreeChunk", f.freeChunk, why) &
-           find(lib, "Mix_Playing", f.playing, why) & find(lib, "Mix_PlayChannel", f.playChannel, why) &
-           find(lib, "Mix_RegisterEffect", f.registerEffect, why) & find(lib, "Mix_UnregisterAllEffects", f.unregisterAllEffects, why);
+    l.ok = lib.find("Mix_OpenAudioDevice", f.openAudioDevice) & lib.find("Mix_QuerySpec", f.querySpec) &
+           lib.find("Mix_AllocateChannels", f.allocateChannels) & lib.find("Mix_Volume", f.volume) &
+           lib.find("Mix_HaltChannel", f.haltChannel) & lib.find("Mix_CloseAudio", f.closeAudio) &
+           lib.find("Mix_QuickLoad_RAW", f.quickLoadRaw) & lib.find("Mix_FreeChunk", f.freeChunk) &
+           lib.find("Mix_Playing", f.playing) & lib.find("Mix_PlayChannel", f.playChannel) &
+           lib.find("Mix_RegisterEffect", f.registerEffect) & lib.find("Mix_UnregisterAllEffects", f.unregisterAllEffects);
+    if (!l.ok) l.why = lib.why();
     return l;
 }
 

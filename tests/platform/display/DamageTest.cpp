@@ -274,5 +274,103 @@ TEST(Damage, IsClippedToTheShownAreaAndTracksLayers) {
     EXPECT_TRUE(covered(s.damage, page.dest));
 }
 
+// Given where each item really draws, a change damages only there; what decides whether it changed
+// stays its whole rectangle and content, so a picture drawn at a new size whose pixels happen to
+// fill the same part still damages it, and learning where an item draws damages nothing.
+TEST(Damage, ItemsDamageOnlyWhereTheyDraw) {
+    Scene s;
+    auto drawnOf = [&](std::function<Rect(const DrawItem&)> where) {
+        std::vector<Rect> out;
+        for (const DrawItem& i : s.list.items()) out.push_back(where(i));
+        return out;
+    };
+    // The text's ink is a small part of its box.
+    auto ink = [](const DrawItem& i) { return i.kind == DrawItem::Kind::Text ? Rect{i.dest.x + 150, i.dest.y + 5, 40, 30} : i.dest; };
+    s.stage.buildDrawList(s.list, AREA);
+    std::vector<Rect> drawn = drawnOf([](const DrawItem& i) { return i.dest; });
+    s.damage.update(s.list, {}, {}, drawn);
+    drawn = drawnOf(ink);
+    s.damage.update(s.list, {}, {}, drawn);
+    EXPECT_FALSE(s.damage.any()) << "learning where the text draws is no change";
+
+    s.text->setText("101");
+    s.stage.buildDrawList(s.list, AREA);
+    drawn = drawnOf(ink);
+    s.damage.update(s.list, {}, {}, drawn);
+    ASSERT_TRUE(s.damage.any());
+    EXPECT_TRUE(covered(s.damage, {200, 605, 40, 30}));
+    EXPECT_LE(s.damage.area(), 40 * 30 + 1) << "more than the ink";
+
+    // Scaled, with the same pixels drawn in: still a change.
+    s.a->scaleX = 1.01;
+    s.stage.buildDrawList(s.list, AREA);
+    s.damage.update(s.list, {}, {}, drawn);
+    EXPECT_TRUE(covered(s.damage, {100, 100, 50, 50}));
+    // An item that draws nothing damages nothing.
+    s.shape->x = 10;
+    s.stage.buildDrawList(s.list, AREA);
+    drawn = drawnOf([](const DrawItem& i) { return i.kind == DrawItem::Kind::Solid ? Rect{} : i.dest; });
+    drawn[0] = s.list.items()[0].dest;
+    std::vector<Rect> before = drawn;
+    s.damage.update(s.list, {}, {}, drawn);
+    s.shape->x = 20;
+    s.stage.buildDrawList(s.list, AREA);
+    s.damage.update(s.list, {}, {}, before);
+    EXPECT_FALSE(s.damage.any());
+}
+
+// Every point of r (on a grid of half units) lies in one of the damaged rectangles.
+bool coveredByAll(const DamageTracker& d, const Rect& r) {
+    for (double y = r.y; y < r.bottom(); y += 0.5)
+        for (double x = r.x; x < r.right(); x += 0.5) {
+            bool in = false;
+            for (const Rect& e : d.rects()) in |= e.contains({x, y});
+            if (!in) return false;
+        }
+    return true;
+}
+
+// A change partly under a cover that stays damages only what shows of it; a cover that moves, and
+// an item raised over the cover, damage as ever.
+TEST(Damage, WhatChangesUnderACoverThatStaysDamagesOnlyAroundIt) {
+    Stage stage;
+    auto& ground = stage.add(std::make_unique<Bitmap>(Picture::solid("ground", 640, 960, 0xffffff)));
+    auto& band = stage.add(std::make_unique<Bitmap>(Picture::solid("band", 640, 50, 0x0000ff)));
+    band.y = 500;
+    auto& card = stage.add(std::make_unique<Bitmap>(Picture::solid("card", 560, 700, 0xff0000)));
+    card.x = 40;
+    card.y = 100;
+    DrawList list;
+    DamageTracker damage;
+    auto update = [&] {
+        stage.buildDrawList(list, AREA);
+        std::vector<DamageCover> covers;
+        for (std::size_t i = 0; i < list.items().size(); ++i) covers.push_back({i, list.items()[i].dest});
+        damage.update(list, {}, {}, {}, covers);
+    };
+    (void)ground;
+    update();
+    update();
+    ASSERT_FALSE(damage.any());
+
+    band.x = 3;  // a wave along the band, most of it under the card
+    update();
+    ASSERT_TRUE(damage.any());
+    EXPECT_TRUE(coveredByAll(damage, {0, 500, 40, 50}));
+    EXPECT_TRUE(coveredByAll(damage, {600, 500, 40, 50}));
+    EXPECT_LE(damage.area(), 2 * 43 * 50) << "damaged under the card";
+
+    card.x = 50;  // the cover itself moves: where it was and is
+    band.x = 0;
+    update();
+    EXPECT_TRUE(coveredByAll(damage, {40, 100, 560, 700}));
+    EXPECT_TRUE(coveredByAll(damage, {50, 100, 560, 700}));
+
+    update();
+    stage.raise(band);  // over the card now: where they overlap it shows
+    update();
+    EXPECT_TRUE(coveredByAll(damage, {50, 500, 560, 50}));
+}
+
 }  // namespace
 }  // namespace pelmo

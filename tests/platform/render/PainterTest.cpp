@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -12,7 +13,9 @@
 #include "platform/display/TextField.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/Painter.h"
+#include "platform/render/PixmanCanvas.h"
 #include "platform/render/PngDecoder.h"
+#include "platform/render/PngEncoder.h"
 #include "support/AllocationCount.h"
 
 namespace pelmo {
@@ -53,20 +56,29 @@ void expectColour(const RgbaImage& img, int x, int y, Rgb want, int tolerance, c
 
 const Rect STAGE_AREA{0, 0, 640, 960};
 
-// A painter on the offscreen renderer. The parameter lists the renderers to try: the default order
-// (GL first) and SDL's software renderer alone, so both paths are checked on every machine.
+// A painter on each canvas: pixman's (the software path), and SDL's renderers on the offscreen
+// video driver, the default order (GL first) and SDL's software renderer alone, so every path is
+// checked on every machine.
 class PainterTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         const std::string which = GetParam();
-        auto opened = OffscreenRenderer::open(
-            200, 100, which == "software" ? std::vector<std::string>{"software"} : OffscreenRenderer::defaultDrivers());
-        ASSERT_TRUE(opened) << "headless drawing is required for these tests: " << opened.error();
-        offscreen = std::move(opened.value());
-        auto made = Painter::create(offscreen->renderer());
-        ASSERT_TRUE(made) << made.error();
-        painter = std::move(made.value());
+        if (which != "pixman") {
+            auto opened = OffscreenRenderer::open(
+                200, 100, which == "software" ? std::vector<std::string>{"software"} : OffscreenRenderer::defaultDrivers());
+            ASSERT_TRUE(opened) << "headless drawing is required for these tests: " << opened.error();
+            offscreen = std::move(opened.value());
+        }
+        painter = make();
+        ASSERT_TRUE(painter);
     }
+    // Another painter on the same kind of canvas.
+    std::unique_ptr<Painter> make() {
+        auto made = offscreen ? Painter::create(offscreen->renderer()) : Painter::createSoftware();
+        EXPECT_TRUE(made) << made.error();
+        return made ? std::move(made.value()) : nullptr;
+    }
+    bool onSdl() const { return offscreen != nullptr; }
     void TearDown() override {
         painter.reset();
         offscreen.reset();
@@ -80,7 +92,10 @@ protected:
     }
     // Through the PNG, as the runner's screenshot goes.
     RgbaImage screenshot() {
-        auto png = painter->screenshotPng();
+        auto pixels = painter->readPixels();
+        EXPECT_TRUE(pixels) << pixels.error();
+        if (!pixels) return {};
+        auto png = PngEncoder::encode(pixels.value());
         EXPECT_TRUE(png) << png.error();
         if (!png) return {};
         auto img = PngDecoder::decode(png.value());
@@ -134,11 +149,14 @@ TEST_P(PainterTest, DrawsPicturesWithAlphaTintVisibilityAndScale) {
     expectColour(img, 450, 350, {191, 191, 191}, 3, "black at a quarter through nested alpha");
     expectColour(img, 630, 950, {255, 0, 255}, 2, "square cut by the stage's corner");
 
+    // Warm, the opaque pictures are known: nothing under them is drawn, for the same picture.
     const FrameStats warm = frame();
-    EXPECT_EQ(warm.quads, first.quads);
-    EXPECT_EQ(warm.filledPixels, first.filledPixels);
+    EXPECT_LT(warm.filledPixels, first.filledPixels);
     EXPECT_EQ(warm.texturesCreated, 0);
     EXPECT_EQ(painter->cachedPictures(), 6);
+    const RgbaImage again = screenshot();
+    ASSERT_EQ(again.pixels.size(), img.pixels.size());
+    EXPECT_TRUE(again.pixels == img.pixels) << "the warm frame looks different";
 }
 
 TEST_P(PainterTest, RasterisesAtTheTargetsScaleAndShowsBeyondTheStage) {
@@ -187,9 +205,11 @@ TEST_P(PainterTest, DropsTexturesNotDrawnForAWhile) {
 }
 
 TEST_P(PainterTest, KeepsCachedTexturesWithinTheByteBudgetDroppingTheLongestUnshownFirst) {
-    // Five pictures of 100×100 pixels (40,000 bytes each) and a text of 200×40 (32,000), in a
-    // budget of three pictures; the idle limit is far off, so only the budget drops anything.
+    // Five pictures of 100×100 pixels (40,000 bytes each) and a text of 200×40 (a byte a pixel
+    // on pixman, four through SDL), in a budget of three pictures; the idle limit is far off, so
+    // only the budget drops anything.
     const std::int64_t picture = 100 * 100 * 4;
+    const std::int64_t textBytes = 200 * 40 * (onSdl() ? 4 : 1);
     painter->setIdleFrames(1000);
     painter->setCacheBudget(3 * picture);
     std::vector<Bitmap*> shown;
@@ -228,7 +248,7 @@ TEST_P(PainterTest, KeepsCachedTexturesWithinTheByteBudgetDroppingTheLongestUnsh
             }
         if (painter->hasCachedText(text)) {
             cached += 't';
-            bytes += 200 * 40 * 4;
+            bytes += textBytes;
         }
         EXPECT_EQ(cached, step.cached) << step.why;
         EXPECT_EQ(painter->cachedBytes(), bytes) << step.why;
@@ -274,37 +294,86 @@ TEST_P(PainterTest, CachesTextUntilItChanges) {
     EXPECT_GT(ink, 40);
     EXPECT_EQ(outside, 0);
 
+    // Drawn again only when its pixels change: into the texture it has while its size stays.
     struct Step {
         const char* what;
         std::function<void()> change;
         int created;
+        int redrawn;
     };
     const Step steps[] = {
-        {"same frame again", [] {}, 0},
-        {"the same text written again", [&] { field.setText("1,234조각"); }, 0},
-        {"moved", [&] { field.x = 120; }, 0},
-        {"new text", [&] { field.setText("5,678조각"); }, 1},
+        {"same frame again", [] {}, 0, 0},
+        {"the same text written again", [&] { field.setText("1,234조각"); }, 0, 0},
+        {"moved", [&] { field.x = 120; }, 0, 0},
+        {"new text", [&] { field.setText("5,678조각"); }, 0, 1},
         {"new style",
          [&] {
              field.setStyle(TextStyle{30, 0xe0402f, true});
          },
-         1},
-        {"scaled", [&] { field.scaleX = field.scaleY = 1.5; }, 1},
-        {"faded and tinted: texture mods only",
+         0, 1},
+        {"scaled", [&] { field.scaleX = field.scaleY = 1.5; }, 1, 0},
+        {"faded and tinted: drawn through the same texture",
          [&] {
              field.alpha = 0.5, field.tint = {1, 0, 0};
          },
-         0},
+         0, 0},
     };
     for (const Step& s : steps) {
         s.change();
-        EXPECT_EQ(frame().texturesCreated, s.created) << s.what;
+        const FrameStats stats = frame();
+        EXPECT_EQ(stats.texturesCreated, s.created) << s.what;
+        EXPECT_EQ(stats.textsRedrawn, s.redrawn) << s.what;
     }
     EXPECT_EQ(painter->cachedTexts(), 1);
 
+    // Shown by no field, the text goes as anything unused goes.
+    painter->setIdleFrames(3);
     stage.removeChild(field);
-    frame();
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(painter->cachedTexts(), 0);
+    EXPECT_EQ(painter->cachedBytes(), 0);
+}
+
+// A text is kept by what it shows: fields showing the same one share its texture, a field that
+// comes back to a text still kept draws nothing, and a changed text no other field shows is set
+// into the texture it had.
+TEST_P(PainterTest, FieldsShowingTheSameTextShareOneTexture) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    std::vector<TextField*> pool;
+    for (int i = 0; i < 4; ++i) {
+        pool.push_back(&place(stage, std::make_unique<TextField>(120, 40, TextStyle{}), 10.0 + 130 * i, 300));
+        pool.back()->setText("+1");
+    }
+    FrameStats stats = frame();
+    EXPECT_EQ(stats.texturesCreated, 1);
+    EXPECT_EQ(painter->cachedTexts(), 1);
+    const RgbaImage shared = screenshot();
+    for (int i = 1; i < 4; ++i)
+        for (int y = 300; y < 340; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(std::memcmp(shared.at(10 + x, y), shared.at(10 + 130 * i + x, y), 3), 0) << "field " << i << " at " << x << "," << y;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int created, redrawn, cached;
+    };
+    const Step steps[] = {
+        // Three still show "+1": it cannot be redrawn for the one that changed.
+        {"one field's text changes", [&] { pool[0]->setText("+25"); }, 1, 0, 2},
+        {"another takes the same new text", [&] { pool[1]->setText("+25"); }, 0, 0, 2},
+        {"a third goes back to one kept", [&] { pool[1]->setText("+1"); }, 0, 0, 2},
+        // "+25" is now shown by pool[0] alone.
+        {"a counter", [&] { pool[0]->setText("+26"); }, 0, 1, 2},
+        {"a field removed, its text still shown by others", [&] { stage.removeChild(*pool[3]); }, 0, 0, 2},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        stats = frame();
+        EXPECT_EQ(stats.texturesCreated, s.created) << s.what;
+        EXPECT_EQ(stats.textsRedrawn, s.redrawn) << s.what;
+        EXPECT_EQ(painter->cachedTexts(), s.cached) << s.what;
+    }
 }
 
 // A long amount in a right-aligned box: shrunk, all of it shows inside the box; at full size the box
@@ -352,17 +421,21 @@ TEST_P(PainterTest, AChangedTextIsRedrawnIntoItsTextureWithoutAllocationsOfOurOw
     frame();
     const int narrow = inkInBox();
     field.setText("8,888,888");
-    EXPECT_EQ(frame().texturesCreated, 1);
+    const FrameStats changed = frame();
+    EXPECT_EQ(changed.texturesCreated, 0) << "a new texture for a text of the same size";
+    EXPECT_EQ(changed.textsRedrawn, 1);
     const int wide = inkInBox();
     EXPECT_GT(wide, 3 * narrow) << "the texture still shows the old text";
     field.setText("1");
     frame();
     EXPECT_EQ(inkInBox(), narrow);
 
-    // A counter ticking up: after the first change nothing of ours is allocated again. Counted
-    // are the C++ allocations; SDL_ttf's surface per drawn line is C's and not seen here. (The GL
-    // driver's own shader compiler may allocate, so this is counted on the software renderer.)
-    if (std::string(GetParam()) != "software") return;
+    // A counter ticking up: once its digits have been drawn, nothing of ours is allocated again.
+    // Counted are the C++ allocations; SDL_ttf's and pixman's are C's and not seen here. (The GL
+    // driver's own shader compiler may allocate, so this is not counted on GL.)
+    if (std::string(GetParam()) == "default") return;
+    field.setText("1,234,567,890");
+    frame();
     field.setText("12,345");
     frame();
     const long long before = test::allocationCount();
@@ -447,31 +520,15 @@ TEST_P(PainterTest, AnOpaquePictureHidesWhatLiesUnderIt) {
     }
 }
 
-TEST_P(PainterTest, CopiesTheFrameToTheWindowLetterboxed) {
-    place(stage, std::make_unique<Shape>(640, 960, 0xff0000), 0, 0);
-    frame(STAGE_AREA, 50, 100);
-    auto copied = painter->copyToOutput();
-    ASSERT_TRUE(copied) << copied.error();
-    // The window is 200 × 100: the 50 × 100 frame lands at x 75..125.
-    RgbaImage window(200, 100);
-    ASSERT_EQ(SDL_RenderReadPixels(painter->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, window.pixels.data(), window.stride()), 0)
-        << SDL_GetError();
-    expectColour(window, 10, 50, {0, 0, 0}, 0, "left band");
-    expectColour(window, 76, 50, {255, 0, 0}, 2, "the frame's left edge");
-    expectColour(window, 123, 50, {255, 0, 0}, 2, "the frame's right edge");
-    expectColour(window, 190, 50, {0, 0, 0}, 0, "right band");
-    EXPECT_TRUE(painter->present());
-}
-
 // The same scene drawn whole by one painter and by damage by another, after each change: every
 // pixel the same. The changes overlap, reorder, fade and scale things, at a non-integral scale.
 TEST_P(PainterTest, DrawingByDamageGivesTheSamePixelsAsAWholeFrame) {
     buildScene();
     auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);
     field.setText("1,234조각");
-    auto made = Painter::create(offscreen->renderer());
-    ASSERT_TRUE(made) << made.error();
-    Painter& whole = *made.value();
+    std::unique_ptr<Painter> made = make();
+    ASSERT_TRUE(made);
+    Painter& whole = *made;
     DisplayObject& red = *stage.getChildByName("red");
     DisplayObject& blue = *stage.getChildByName("blue");
     std::unique_ptr<DisplayObject> held;
@@ -525,9 +582,9 @@ TEST_P(PainterTest, DrawingByDamageGivesTheSamePixelsAsAWholeFrame) {
 // random: whatever is hidden or shown, drawing by damage gives the whole frame's pixels.
 TEST_P(PainterTest, RandomCoversLookTheSameDrawnWholeOrByDamage) {
     place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
-    auto made = Painter::create(offscreen->renderer());
-    ASSERT_TRUE(made) << made.error();
-    Painter& whole = *made.value();
+    std::unique_ptr<Painter> made = make();
+    ASSERT_TRUE(made);
+    Painter& whole = *made;
     std::mt19937 random(11);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     const char* shapes[] = {
@@ -624,23 +681,7 @@ TEST_P(PainterTest, BadFrameRequestsAnswerAnError) {
     EXPECT_NE(painter->draw(list, STAGE_AREA, 640, 100000).error().find("outside 1..16384"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, PainterTest, testing::Values("default", "software"));
-
-TEST(Painter, LetterboxFitsUniformlyAndCentres) {
-    struct Case {
-        int tw, th, ow, oh;
-        SDL_Rect want;
-    };
-    const Case cases[] = {
-        {640, 960, 640, 960, {0, 0, 640, 960}}, {640, 960, 1280, 960, {320, 0, 640, 960}},   {640, 960, 640, 1920, {0, 480, 640, 960}},
-        {640, 960, 320, 480, {0, 0, 320, 480}}, {640, 960, 1000, 1000, {166, 0, 667, 1000}}, {640, 960, 0, 100, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const SDL_Rect r = Painter::letterbox(c.tw, c.th, c.ow, c.oh);
-        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
-            << c.ow << "x" << c.oh << ": got " << r.x << "," << r.y << " " << r.w << "x" << r.h;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Canvases, PainterTest, testing::Values("pixman", "default", "software"));
 
 TEST(OffscreenRenderer, SaysWhyItCannotStart) {
     auto unknown = OffscreenRenderer::open(64, 64, {"pelmo-no-such-renderer"});

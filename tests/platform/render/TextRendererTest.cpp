@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/render/TextRenderer.h"
 
@@ -146,12 +149,84 @@ TEST_F(TextRendererTest, KeepsABoundedNumberOfFontsClosingTheOneUsedLongestAgo) 
 }
 
 TEST_F(TextRendererTest, BadInputAnswersAnError) {
+    std::vector<std::uint8_t> coverage;
+    TextStyle ringed;
+    ringed.outline = 2;
+    EXPECT_NE(text->renderCoverage(coverage, "a", ringed, 1, 10, 10).error().find("outline"), std::string::npos);
     TextStyle style;
     EXPECT_NE(text->render("a", style, 1, 0, 10).error().find("outside 1..8192"), std::string::npos);
     TextStyle tiny = style;
     tiny.size = 0;
     EXPECT_NE(text->render("a", tiny, 1, 10, 10).error().find("not positive"), std::string::npos);
     EXPECT_NE(text->render(std::string("a\0b", 3), style, 1, 10, 10).error().find("NUL"), std::string::npos);
+}
+
+// A counter going up is set from the glyphs drawn for its first values: no glyph is drawn again,
+// no line drawn whole.
+TEST_F(TextRendererTest, ACounterGoingUpDrawsNoGlyphAgain) {
+    TextStyle style{34, 0x3b2314, true, TextAlign::Right};
+    style.shrink = true;
+    render("1,234,567,890조각", style, 436, 46);
+    const int drawn = text->glyphsDrawn();
+    EXPECT_GT(drawn, 0);
+    std::vector<std::uint8_t> coverage;
+    for (int i = 0; i < 200; ++i) {
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%d,%03d조각", 52 + i / 50, (287 + 19 * i) % 1000);
+        ASSERT_TRUE(text->renderCoverage(coverage, amount, style, 1, 436, 46));
+    }
+    EXPECT_EQ(text->glyphsDrawn(), drawn);
+    EXPECT_EQ(text->linesDrawnWhole(), 0);
+    EXPECT_EQ(text->keptGlyphs(), drawn);
+}
+
+// Lines put together from kept glyphs are SDL2_ttf's own lines, pixel for pixel: Hangul, digits and
+// commas as the counters show them, punctuation, Latin pairs that kern, in both faces, with and
+// without an outline ring, at the sizes the screens use, in every alignment, wrapped and shrunk.
+TEST(TextRendererGlyphs, LinesPutTogetherAreSdlTtfsOwn) {
+    const auto& fonts = FontLocator::hangul();
+    ASSERT_TRUE(fonts) << fonts.error();
+    auto fromGlyphs = TextRenderer::create(fonts.value(), true);
+    auto whole = TextRenderer::create(fonts.value(), false);
+    ASSERT_TRUE(fromGlyphs && whole);
+    const char* texts[] = {
+        "52,287조각",
+        "+1,234,567.5조각/초",
+        "우유:20개 · B12F",
+        "잠깐 쉬는 중이에요",
+        "AVATar Wo, To Ya. ffi fl",
+        "1분 동안 화면을 만지지 않았어요.\n공장은 쉬지 않고 계속 돌아가요!",
+        "어느 할머니가 우리 초콜릿을 먹고 첫사랑이 떠올랐다며 눈물을 글썽였다고...",
+        "999,999,999,999,999,999,999조각",
+    };
+    int compared = 0;
+    for (int size : {14, 18, 22, 26, 30, 34, 46})
+        for (bool bold : {false, true})
+            for (double outline : {0.0, 2.0, 3.0})
+                for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+                    TextStyle style{static_cast<double>(size), 0x3b2314, bold, align};
+                    style.outline = outline;
+                    style.outlineColor = 0xfff3de;
+                    style.wrap = size == 22;
+                    style.shrink = size == 34;
+                    style.leading = 4;
+                    for (const char* t : texts) {
+                        SCOPED_TRACE(std::string(t) + " at " + std::to_string(size) + (bold ? " bold" : "") + " ring " +
+                                     std::to_string(outline) + " align " + std::to_string(int(align)));
+                        auto a = fromGlyphs.value()->render(t, style, 1, 520, 150);
+                        auto b = whole.value()->render(t, style, 1, 520, 150);
+                        ASSERT_TRUE(a && b);
+                        ASSERT_TRUE(a.value().pixels == b.value().pixels);
+                        if (outline == 0) {
+                            std::vector<std::uint8_t> coverage;
+                            ASSERT_TRUE(fromGlyphs.value()->renderCoverage(coverage, t, style, 1, 520, 150));
+                            for (std::size_t i = 0; i < coverage.size(); ++i) ASSERT_EQ(coverage[i], b.value().pixels[i * 4 + 3]);
+                        }
+                        ++compared;
+                    }
+                }
+    EXPECT_EQ(fromGlyphs.value()->linesDrawnWhole(), 0) << "lines that could not be put together from glyphs";
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

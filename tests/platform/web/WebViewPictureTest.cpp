@@ -62,9 +62,9 @@ int countColour(const RgbaImage& img, Rect r, Rgb want, int tolerance) {
     return n;
 }
 
-// The web view drawn by the painter on the offscreen renderer, as the headless backend draws a
-// screenshot and the desktop a frame: the stage's list, then the pages over it. The parameter
-// picks the renderers to try: the default order (GL first) and SDL's software renderer alone.
+// The web view drawn by the painter, as the headless backend draws a screenshot and the desktop a
+// frame: the stage's list, then the pages over it. The parameter picks the canvas: pixman's, or
+// SDL's renderers on the offscreen driver, the default order (GL first) and the software one alone.
 class WebViewPictureTest : public testing::TestWithParam<const char*> {
 protected:
     static void SetUpTestSuite() {
@@ -85,11 +85,13 @@ protected:
 
     void SetUp() override {
         const std::string which = GetParam();
-        auto opened = OffscreenRenderer::open(
-            640, 960, which == "software" ? std::vector<std::string>{"software"} : OffscreenRenderer::defaultDrivers());
-        ASSERT_TRUE(opened) << "headless drawing is required for these tests: " << opened.error();
-        offscreen = std::move(opened.value());
-        auto made = Painter::create(offscreen->renderer());
+        if (which != "pixman") {
+            auto opened = OffscreenRenderer::open(
+                640, 960, which == "software" ? std::vector<std::string>{"software"} : OffscreenRenderer::defaultDrivers());
+            ASSERT_TRUE(opened) << "headless drawing is required for these tests: " << opened.error();
+            offscreen = std::move(opened.value());
+        }
+        auto made = offscreen ? Painter::create(offscreen->renderer()) : Painter::createSoftware();
         ASSERT_TRUE(made) << made.error();
         painter = std::move(made.value());
         auto loaded = PageStyle::load(PELMO_ASSET_DIR);
@@ -190,7 +192,7 @@ TEST_P(WebViewPictureTest, PaintsAgainOnlyWhenThePageOrTheAreaChanges) {
     // Counted on the software renderer: the GL driver may allocate on its own.
     const long long before = test::allocationCount();
     FrameStats rest = frame();
-    if (std::string(GetParam()) == "software") {
+    if (std::string(GetParam()) != "default") {
         EXPECT_EQ(test::allocationCount(), before) << "a frame at rest allocated";
     }
     EXPECT_EQ(rest.texturesCreated, 0);
@@ -223,7 +225,9 @@ TEST_P(WebViewPictureTest, PaintsAgainOnlyWhenThePageOrTheAreaChanges) {
     pictures->collect(stage, 2, overlays);
     EXPECT_EQ(overlays[0].version, twice);
 
-    // Hidden above the stage: nothing drawn, and the painter lets its texture go.
+    // Hidden above the stage: nothing drawn, and the painter lets its texture go as it lets go of
+    // anything not drawn for as long as its idle limit (here a frame).
+    painter->setIdleFrames(1);
     view->setArea({0, -1000, 200, 100});
     frame();
     EXPECT_TRUE(overlays.empty());
@@ -231,7 +235,7 @@ TEST_P(WebViewPictureTest, PaintsAgainOnlyWhenThePageOrTheAreaChanges) {
     EXPECT_TRUE(near(pixels().at(20, 15), {0, 0, 0}, 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WebViewPictureTest, testing::Values("default", "software"));
+INSTANTIATE_TEST_SUITE_P(Renderers, WebViewPictureTest, testing::Values("pixman", "default", "software"));
 
 }  // namespace
 }  // namespace pelmo
