@@ -136,7 +136,7 @@ struct Game {
     }
     // Moves the list so its anchor (the tap field) stands at the fraction `t` of its range.
     void scrollTo(double t) {
-        YScroll& s = *scene->yScroll;
+        YScroll& s = *scene->list.yScroll;
         s.objList[0]->y = s.MAX_Y + (s.MIN_Y - s.MAX_Y) * t;
         s.relocate();
         frame();  // the screen hides what left the view

@@ -6,7 +6,7 @@
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
 #include "common/AwayTime.h"
-#include "common/YScroll.h"
+#include "common/ScrollList.h"
 #include "platform/display/TextField.h"
 #include "system/KoreaAD.h"
 
@@ -49,13 +49,6 @@ void Screen::findSharedChildren() {
     kakushi_right = &require<Clip>("kakushi_right");
 }
 
-void Screen::setScrollBounds(double firstY) {
-    MAX_Y = static_cast<std::int32_t>(firstY);
-    const std::int32_t contentHeight =
-        GamePro::CHARA_FIELD_HEIGHT + GamePro::FLOOR_HEIGHT * GamePro::FLOOR_NUM_MAX + GamePro::MENU_BAR_HEIGHT - stdY;
-    MIN_Y = contentHeight < displaynHeight ? 0 : displaynHeight - contentHeight;
-}
-
 double Screen::viewTop() const {
     return stdY + GamePro::INFO_BAR_HEIGHT;
 }
@@ -68,54 +61,37 @@ bool Screen::inView(double y, double height) const {
     return !(y + height < viewTop() || y > viewBottom());
 }
 
-void Screen::startShared() {
+void Screen::start() {
     started_ = true;
+    // Covers down (the calculating one stays while the earnings are due).
     loading->visible = false;
     if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
-    yScroll->_start();
+    if (list_) list_->start();
     if (!listening()) listenControls();
     sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
     startAd();
     parentMC.setMainSound(1);
+    onStart();
 }
 
-void Screen::stopShared() {
-    gameFlg = 0;
-    unlistenAll();
-    stopAd();
-}
-
-void Screen::finishRemove() {
-    houchi_pop->_remove();
-    yScroll->_remove();
-}
-
-bool Screen::frameBegins() {
-    if (!started_ || gameFlg == 0) return false;
-    return culcStep();
-}
-
-void Screen::frameEnds() {
+void Screen::frame() {
+    // Nothing before the start; the offline earnings take the first two frames after a start or a return.
+    if (!started_ || gameFlg == 0 || !culcStep()) return;
+    onFrame();
     reloadMoney();
-    yScroll->play_loop();
+    if (list_) list_->step();
     hideOutOfView();
     // Once the list stands where this frame leaves it, so the float finds a place clear of its texts.
     if (gain_.waiting && !parentMC.webPageStarted()) showGain();
 }
 
-void Screen::press(double stageY) {
-    floorTapFlg = 1;
-    floorTapY = static_cast<std::int32_t>(stageY);
-}
-
-bool Screen::acceptRelease(double stageY) {
-    if (floorTapFlg == 0) return false;
-    const double dy = floorTapY - stageY;
-    if (dy * dy > TAP_DISTANCE_MAX * TAP_DISTANCE_MAX) {
-        floorTapFlg = 0;
-        return false;
-    }
-    return true;
+void Screen::remove() {
+    gameFlg = 0;
+    unlistenAll();
+    stopAd();
+    onRemove();
+    houchi_pop->_remove();
+    if (list_) list_->remove();
 }
 
 void Screen::noticeFever(const FeverEvent& e) const {
@@ -189,11 +165,12 @@ void Screen::printableFields(FieldList& fields) const {
     fields.add("sceneNo", sceneNo)
         .add("parentMC", "Main")
         .add("gameFlg", gameFlg)
-        .add("floorTapFlg", floorTapFlg)
-        .add("floorTapY", floorTapY)
-        .add("MAX_Y", MAX_Y)
-        .add("MIN_Y", MIN_Y)
-        .add("yScroll", yScroll ? "YScroll" : "null")
+        // A screen without a list answers as one whose list never moved or was pressed.
+        .add("floorTapFlg", list_ ? list_->floorTapFlg : 0)
+        .add("floorTapY", list_ ? list_->floorTapY : 0)
+        .add("MAX_Y", list_ ? list_->MAX_Y : 0)
+        .add("MIN_Y", list_ ? list_->MIN_Y : 0)
+        .add("yScroll", list_ && list_->yScroll ? "YScroll" : "null")
         .add("floorOpenFlgArray", floorOpenFlgArray)
         .add("souchiNumArray", souchiNumArray)
         .add("floorMpsArray", floorMpsArray)

@@ -80,35 +80,20 @@ DataScene::~DataScene() {
 
 // --- Start, frame, removal ----------------------------------------------------------------------
 
-void DataScene::_start() {
-    started_ = true;
-    // Covers down (the calculating one stays while the earnings are due).
-    loading->visible = false;
-    if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
-    // The controls and the sound switch's look.
-    if (!listening()) listenControls();
-    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
-    // The banner and the rectangle, the main track, then the frames run.
-    startAd();
-    parentMC.setMainSound(1);
+void DataScene::onStart() {
     gameFlg = 1;
 }
 
-void DataScene::_remove() {
-    stopShared();
+void DataScene::onRemove() {
     op_pop->_remove();
-    houchi_pop->_remove();
 }
 
-void DataScene::play_loop() {
-    // Nothing before the start; the offline earnings take the first two frames after a start or a return.
-    if (!frameBegins()) return;
-    // The board, the share-reward offer, the two marks, the pieces.
+void DataScene::onFrame() {
+    // The board, the share-reward offer, the two marks (the pieces follow, as on every screen).
     reloadBoard();
     checkSnsFever();
     checkShopMark();
     checkFeverMark();
-    reloadMoney();
 }
 
 // Written every frame, through Screen's fixed buffer: the steady state allocates nothing.

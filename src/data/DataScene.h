@@ -46,9 +46,6 @@ public:
     double lastSnsTime = 0;                    // ms since 1970 when the share reward was last taken
     std::int32_t shopInfoFlg = 0;              // 1 once the shop button's mark is shown
 
-    void _start() override;
-    void _remove() override;
-    void play_loop() override;
 
     void openOpPop();
     void closeOpPop() override;
@@ -57,7 +54,7 @@ public:
     void setSnsFever();
 
     // Ads of this screen: the rectangle at dummy_ad besides the banner.
-    void startAd();
+    void startAd() override;
     void startRecAd();
     void stopRecAd();
 
@@ -81,8 +78,10 @@ public:
     void printableFields(FieldList& fields) const override;
 
 private:
+    void onStart() override;
+    void onFrame() override;
+    void onRemove() override;
     void listenControls() override;
-    void hideOutOfView() override {}
     bool closeTopmostPop() override;
     void reloadBoard();
     void checkSnsFever();

@@ -64,13 +64,13 @@ GameScene::GameScene(int no, MainServices& m)
     menu_bar->y -= stdY;
 
     // The bounds of the list, as positions of the tap field.
-    setScrollBounds(chara_field->y);
+    list.setBounds(chara_field->y, displaynHeight, stdY);
 
     // Floors from 12 up to 0, so floor 0 lies above the others; then their buttons.
     for (std::int32_t i = FLOOR_NUM_MAX - 1; i >= 0; --i) {
         auto floor = std::make_unique<Floor>(*this, i);
         floor->x = 0;
-        floor->y = MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * i;
+        floor->y = list.MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * i;
         floorArray[i] = &add(std::move(floor));
     }
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
@@ -87,12 +87,13 @@ GameScene::GameScene(int no, MainServices& m)
         raise(*o);
 
     // The scroller over the list: the tap field is the anchor.
-    std::vector<DisplayObject*> list{chara_field};
-    for (Floor* f : floorArray) list.push_back(f);
-    for (FloorBtn* b : floorBtnArray) list.push_back(b);
-    list.push_back(tuto_mc1);
-    list.push_back(tuto_mc2);
-    yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
+    std::vector<DisplayObject*> objects{chara_field};
+    for (Floor* f : floorArray) objects.push_back(f);
+    for (FloorBtn* b : floorBtnArray) objects.push_back(b);
+    objects.push_back(tuto_mc1);
+    objects.push_back(tuto_mc2);
+    list.scroll(std::move(objects), *this);
+    useList(list);
 
     // Pieces per tap, as the main items bought before this visit make it.
     tapMoney = m.tapPieces();
@@ -125,8 +126,7 @@ GameScene::~GameScene() {
     unlistenAll();
 }
 
-void GameScene::_start() {
-    startShared();
+void GameScene::onStart() {
     if (parentMC.tutoFlg >= TutoStep::TapChocolate) chara_field->playTapMC();
     if (!tutorial.finished()) {
         tutorial.show();
@@ -141,13 +141,11 @@ void GameScene::_start() {
         culc_mc->visible = false;
 }
 
-void GameScene::_remove() {
-    stopShared();
+void GameScene::onRemove() {
     op_pop->_remove();
     floor_pop->_remove();
     result_pop->_remove();
     chara_field->_remove();
-    finishRemove();
 }
 
 void GameScene::listenControls() {
@@ -166,7 +164,7 @@ void GameScene::menuPress(DisplayObject& b) {
     const bool feverOn = fever.feverStat >= FeverStat::Playing && fever.feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
-        yScroll->setStdPosition();
+        list.yScroll->setStdPosition();
     } else if (&b == shop_btn || &b == data_btn) {
         if (feverOn || m.tutoFlg == TutoStep::Pause) return;
         click();
@@ -183,24 +181,22 @@ void GameScene::menuPress(DisplayObject& b) {
 }
 
 void GameScene::floorBtnDown(std::int32_t, PointerEvent& e) {
-    press(e.stage.y);
+    list.press(e.stage.y);
 }
 
 void GameScene::floorBtnUp(std::int32_t floor, PointerEvent& e) {
-    if (!acceptRelease(e.stage.y)) return;
+    if (!list.acceptRelease(e.stage.y)) return;
     if (fever.feverStat >= FeverStat::Playing) return;
     openFloorPop(floor);
     click();
 }
 
-void GameScene::play_loop() {
-    // Nothing before the start, and the offline earnings first.
-    if (!frameBegins()) return;
+void GameScene::onFrame() {
     // The tutorial's pause.
     if (tutorial.pauseOver()) nextTuto();
     // The tap field; the floors while the list rests; the floor popup.
     chara_field->play_loop();
-    if (!yScroll->isScrolling())
+    if (!list.yScroll->isScrolling())
         for (Floor* f : floorArray) f->play_loop();
     floor_pop->play_loop();
     tintFloorButtons();
@@ -210,8 +206,6 @@ void GameScene::play_loop() {
     news->step();
     // One step of the fever time.
     feverStep();
-    // The money text, the scroller, what lies out of view.
-    frameEnds();
 }
 
 void GameScene::checkShopMark() {
@@ -288,7 +282,7 @@ void GameScene::openFloorPop(std::int32_t floor) {
 void GameScene::closeFloorPop() {
     parkPop(*floor_pop);
     floor_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 void GameScene::openOpPop() {

@@ -9,6 +9,7 @@
 #include "model/FeverEvent.h"
 #include "model/GamePro.h"
 #include "common/GameSound.h"
+#include "common/ScrollList.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
 #include "game/NewsTicker.h"
@@ -27,7 +28,6 @@ class InfoBar;
 class ResultPop;
 class TextField;
 class TutoPop;
-class YScroll;
 
 // The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
 // list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
@@ -57,7 +57,9 @@ public:
     Clip* start_logo = nullptr;
     Clip* end_logo = nullptr;
 
-    // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
+    // State of the visit (gameFlg is Screen's).
+    // The tap field, the floors, their buttons and the tutorial's pointers scroll as one list.
+    ScrollList list;
     std::int32_t tapMoney = 1;
     std::int32_t shopInfoFlg = 0;
     std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
@@ -88,9 +90,6 @@ public:
     KeyValueStore& so;
     const std::int32_t MAIN_ITEM_MAX;
 
-    void _start() override;
-    void _remove() override;
-    void play_loop() override;
 
     // Called by the screen's parts: a tap of the chocolate and a device purchase, each carried out
     // by the model and shown here.
@@ -114,6 +113,9 @@ public:
     void printableFields(FieldList& fields) const override;
 
 private:
+    void onStart() override;
+    void onFrame() override;
+    void onRemove() override;
     // What the start of a fever shows: the grains, the info bar's fever look, the logo, the list
     // held at its top, the fever's track.
     void showStart();

@@ -71,8 +71,8 @@ void GameScene::showStart() {
     info_bar->gotoAndPlay(INFO_BAR_FEVER_FRAME);
     start_logo->visible = true;
     start_logo->gotoAndPlay(2);
-    yScroll->setStdPosition();
-    yScroll->_lock();
+    list.yScroll->setStdPosition();
+    list.yScroll->_lock();
     gameInfoMark_->visible = false;
     news->hideForFever();
     for (Floor* f : floorArray) f->stopAnime();
@@ -82,7 +82,7 @@ void GameScene::showStart() {
 
 void GameScene::endFeverTime() {
     chara_field->endFeverTime();
-    yScroll->_unlock();
+    list.yScroll->_unlock();
     info_bar->gotoAndPlay(info_bar->currentFrame() + 1);
     end_logo->visible = true;
     end_logo->gotoAndPlay(2);
@@ -106,7 +106,7 @@ void GameScene::feverStep() {
     // What shows while the fever stands where it is, then its step.
     switch (fever.feverStat) {
         case FeverStat::Waiting: dispFeverYokokuTime(); break;
-        case FeverStat::Due: gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE; break;
+        case FeverStat::Due: gameInfoMark_->visible = chara_field->y < list.MAX_Y - CALL_BACK_DISTANCE; break;
         case FeverStat::ResultOpen: result_pop->play_loop(); break;
         default: break;
     }

@@ -52,16 +52,16 @@ ShopScene::ShopScene(int no, MainServices& m)
     menu_bar->y -= stdY;
 
     // The bounds of the list, as positions of the main-item area.
-    setScrollBounds(chara_field->y);
+    list.setBounds(chara_field->y, displaynHeight, stdY);
 
     // The rows under the main-item area; all of them scroll with it.
-    std::vector<DisplayObject*> list{chara_field};
+    std::vector<DisplayObject*> objects{chara_field};
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
         auto row = std::make_unique<ShopFloor>(lib, f, floorOpenFlgArray[static_cast<std::size_t>(f)]);
         row->x = 0;
-        row->y = MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
+        row->y = list.MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
         floorArray[static_cast<std::size_t>(f)] = &add(std::move(row));
-        list.push_back(floorArray[static_cast<std::size_t>(f)]);
+        objects.push_back(floorArray[static_cast<std::size_t>(f)]);
     }
 
     // Layers, the last topmost.
@@ -70,7 +70,8 @@ ShopScene::ShopScene(int no, MainServices& m)
         raise(*o);
 
     // The scroller over the list, and the popups' parent.
-    yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
+    list.scroll(std::move(objects), *this);
+    useList(list);
     parkPop(*houchi_pop);
 
     // Items that became reachable since the last visit are shown as new, once.
@@ -130,22 +131,17 @@ Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
 
 // --- Start, frame, removal ----------------------------------------------------------------------
 
-void ShopScene::_start() {
-    startShared();
+void ShopScene::onStart() {
     gameFlg = 1;
 }
 
-void ShopScene::play_loop() {
-    // Nothing before the start, and the offline earnings first.
-    if (!frameBegins()) return;
+void ShopScene::onFrame() {
     // The popups' price shakes and buy buttons.
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // A due fever time is only announced here; it runs on the game screen.
     noticeFever(fever.notice());
     if (fever.feverStat == FeverStat::Due) gameInfoMark_->visible = true;
-    // The money text, the scroller, what lies out of view.
-    frameEnds();
 }
 
 void ShopScene::hideOutOfView() {
@@ -153,11 +149,9 @@ void ShopScene::hideOutOfView() {
     for (ShopFloor* row : floorArray) row->visible = inView(row->y, FLOOR_HEIGHT);
 }
 
-void ShopScene::_remove() {
-    stopShared();
+void ShopScene::onRemove() {
     item_pop->_remove();
     mainItem_pop->_remove();
-    finishRemove();
 }
 
 void ShopScene::listenControls() {
@@ -240,16 +234,16 @@ bool ShopScene::buyMainItem(std::int32_t i) {
 
 void ShopScene::_itemIcon_down(std::int32_t f, std::int32_t i, double stageY) {
     if (!isFloorItem(f, i)) return;
-    press(stageY);
+    list.press(stageY);
 }
 
 void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
     if (!parentMC.isAvailableMainItem(i)) return;
-    press(stageY);
+    list.press(stageY);
 }
 
 void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
-    if (!isFloorItem(f, i) || !acceptRelease(stageY)) return;
+    if (!isFloorItem(f, i) || !list.acceptRelease(stageY)) return;
     if (floorOpenFlgArray[static_cast<std::size_t>(f)] == 0) return;
     const std::int32_t unlock = isUnlockItem(f, i) ? 1 : 0;
     const std::int32_t buy = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
@@ -258,7 +252,7 @@ void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
 }
 
 void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
-    if (!GamePro::isMainItem(i) || !acceptRelease(stageY)) return;
+    if (!GamePro::isMainItem(i) || !list.acceptRelease(stageY)) return;
     if (!parentMC.isAvailableMainItem(i)) return;
     std::int32_t unlock = 1;
     const std::int32_t buy = mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
@@ -277,7 +271,7 @@ void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock,
 void ShopScene::closeItemPop() {
     parkPop(*item_pop);
     item_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
@@ -288,7 +282,7 @@ void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_
 void ShopScene::closeMainItemPop() {
     parkPop(*mainItem_pop);
     mainItem_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 // --- Controls and ads ---------------------------------------------------------------------------

@@ -182,7 +182,7 @@ TEST(ShareReward, OfferedOnlyAfterAFeverTimeAndMoreThanTwelveHoursAfterTheLast) 
         s.snsFeverStat = 0;
         s.sns_mc->visible = false;
         s.lastSnsTime = c.agoMs < 0 ? 0 : h.platform().clock().nowMs() - c.agoMs;
-        s.play_loop();
+        s.frame();
         EXPECT_EQ(s.snsFeverStat, c.offered);
         EXPECT_EQ(s.sns_mc->visible, c.offered == 1);
     }
@@ -481,7 +481,7 @@ TEST(DataScreen, RemovingDropsTheListenersAndClosesBothPopups) {
     DataScene& s = toData(h);
     s.openOpPop();
     s.openHouchiPop();
-    s._remove();
+    s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.op_pop->stat, 0);
     EXPECT_EQ(s.houchi_pop->stat, 0);

@@ -161,7 +161,7 @@ TEST_P(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
     // The fever: due, pulled, swept, over, and its result popup.
     for (int i = 0; i < 300 && s.fever.feverStat != FeverStat::Due; ++i) t.frame("waiting for the fever");
     ASSERT_EQ(s.fever.feverStat, FeverStat::Due);
-    s.chara_field->y = s.MAX_Y;  // the field at the top, a jump
+    s.chara_field->y = s.list.MAX_Y;  // the field at the top, a jump
     t.frame("the field back at the top");
     t.tap(*s.chara_field->fever_btn, "the switch");
     ASSERT_EQ(s.fever.feverStat, FeverStat::Playing);

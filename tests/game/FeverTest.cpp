@@ -217,12 +217,12 @@ TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
         bool shown;
     } cases[] = {{0, false}, {10, false}, {11, true}, {400, true}};
     for (const Case& c : cases) {
-        g.field().y = g.s->MAX_Y - c.above;
+        g.field().y = g.s->list.MAX_Y - c.above;
         g.frame();
         EXPECT_EQ(mark.visible, c.shown) << c.above << " pixels above";
     }
     // Pulling the switch hides it at once.
-    g.field().y = g.s->MAX_Y;
+    g.field().y = g.s->list.MAX_Y;
     mark.visible = true;
     g.h.tap(*g.field().fever_btn);
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
@@ -245,7 +245,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_DOUBLE_EQ(m.lastFeverTime, startTime);
     EXPECT_EQ(m.feverInfoFlg, 0);
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
-    EXPECT_EQ(g.s->yScroll->lockFlg, 1);
+    EXPECT_EQ(g.s->list.yScroll->lockFlg, 1);
     EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::Opening);
     for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 1);
     int frames = 0;
@@ -282,7 +282,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     while (g.s->fever.feverStat == FeverStat::Playing) g.frame();
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "0");
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::After);
-    EXPECT_EQ(g.s->yScroll->lockFlg, 0);
+    EXPECT_EQ(g.s->list.yScroll->lockFlg, 0);
     EXPECT_DOUBLE_EQ(g.s->fever.feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
     EXPECT_DOUBLE_EQ(g.s->fever.feverTotalMoney, 60);
     for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 0);
@@ -609,7 +609,7 @@ TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
 TEST(FeverTime, PointerFlagFollowsPressEnterLeaveAndReleaseInAnyState) {
     FeverGame g(0);  // no fever: the handlers listen all the same
     CharaField& f = g.field();
-    g.s->yScroll->_lock();  // as during a fever, so that the drag leaves the list where it is
+    g.s->list.yScroll->_lock();  // as during a fever, so that the drag leaves the list where it is
     const Point in = g.stageAt(100.7, 150.9), in2 = g.stageAt(300, 200), out = g.stageAt(300, 650);
     g.h.press(in.x, in.y);
     EXPECT_EQ(f.feverTapFlg, 1);

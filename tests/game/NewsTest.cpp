@@ -428,9 +428,9 @@ TEST(NewsFolded, TheTabCoversNoFloorTextWhereverTheListStands) {
         const Rect tab = s.news_btn->boundsIn(nullptr).intersected({0, double(s.stdY), 640, double(s.displaynHeight)});
         ASSERT_FALSE(tab.empty());
         int overlaps = 0;
-        for (double y = s.MAX_Y; y >= s.MIN_Y; y -= 5) {
+        for (double y = s.list.MAX_Y; y >= s.list.MIN_Y; y -= 5) {
             s.chara_field->y = y;
-            s.yScroll->relocate();
+            s.list.yScroll->relocate();
             for (std::int32_t f = 0; f < GameScene::FLOOR_NUM_MAX; ++f) {
                 for (const Container* holder :
                      {static_cast<const Container*>(s.floorArray[f]), static_cast<const Container*>(s.floorBtnArray[f])}) {
