@@ -11,4 +11,16 @@ MainServices::MainServices(KeyValueStore& so, Platform& p)
 
 MainServices::~MainServices() = default;
 
+KoreaAD& MainServices::bridge() {
+    return *koreaAD;
+}
+
+Ad& MainServices::footer() {
+    return *ad_fotter;
+}
+
+Ad& MainServices::rectangle() {
+    return *ad_rectan;
+}
+
 }  // namespace pelmo

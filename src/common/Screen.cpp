@@ -15,6 +15,11 @@ namespace pelmo {
 Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
+      screens(m),
+      sharing(m),
+      music(m),
+      ads(m),
+      platform(m.platform),
       fever(m.fever),
       gamePro(m.gamePro),
       floorOpenFlgArray(*m.floorOpenFlgArray),
@@ -70,7 +75,7 @@ void Screen::start() {
     if (!listening()) listenControls();
     sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
     startAd();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     onStart();
 }
 
@@ -82,7 +87,7 @@ void Screen::frame() {
     if (list_) list_->step();
     hideOutOfView();
     // Once the list stands where this frame leaves it, so the float finds a place clear of its texts.
-    if (gain_.waiting && !parentMC.webPageStarted()) showGain();
+    if (gain_.waiting && !ads.webPageStarted()) showGain();
 }
 
 void Screen::remove() {
@@ -116,13 +121,13 @@ void Screen::_sound() {
     MainServices& m = parentMC;
     m.soundNg = m.soundNg == 0 ? 1 : 0;
     sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
-    m.soundSet();
+    music.soundSet();
 }
 
 void Screen::_osusume_btn() {
     click();
-    parentMC.call_appJisha_start();
-    parentMC.openAppJisha();
+    ads.call_appJisha_start();
+    ads.openAppJisha();
 }
 
 void Screen::showPop(DisplayObject& pop) {
@@ -140,7 +145,7 @@ void Screen::openHouchiPop() {
         showPop(*houchi_pop);
         houchi_pop->_open();
     }
-    parentMC.soundOffNoSave();
+    music.soundOffNoSave();
 }
 
 void Screen::closeHouchiPop() {
@@ -150,7 +155,7 @@ void Screen::closeHouchiPop() {
     }
     // The bridge's own resume, not Main's guarded one (which the open popup would block).
     activeAd();
-    parentMC.soundOnNoSave();
+    music.soundOnNoSave();
 }
 
 bool Screen::closeTopmost() {
@@ -185,21 +190,21 @@ void Screen::printableFields(FieldList& fields) const {
 }
 
 void Screen::startAd() {
-    parentMC.ad_fotter->_start();
+    ads.footer()._start();
 }
 
 void Screen::stopAd() {
-    parentMC.ad_rectan->_stop();
-    parentMC.ad_fotter->_stop();
+    ads.rectangle()._stop();
+    ads.footer()._stop();
 }
 
 // The bridge's own pause and resume, without the guards of Main's.
 void Screen::chudanAd() {
-    parentMC.koreaAD->ad_chudan_all();
+    ads.bridge().ad_chudan_all();
 }
 
 void Screen::activeAd() {
-    parentMC.koreaAD->ad_active_all();
+    ads.bridge().ad_active_all();
 }
 
 void Screen::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
@@ -258,7 +263,7 @@ bool Screen::culcStep() {
     if (m.culcFlg == MainState::CulcStat::Pending) {
         if (culc_mc) culc_mc->visible = true;
         m.culcFlg = MainState::CulcStat::Computing;
-        m.ad_chudan_all();
+        ads.ad_chudan_all();
         return false;
     }
     if (m.culcFlg == MainState::CulcStat::Computing) {
@@ -268,7 +273,7 @@ bool Screen::culcStep() {
         noteGain(m.money - before, awayMs);
         m.culcFlg = MainState::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
-        m.ad_active_all();
+        ads.ad_active_all();
         return false;
     }
     return true;

@@ -36,6 +36,12 @@ public:
 
     const int sceneNo;
     MainServices& parentMC;
+    // Main's roles, each handed on to the parts that use it, and the platform's services.
+    ScreenSwitch& screens;
+    Sharing& sharing;
+    Music& music;
+    AdControl& ads;
+    Platform& platform;
     FeverTime& fever;                 // Main's, looked at afresh by every screen
     const GamePro& gamePro;           // Main's tables, for the screen and what it holds
     HouchiPop* houchi_pop = nullptr;  // placed child

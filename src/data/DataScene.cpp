@@ -149,13 +149,13 @@ void DataScene::openOpPop() {
     stopRecAd();  // the story covers the rectangle
     showPop(*op_pop);
     op_pop->_open();
-    parentMC.setMainSound(3);
+    music.setMainSound(3);
 }
 
 void DataScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     startRecAd();
 }
 
@@ -186,19 +186,19 @@ void DataScene::takeReward(bool opened) {
 }
 
 void DataScene::_tw(const std::string& text) {
-    takeReward(parentMC._tw(text));
+    takeReward(sharing._tw(text));
 }
 
 void DataScene::_line(const std::string& text) {
-    takeReward(parentMC._line(text));
+    takeReward(sharing._line(text));
 }
 
 void DataScene::_fb(const std::string& text) {
-    takeReward(parentMC._fb(text));
+    takeReward(sharing._fb(text));
 }
 
 void DataScene::_review() {
-    parentMC._review();
+    sharing._review();
 }
 
 // --- Ads ----------------------------------------------------------------------------------------
@@ -209,12 +209,12 @@ void DataScene::startAd() {
 }
 
 void DataScene::startRecAd() {
-    parentMC.ad_rectan->_set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), REC_AD_RELOAD);
-    parentMC.ad_rectan->_start();
+    ads.rectangle()._set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), REC_AD_RELOAD);
+    ads.rectangle()._start();
 }
 
 void DataScene::stopRecAd() {
-    parentMC.ad_rectan->_stop();
+    ads.rectangle()._stop();
 }
 
 // --- Controls -----------------------------------------------------------------------------------
@@ -226,18 +226,18 @@ void DataScene::_op_btn() {
 
 void DataScene::_game_btn() {
     click();
-    parentMC.toGame();
+    screens.toGame();
 }
 
 void DataScene::_shop_btn() {
     click();
-    parentMC.toShop();
+    screens.toShop();
 }
 
 void DataScene::_data_btn() {}
 
 void DataScene::_pri_btn() {
-    parentMC.openPrivacyPage();
+    sharing.openPrivacyPage();
 }
 
 void DataScene::_review_btn() {

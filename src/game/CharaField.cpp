@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/MainServices.h"
 #include "game/ChocoSea.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
@@ -55,7 +54,7 @@ void CharaField::attachTapScripts() {
 void CharaField::_start() {
     if (started_) return;
     started_ = true;
-    Library& lib = parentMC.parentMC.platform.library();
+    Library& lib = parentMC.platform.library();
 
     std::shared_ptr<const Picture> feverPic = lib.picture("IMG_FeverTsubu");
     for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {

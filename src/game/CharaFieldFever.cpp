@@ -7,7 +7,6 @@
 #include <charconv>
 #include <string>
 
-#include "common/MainServices.h"
 #include "game/FeverTsubu.h"
 #include "model/FeverTime.h"
 #include "game/GameScene.h"
@@ -260,7 +259,7 @@ void CharaField::feverDispStep() {
             break;
         case FeverDispStat::Play:
             if (feverTapFlg == 1) {
-                const Point c = globalToLocal(parentMC.parentMC.platform.stage().pointerPosition());
+                const Point c = globalToLocal(parentMC.platform.stage().pointerPosition());
                 feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
             }
             feverRowCheck();

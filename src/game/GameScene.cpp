@@ -169,9 +169,9 @@ void GameScene::menuPress(DisplayObject& b) {
         if (feverOn || m.tutoFlg == TutoStep::Pause) return;
         click();
         if (&b == shop_btn)
-            m.toShop();
+            screens.toShop();
         else
-            m.toData();
+            screens.toData();
     } else if (&b == info_bar->jisha_icon) {
         if (fever.feverStat >= FeverStat::Playing) return;
         _osusume_btn();
@@ -288,13 +288,13 @@ void GameScene::closeFloorPop() {
 void GameScene::openOpPop() {
     showPop(*op_pop);
     op_pop->_open();
-    parentMC.setMainSound(3);
+    music.setMainSound(3);
 }
 
 void GameScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     nextTuto();
 }
 

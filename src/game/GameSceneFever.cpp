@@ -76,7 +76,7 @@ void GameScene::showStart() {
     gameInfoMark_->visible = false;
     news->hideForFever();
     for (Floor* f : floorArray) f->stopAnime();
-    parentMC.setMainSound(2);
+    music.setMainSound(2);
     sounds().startSound.play(0, 0, &levels().soundTransform100);
 }
 
@@ -98,7 +98,7 @@ void GameScene::openResultPop(bool record) {
 void GameScene::closeResultPop() {
     parkPop(*result_pop);
     result_pop->_close();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     showFever(fever.closeResult());
 }
 
@@ -130,7 +130,7 @@ void GameScene::showFever(const FeverEvent& e) {
             // The hidden counter back to its normal look.
             chara_field->dispFeverLimit(FeverTime::FEVER_TIME_CNT_MAX);
             openResultPop(e.record);
-            parentMC.setMainSound(0);
+            music.setMainSound(0);
             sounds().finSound.play(0, 0, &levels().soundTransform100);
             break;
         case FeverEvent::Kind::ResultClosed:
@@ -150,11 +150,11 @@ void GameScene::showFever(const FeverEvent& e) {
 
 // The result popup's shares earn nothing: only the data screen offers the reward.
 void GameScene::_line(const std::string& text) {
-    parentMC._line(text);
+    sharing._line(text);
 }
 
 void GameScene::_tw(const std::string& text) {
-    parentMC._tw(text);
+    sharing._tw(text);
 }
 
 }  // namespace pelmo

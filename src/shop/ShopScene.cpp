@@ -289,14 +289,14 @@ void ShopScene::closeMainItemPop() {
 
 void ShopScene::_game_btn() {
     click();
-    parentMC.toGame();
+    screens.toGame();
 }
 
 void ShopScene::_shop_btn() {}
 
 void ShopScene::_data_btn() {
     click();
-    parentMC.toData();
+    screens.toData();
 }
 
 // The main-item popup lies over the floor-item one; only one of them opens at a time.
