@@ -46,7 +46,6 @@ public:
     std::int32_t stdX = 0;
     std::int32_t stdY = 0;
 
-    std::int32_t soundNg = 0;  // 1 while the player has muted the game (saved)
     // The ad bridge and its two slots, made by Main at start-up and kept: slot 0 the footer
     // banner, slot 1 the middle rectangle.
     std::unique_ptr<KoreaAD> koreaAD;

@@ -10,6 +10,8 @@ class Music {
 public:
     virtual ~Music() = default;
 
+    std::int32_t soundNg = 0;  // 1 while the player has muted the game (saved)
+
     virtual void soundSet(std::int32_t chudan = 0) = 0;
     virtual void soundOffNoSave() = 0;
     virtual void soundOnNoSave() = 0;

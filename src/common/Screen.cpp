@@ -6,6 +6,7 @@
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
 #include "common/AwayTime.h"
+#include "common/MainServices.h"
 #include "common/ScrollList.h"
 #include "platform/display/TextField.h"
 #include "system/KoreaAD.h"
@@ -20,6 +21,7 @@ Screen::Screen(int sceneNo, MainServices& m)
       music(m),
       ads(m),
       platform(m.platform),
+      msgPro(m.msgPro),
       fever(m.fever),
       gamePro(m.gamePro),
       floorOpenFlgArray(*m.floorOpenFlgArray),
@@ -31,7 +33,9 @@ Screen::Screen(int sceneNo, MainServices& m)
       stageWidth(m.stageWidth),
       stageHeight(m.stageHeight),
       stdX(m.stdX),
-      stdY(m.stdY) {
+      stdY(m.stdY),
+      sounds_(m.sounds),
+      levels_(m.levels) {
     fever.enterScreen();
 }
 
@@ -73,7 +77,7 @@ void Screen::start() {
     if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
     if (list_) list_->start();
     if (!listening()) listenControls();
-    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
+    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
     startAd();
     music.setMainSound(1);
     onStart();
@@ -118,9 +122,9 @@ void Screen::click() const {
 
 void Screen::_sound() {
     click();
-    MainServices& m = parentMC;
-    m.soundNg = m.soundNg == 0 ? 1 : 0;
-    sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
+    MainState& m = parentMC;
+    music.soundNg = music.soundNg == 0 ? 1 : 0;
+    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
     music.soundSet();
 }
 
@@ -259,7 +263,7 @@ double Screen::clearGainY() const {
 }
 
 bool Screen::culcStep() {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     if (m.culcFlg == MainState::CulcStat::Pending) {
         if (culc_mc) culc_mc->visible = true;
         m.culcFlg = MainState::CulcStat::Computing;

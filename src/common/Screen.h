@@ -7,8 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/AdControl.h"
+#include "common/GameSound.h"
 #include "common/ListenerGroup.h"
-#include "common/MainServices.h"
+#include "common/Music.h"
+#include "common/ScreenSwitch.h"
+#include "common/Sharing.h"
+#include "model/FeverTime.h"
+#include "model/MainState.h"
 #include "model/NumberFormat.h"
 #include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
@@ -17,6 +23,9 @@
 namespace pelmo {
 
 class HouchiPop;
+class MainServices;
+class MsgPro;
+class Platform;
 class ScrollList;
 class TextField;
 
@@ -35,13 +44,15 @@ public:
     static constexpr double POP_PARK_X = 5000;
 
     const int sceneNo;
-    MainServices& parentMC;
-    // Main's roles, each handed on to the parts that use it, and the platform's services.
+    // The game's state and rules; Main's roles, each handed on to the parts that use it; the
+    // platform's services. A screen is handed Main whole only to be cut into these.
+    MainState& parentMC;
     ScreenSwitch& screens;
     Sharing& sharing;
     Music& music;
     AdControl& ads;
     Platform& platform;
+    const MsgPro& msgPro;
     FeverTime& fever;                 // Main's, looked at afresh by every screen
     const GamePro& gamePro;           // Main's tables, for the screen and what it holds
     HouchiPop* houchi_pop = nullptr;  // placed child
@@ -77,8 +88,8 @@ public:
     IntArray& mainItemBuyFlgArray;
     const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
     // Main's sounds and their levels.
-    const GameSounds& sounds() const { return parentMC.sounds; }
-    const SoundLevels& levels() const { return parentMC.levels; }
+    const GameSounds& sounds() const { return sounds_; }
+    const SoundLevels& levels() const { return levels_; }
 
     // Started once the frame-rate gate passes: covers down, the list's scroller and the listeners
     // on, the sound switch's look, the banner and the background track, then the screen's onStart.
@@ -178,6 +189,8 @@ private:
     NumberFormat::Buffer numberBuf_{};
     ListenerGroup listeners_;
     ScrollList* list_ = nullptr;
+    const GameSounds& sounds_;
+    const SoundLevels& levels_;
 };
 
 }  // namespace pelmo

@@ -13,10 +13,11 @@
 
 namespace pelmo {
 
-DataScene::DataScene(int no, MainServices& m) : Screen(no, m) {
+DataScene::DataScene(int no, MainServices& main) : Screen(no, main) {
+    MainState& m = parentMC;
     name = "scene";
     // The popups placed in the screen are built for it.
-    m.platform.library().populate(*this, "DataScene", BuildContext().with<Screen, OpPopOwner, DataScene>(*this));
+    platform.library().populate(*this, "DataScene", BuildContext().with<Screen, OpPopOwner, DataScene>(*this));
     // The references shared with Main are Screen's; the placed children, found once.
     findSharedChildren();
     data_board = &require<Clip>("data_board");
@@ -98,7 +99,7 @@ void DataScene::onFrame() {
 
 // Written every frame, through Screen's fixed buffer: the steady state allocates nothing.
 void DataScene::reloadBoard() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     writeAmount(*totalMakeMoney_text_, m.totalMakeMoney, 0, NumberFormat::UNIT_PIECES);
     writeAmount(*moneyMax_text_, m.moneyMax, 0, NumberFormat::UNIT_PIECES);
     writeAmount(*tapCount_text_, m.tapCount, 0, NumberFormat::UNIT_TIMES);
@@ -110,7 +111,7 @@ void DataScene::reloadBoard() {
 
 void DataScene::checkSnsFever() {
     if (snsFeverStat != 0) return;
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     if (m.feverTimeNum < 1) return;
     if (m.clock.nowMs() - lastSnsTime <= SNS_FEVER_TIME_KANKAKU) return;
     snsFeverStat = 1;
@@ -168,7 +169,7 @@ bool DataScene::closeTopmostPop() {
 // --- Share reward -------------------------------------------------------------------------------
 
 void DataScene::setSnsFever() {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     lastSnsTime = m.clock.nowMs();
     m.write(save::Key::lastSnsTime, lastSnsTime);
     m.flushRecord();

@@ -4,7 +4,6 @@
 
 #include "model/GamePro.h"
 #include "common/HouchiPop.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
@@ -21,14 +20,15 @@
 
 namespace pelmo {
 
-GameScene::GameScene(int no, MainServices& m)
-    : FloorOwner(no, m),
-      tutorial(*this, m),
+GameScene::GameScene(int no, MainServices& main)
+    : FloorOwner(no, main),
+      tutorial(*this, parentMC),
       // The references shared with Main (the rest are Screen's).
-      so(m.so),
+      so(parentMC.so),
       MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
+    MainState& m = parentMC;
     name = "scene";
-    Library& lib = m.platform.library();
+    Library& lib = platform.library();
     // The popups and panels placed in the screen are built for it.
     lib.populate(*this, "GameScene", BuildContext().with<Screen, FloorOwner, OpPopOwner, GameScene>(*this));
     findSharedChildren();
@@ -116,7 +116,7 @@ GameScene::GameScene(int no, MainServices& m)
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) notePrice(i);
     tintFloorButtons();
     // The news panel, hidden until enough is made.
-    news.emplace(*news_btn, m, m.msgPro, m.platform.random(), fever);
+    news.emplace(*news_btn, m, msgPro, platform.random(), fever);
 
     loading->visible = true;
     culc_mc->visible = true;
@@ -160,7 +160,7 @@ void GameScene::listenControls() {
 }
 
 void GameScene::menuPress(DisplayObject& b) {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     const bool feverOn = fever.feverStat >= FeverStat::Playing && fever.feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
@@ -221,7 +221,7 @@ void GameScene::notePrice(std::int32_t floor) {
 }
 
 void GameScene::tintFloorButtons() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i)
         floorBtnArray[i]->tint = buyable_[i] && m.checkBuy(nextPrice_[i]) ? FloorBtn::PLAIN : FloorBtn::DIM;
 }
@@ -252,7 +252,7 @@ bool GameScene::lvUpFloor(std::int32_t floor) {
 }
 
 void GameScene::mainTap() {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     m.tap(tapMoney);
     if (tutorial.endsWithTap(m.money)) nextTuto();
 }

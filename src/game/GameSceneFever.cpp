@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/MainServices.h"
 #include "floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/InfoBar.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/HouchiPop.h"
-#include "common/MainServices.h"
 #include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -24,12 +23,13 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 }  // namespace
 
-ShopScene::ShopScene(int no, MainServices& m)
-    : Screen(no, m),
+ShopScene::ShopScene(int no, MainServices& main)
+    : Screen(no, main),
       // The references shared with Main (the rest are Screen's).
-      floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
+      floorItemBuyFlgArray(*parentMC.floorItemBuyFlgArray) {
+    MainState& m = parentMC;
     name = "scene";
-    Library& lib = m.platform.library();
+    Library& lib = platform.library();
     // The popups placed in the screen are built for it.
     lib.populate(*this, "ShopScene", BuildContext().with<Screen, ShopScene>(*this));
     findSharedChildren();
@@ -178,7 +178,7 @@ void ShopScene::listenControls() {
 // --- Texts and marks ----------------------------------------------------------------------------
 
 void ShopScene::reloadItemIcon() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         Clip& icon = itemIcon(-1, i);
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
