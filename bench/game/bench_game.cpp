@@ -136,7 +136,7 @@ struct Game {
     }
     // Moves the list so its anchor (the tap field) stands at the fraction `t` of its range.
     void scrollTo(double t) {
-        YScroll& s = *scene->yScroll;
+        YScroll& s = *scene->list.yScroll;
         s.objList[0]->y = s.MAX_Y + (s.MIN_Y - s.MAX_Y) * t;
         s.relocate();
         frame();  // the screen hides what left the view
@@ -289,22 +289,22 @@ void BM_FeverFrame(benchmark::State& state) {
     CharaField& field = *s.chara_field;
     g.h.main().lastFeverTime = g.h.main().nowTime - Main::FEVER_KANKAKU_TIME;
     g.frame();
-    if (s.feverStat != FeverStat::Due) return state.SkipWithError("the fever did not fall due");
+    if (s.fever.feverStat != FeverStat::Due) return state.SkipWithError("the fever did not fall due");
     s.startFeverTime();
-    for (int i = 0; i < 60 && field.feverDispStat != CharaField::FeverDispStat::Play; ++i) g.frame();
-    if (field.feverDispStat != CharaField::FeverDispStat::Play) return state.SkipWithError("the grains did not come down");
+    for (int i = 0; i < 60 && field.feverDispStat() != CharaField::FeverDispStat::Play; ++i) g.frame();
+    if (field.feverDispStat() != CharaField::FeverDispStat::Play) return state.SkipWithError("the grains did not come down");
     // Rows 0 and 1 on the stage, the list standing at its top during the fever.
     const double rows[] = {field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY}).y,
                            field.localToGlobal({0, CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_HEIGHT}).y};
     g.h.press(4, rows[0]);
     long long news = 0, cs = 0, frames = 0;
-    const int caughtBefore = s.feverTsubuCnt;
+    const int caughtBefore = s.fever.feverTsubuCnt;
     double x = 4, step = 48;
     int row = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        s.feverTimeCnt = 100;
-        if (s.feverStat != FeverStat::Playing || field.feverDispStat != CharaField::FeverDispStat::Play) {
+        s.fever.feverTimeCnt = 100;
+        if (s.fever.feverStat != FeverStat::Playing || field.feverDispStat() != CharaField::FeverDispStat::Play) {
             state.SkipWithError("the fever left its play state");
             break;
         }
@@ -328,7 +328,7 @@ void BM_FeverFrame(benchmark::State& state) {
     }
     g.h.release(x, rows[row]);
     const double nf = static_cast<double>(frames ? frames : 1);
-    state.counters["caught/frame"] = static_cast<double>(s.feverTsubuCnt - caughtBefore) / nf;
+    state.counters["caught/frame"] = static_cast<double>(s.fever.feverTsubuCnt - caughtBefore) / nf;
     state.counters["new/frame"] = static_cast<double>(news) / nf;
     state.counters["malloc/frame"] = static_cast<double>(cs) / nf;
     state.SetLabel("play state, sweeping (the headless sound records each catch's sound)");

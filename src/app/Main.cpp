@@ -213,7 +213,7 @@ void Main::sceneDel() {
         // Off the display, told to stop, then forgotten. It is destroyed on the next frame, not
         // here: the switch may come from a handler of that very screen, still running.
         retiredScreen_ = removeChild(*screen);
-        screen->_remove();
+        screen->remove();
     }
     gameScene = nullptr;
     shopScene = nullptr;
@@ -247,7 +247,7 @@ void Main::fpsCheck() {
     platform.stage().removeFrameHandler(fpsCheckId_);
     fpsCheckId_ = 0;
     if (gameScene) {
-        gameScene->_start();
+        gameScene->start();
         // The full-screen web ad on the first pass after launch, else the ads' display check.
         if (infoDialogFlg == 0)
             ad_zengamen->_start();
@@ -256,7 +256,7 @@ void Main::fpsCheck() {
         ++infoDialogFlg;
         sendInstallReport();
     } else if (Screen* screen = currentScreen()) {
-        screen->_start();
+        screen->start();
         cm_disp_check();
     }
     fpsOkFlg = 1;
@@ -306,7 +306,7 @@ void Main::play_loop() {
             }
         }
     }
-    if (Screen* screen = currentScreen()) screen->play_loop();
+    if (Screen* screen = currentScreen()) screen->frame();
 }
 
 // --- Notice line --------------------------------------------------------------------------------
@@ -428,7 +428,7 @@ void Main::_check_enter_loop() {
 }
 
 void Main::creditFeverBeforeExit() {
-    if (gameScene && gameScene->creditFeverOnLeave()) saveData();
+    if (fever.creditOnLeave()) saveData();
 }
 
 void Main::_exitHandler() {
@@ -475,7 +475,7 @@ void Main::_onActivate() {
         ad_active_all();
         return;
     }
-    if (gameScene && gameScene->feverStat >= FeverStat::Playing) {
+    if (fever.feverStat >= FeverStat::Playing) {
         ad_active_all();
         return;
     }
@@ -643,6 +643,8 @@ void Main::printableFields(FieldList& fields) const {
     fields.nest("ad_zengamen", ad_zengamen);
     fields.nest("ad_appJisha", ad_appJisha);
     fields.nest("noticeLine", noticeLine);
+    fields.add("snsFeverFlg", fever.snsFeverFlg);
+    fields.nest("fever", &fever);
     MainState::printableFields(fields);
 }
 

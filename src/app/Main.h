@@ -88,7 +88,7 @@ public:
     static constexpr std::int32_t WATCHDOG_AWAY_SECONDS = 900;
     static constexpr std::int32_t RETURN_AD_SECONDS = 30;
 
-    // Sound (the sounds, their levels and soundNg are MainServices').
+    // Sound (the sounds and their levels are MainServices', soundNg the Music role's).
     static constexpr double MAIN_VOLUME_STD = SoundLevels::MAIN_VOLUME_STD;
     static constexpr std::int32_t MAIN_LOOPS = 30000;
     // setMainSound's flag that starts the current track again instead of choosing another.

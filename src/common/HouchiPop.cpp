@@ -1,7 +1,6 @@
 #include "common/HouchiPop.h"
 
 #include "common/Ad.h"
-#include "common/MainServices.h"
 #include "common/Screen.h"
 
 namespace pelmo {
@@ -19,7 +18,7 @@ void HouchiPop::_open() {
     visible = true;
     if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
     // The rectangle in the ad box, without becoming the place a resume brings it back to.
-    Ad& rectan = *parentMC.parentMC.ad_rectan;
+    Ad& rectan = parentMC.ads.rectangle();
     rectan._set(ad_dummy->x, ad_dummy->y, ad_dummy->width(), ad_dummy->height(), AD_RELOAD_SECONDS);
     rectan._start_inter();
 }
@@ -29,12 +28,11 @@ void HouchiPop::_close() {
     visible = false;
     if (closeListener_ && close_btn) close_btn->off(closeListener_);
     closeListener_ = 0;
-    parentMC.parentMC.ad_rectan->_stop();
+    parentMC.ads.rectangle()._stop();
 }
 
 void HouchiPop::_close_btn() {
-    MainServices& m = parentMC.parentMC;
-    m.sounds.clickSound.play(0, 0, &m.levels.clickSoundTransform);
+    parentMC.click();
     parentMC.closeHouchiPop();
 }
 

@@ -1,6 +1,6 @@
 #include "common/PricePop.h"
 
-#include "common/MainServices.h"
+#include "common/Screen.h"
 #include "common/MyUtil.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -43,11 +43,11 @@ void PricePop::beginOpen() {
 void PricePop::play_loop() {
     if (stat == 0) return;
     // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
-    priceFrame(main_.checkBuy(shownPrice()), main_.platform.random());
+    priceFrame(screen_.parentMC.checkBuy(shownPrice()), screen_.platform.random());
 }
 
 void PricePop::refuse() {
-    main_.sounds.beepSound.play(0, 0, &main_.levels.soundTransform100);
+    screen_.sounds().beepSound.play(0, 0, &screen_.levels().soundTransform100);
     setFailDisp();
 }
 

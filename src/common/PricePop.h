@@ -7,7 +7,7 @@
 
 namespace pelmo {
 
-class MainServices;
+class Screen;
 class Random;
 class TextField;
 
@@ -53,8 +53,8 @@ public:
     void printableFields(FieldList& fields) const { fields.add("stat", stat); }
 
 protected:
-    // Main, whose pieces decide whether the price is affordable.
-    explicit PricePop(MainServices& main) : main_(main) {}
+    // The screen it opens on, whose pieces decide whether the price is affordable.
+    explicit PricePop(Screen& screen) : screen_(screen) {}
     // Finds buy_btn, close_btn and price_text, records the price text's home and prepares both
     // tints; starts closed and hidden.
     void initPrice();
@@ -75,7 +75,7 @@ protected:
     void unlistenButtons();
 
 private:
-    MainServices& main_;
+    Screen& screen_;
     ListenerId buyListener_ = 0;
     ListenerId closeListener_ = 0;
 };

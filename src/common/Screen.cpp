@@ -6,7 +6,8 @@
 #include "common/Ad.h"
 #include "common/HouchiPop.h"
 #include "common/AwayTime.h"
-#include "common/YScroll.h"
+#include "common/MainServices.h"
+#include "common/ScrollList.h"
 #include "platform/display/TextField.h"
 #include "system/KoreaAD.h"
 
@@ -15,6 +16,13 @@ namespace pelmo {
 Screen::Screen(int sceneNo, MainServices& m)
     : sceneNo(sceneNo),
       parentMC(m),
+      screens(m),
+      sharing(m),
+      music(m),
+      ads(m),
+      platform(m.platform),
+      msgPro(m.msgPro),
+      fever(m.fever),
       gamePro(m.gamePro),
       floorOpenFlgArray(*m.floorOpenFlgArray),
       souchiNumArray(*m.souchiNumArray),
@@ -25,7 +33,11 @@ Screen::Screen(int sceneNo, MainServices& m)
       stageWidth(m.stageWidth),
       stageHeight(m.stageHeight),
       stdX(m.stdX),
-      stdY(m.stdY) {}
+      stdY(m.stdY),
+      sounds_(m.sounds),
+      levels_(m.levels) {
+    fever.enterScreen();
+}
 
 Screen::~Screen() = default;
 
@@ -46,13 +58,6 @@ void Screen::findSharedChildren() {
     kakushi_right = &require<Clip>("kakushi_right");
 }
 
-void Screen::setScrollBounds(double firstY) {
-    MAX_Y = static_cast<std::int32_t>(firstY);
-    const std::int32_t contentHeight =
-        GamePro::CHARA_FIELD_HEIGHT + GamePro::FLOOR_HEIGHT * GamePro::FLOOR_NUM_MAX + GamePro::MENU_BAR_HEIGHT - stdY;
-    MIN_Y = contentHeight < displaynHeight ? 0 : displaynHeight - contentHeight;
-}
-
 double Screen::viewTop() const {
     return stdY + GamePro::INFO_BAR_HEIGHT;
 }
@@ -65,62 +70,41 @@ bool Screen::inView(double y, double height) const {
     return !(y + height < viewTop() || y > viewBottom());
 }
 
-void Screen::startShared() {
+void Screen::start() {
     started_ = true;
+    // Covers down (the calculating one stays while the earnings are due).
     loading->visible = false;
     if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
-    yScroll->_start();
+    if (list_) list_->start();
     if (!listening()) listenControls();
-    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
+    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
     startAd();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
+    onStart();
 }
 
-void Screen::stopShared() {
+void Screen::frame() {
+    // Nothing before the start; the offline earnings take the first two frames after a start or a return.
+    if (!started_ || gameFlg == 0 || !culcStep()) return;
+    onFrame();
+    reloadMoney();
+    if (list_) list_->step();
+    hideOutOfView();
+    // Once the list stands where this frame leaves it, so the float finds a place clear of its texts.
+    if (gain_.waiting && !ads.webPageStarted()) showGain();
+}
+
+void Screen::remove() {
     gameFlg = 0;
     unlistenAll();
     stopAd();
-}
-
-void Screen::finishRemove() {
+    onRemove();
     houchi_pop->_remove();
-    yScroll->_remove();
+    if (list_) list_->remove();
 }
 
-bool Screen::frameBegins() {
-    if (!started_ || gameFlg == 0) return false;
-    return culcStep();
-}
-
-void Screen::frameEnds() {
-    reloadMoney();
-    yScroll->play_loop();
-    hideOutOfView();
-    // Once the list stands where this frame leaves it, so the float finds a place clear of its texts.
-    if (gain_.waiting && !parentMC.webPageStarted()) showGain();
-}
-
-void Screen::press(double stageY) {
-    floorTapFlg = 1;
-    floorTapY = static_cast<std::int32_t>(stageY);
-}
-
-bool Screen::acceptRelease(double stageY) {
-    if (floorTapFlg == 0) return false;
-    const double dy = floorTapY - stageY;
-    if (dy * dy > TAP_DISTANCE_MAX * TAP_DISTANCE_MAX) {
-        floorTapFlg = 0;
-        return false;
-    }
-    return true;
-}
-
-void Screen::noticeFever() {
-    MainServices& m = parentMC;
-    if (m.feverInfoFlg != 0) return;
-    m.feverInfoFlg = 1;
-    m.saveFeverInfoFlg();
-    sounds().infoSound.play(0, 0, &levels().soundTransform100);
+void Screen::noticeFever(const FeverEvent& e) const {
+    if (e.kind == FeverEvent::Kind::Due && e.announced) sounds().infoSound.play(0, 0, &levels().soundTransform100);
 }
 
 // Written every frame: formatted into a fixed buffer, so the steady state allocates nothing.
@@ -138,16 +122,16 @@ void Screen::click() const {
 
 void Screen::_sound() {
     click();
-    MainServices& m = parentMC;
-    m.soundNg = m.soundNg == 0 ? 1 : 0;
-    sound_btn->gotoAndStop(m.soundNg == 0 ? 1 : 2);
-    m.soundSet();
+    MainState& m = parentMC;
+    music.soundNg = music.soundNg == 0 ? 1 : 0;
+    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
+    music.soundSet();
 }
 
 void Screen::_osusume_btn() {
     click();
-    parentMC.call_appJisha_start();
-    parentMC.openAppJisha();
+    ads.call_appJisha_start();
+    ads.openAppJisha();
 }
 
 void Screen::showPop(DisplayObject& pop) {
@@ -165,7 +149,7 @@ void Screen::openHouchiPop() {
         showPop(*houchi_pop);
         houchi_pop->_open();
     }
-    parentMC.soundOffNoSave();
+    music.soundOffNoSave();
 }
 
 void Screen::closeHouchiPop() {
@@ -175,7 +159,7 @@ void Screen::closeHouchiPop() {
     }
     // The bridge's own resume, not Main's guarded one (which the open popup would block).
     activeAd();
-    parentMC.soundOnNoSave();
+    music.soundOnNoSave();
 }
 
 bool Screen::closeTopmost() {
@@ -190,11 +174,12 @@ void Screen::printableFields(FieldList& fields) const {
     fields.add("sceneNo", sceneNo)
         .add("parentMC", "Main")
         .add("gameFlg", gameFlg)
-        .add("floorTapFlg", floorTapFlg)
-        .add("floorTapY", floorTapY)
-        .add("MAX_Y", MAX_Y)
-        .add("MIN_Y", MIN_Y)
-        .add("yScroll", yScroll ? "YScroll" : "null")
+        // A screen without a list answers as one whose list never moved or was pressed.
+        .add("floorTapFlg", list_ ? list_->floorTapFlg : 0)
+        .add("floorTapY", list_ ? list_->floorTapY : 0)
+        .add("MAX_Y", list_ ? list_->MAX_Y : 0)
+        .add("MIN_Y", list_ ? list_->MIN_Y : 0)
+        .add("yScroll", list_ && list_->yScroll ? "YScroll" : "null")
         .add("floorOpenFlgArray", floorOpenFlgArray)
         .add("souchiNumArray", souchiNumArray)
         .add("floorMpsArray", floorMpsArray)
@@ -209,21 +194,21 @@ void Screen::printableFields(FieldList& fields) const {
 }
 
 void Screen::startAd() {
-    parentMC.ad_fotter->_start();
+    ads.footer()._start();
 }
 
 void Screen::stopAd() {
-    parentMC.ad_rectan->_stop();
-    parentMC.ad_fotter->_stop();
+    ads.rectangle()._stop();
+    ads.footer()._stop();
 }
 
 // The bridge's own pause and resume, without the guards of Main's.
 void Screen::chudanAd() {
-    parentMC.koreaAD->ad_chudan_all();
+    ads.bridge().ad_chudan_all();
 }
 
 void Screen::activeAd() {
-    parentMC.koreaAD->ad_active_all();
+    ads.bridge().ad_active_all();
 }
 
 void Screen::writeAmount(TextField& field, double amount, int decimals, std::string_view unit) {
@@ -278,11 +263,11 @@ double Screen::clearGainY() const {
 }
 
 bool Screen::culcStep() {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     if (m.culcFlg == MainState::CulcStat::Pending) {
         if (culc_mc) culc_mc->visible = true;
         m.culcFlg = MainState::CulcStat::Computing;
-        m.ad_chudan_all();
+        ads.ad_chudan_all();
         return false;
     }
     if (m.culcFlg == MainState::CulcStat::Computing) {
@@ -292,7 +277,7 @@ bool Screen::culcStep() {
         noteGain(m.money - before, awayMs);
         m.culcFlg = MainState::CulcStat::Done;
         if (culc_mc) culc_mc->visible = false;
-        m.ad_active_all();
+        ads.ad_active_all();
         return false;
     }
     return true;

@@ -7,8 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/AdControl.h"
+#include "common/GameSound.h"
 #include "common/ListenerGroup.h"
-#include "common/MainServices.h"
+#include "common/Music.h"
+#include "common/ScreenSwitch.h"
+#include "common/Sharing.h"
+#include "model/FeverTime.h"
+#include "model/MainState.h"
 #include "model/NumberFormat.h"
 #include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
@@ -17,13 +23,18 @@
 namespace pelmo {
 
 class HouchiPop;
+class MainServices;
+class MsgPro;
+class Platform;
+class ScrollList;
 class TextField;
-class YScroll;
 
 // What Main expects of every screen: built with a screen number and Main, started once the
 // frame-rate gate passes, one frame of work per tick, removed before it is dropped; and the parts
 // every screen shares: the idle popup and its wrappers, the offline-earnings step, the menu bar,
-// the info bar's texts and switches, the scrolling list and the press record of its buttons.
+// the info bar's texts and switches. Screen runs the shared steps of the start, the frame and the
+// removal itself, in their order, around the screen's own onStart, onFrame and onRemove; a screen
+// with a scrolling list hands its list over (useList) and the shared steps drive it too.
 class Screen : public Clip {
 public:
     Screen(int sceneNo, MainServices& main);
@@ -31,11 +42,18 @@ public:
 
     // Where a closed popup waits: far right of the stage, out of sight and out of the pointer's way.
     static constexpr double POP_PARK_X = 5000;
-    // A release this many pixels or less above or below its press is a tap of a list button.
-    static constexpr double TAP_DISTANCE_MAX = 10;
 
     const int sceneNo;
-    MainServices& parentMC;
+    // The game's state and rules; Main's roles, each handed on to the parts that use it; the
+    // platform's services. A screen is handed Main whole only to be cut into these.
+    MainState& parentMC;
+    ScreenSwitch& screens;
+    Sharing& sharing;
+    Music& music;
+    AdControl& ads;
+    Platform& platform;
+    const MsgPro& msgPro;
+    FeverTime& fever;                 // Main's, looked at afresh by every screen
     const GamePro& gamePro;           // Main's tables, for the screen and what it holds
     HouchiPop* houchi_pop = nullptr;  // placed child
     Clip* culc_mc = nullptr;          // placed child: the cover while the offline earnings are computed
@@ -62,13 +80,6 @@ public:
 
     // State of the visit.
     std::int32_t gameFlg = 0;  // 1 while the screen runs its per-frame update
-    // The press record of the list's buttons: 1 once one is pressed, and the pointer's y then.
-    std::int32_t floorTapFlg = 0;
-    std::int32_t floorTapY = 0;
-    // The scroll bounds of the list, as positions of its first object.
-    std::int32_t MAX_Y = 0;
-    std::int32_t MIN_Y = 0;
-    std::unique_ptr<YScroll> yScroll;
 
     // Shared with Main: the arrays and the sizes, under Main's names.
     IntArray& floorOpenFlgArray;
@@ -77,12 +88,19 @@ public:
     IntArray& mainItemBuyFlgArray;
     const std::int32_t displaynHeight, displayWidth, stageWidth, stageHeight, stdX, stdY;
     // Main's sounds and their levels.
-    const GameSounds& sounds() const { return parentMC.sounds; }
-    const SoundLevels& levels() const { return parentMC.levels; }
+    const GameSounds& sounds() const { return sounds_; }
+    const SoundLevels& levels() const { return levels_; }
 
-    virtual void _start() = 0;
-    virtual void _remove() = 0;
-    virtual void play_loop() = 0;
+    // Started once the frame-rate gate passes: covers down, the list's scroller and the listeners
+    // on, the sound switch's look, the banner and the background track, then the screen's onStart.
+    void start();
+    // One frame: nothing before the start or while the offline earnings are paid; then the
+    // screen's onFrame, and last the money text, the list's scroller, what lies out of view and
+    // the return's float.
+    void frame();
+    // Before the screen is dropped: no more frames, presses or ads; the screen's onRemove; the idle
+    // popup closed and the list's scroller stopped.
+    void remove();
 
     void openHouchiPop();
     void closeHouchiPop();
@@ -90,9 +108,9 @@ public:
     // shows now. True when some popup is open, whether or not it could be closed; false when none.
     bool closeTopmost();
 
-    // Ads: the footer banner starts with the screen; removing it stops the banner and the rectangle;
-    // pause and resume reach every ad that shows.
-    void startAd();
+    // Ads: the footer banner starts with the screen (and a screen's own ads with it, where it adds
+    // them); removing it stops the banner and the rectangle; pause and resume reach every ad that shows.
+    virtual void startAd();
     void stopAd();
     void chudanAd();
     void activeAd();
@@ -115,30 +133,25 @@ public:
     std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 protected:
+    // The screen's own part of each step, called by start, frame and remove.
+    virtual void onStart() = 0;
+    virtual void onFrame() = 0;
+    virtual void onRemove() = 0;
+
     // Finds the shared placed children once the screen is filled from the library; the info bar's
     // texts and switches are the screen's to set.
     void findSharedChildren();
-    // MAX_Y at the list's first object as placed; MIN_Y so that the list's end can reach the view's.
-    void setScrollBounds(double firstY);
+    // The screen's scrolling list, which it owns and which outlives every step of the lifecycle.
+    void useList(ScrollList& list) { list_ = &list; }
     // The part of the stage between the info bar and the menu bar, and whether a list object of
     // the given height at y shows any of itself in it.
     double viewTop() const;
     double viewBottom() const;
     bool inView(double y, double height) const;
 
-    // The steps every _start takes: covers down, the scroller and the listeners on, the sound
-    // switch's look, the banner and the background track.
-    void startShared();
-    // The first steps of every _remove: no more frames, no more presses, no more ads; and its last:
-    // the idle popup closed and the scroller stopped.
-    void stopShared();
-    void finishRemove();
-    // The screen's frame may do its normal work: started, running and past the offline earnings.
-    bool frameBegins();
-    // The last steps of every frame: the money text, the scroller, hiding what lies out of view.
-    void frameEnds();
     virtual void listenControls() = 0;
-    virtual void hideOutOfView() = 0;
+    // After the list's scroller has moved it this frame: what now lies out of view is hidden.
+    virtual void hideOutOfView() {}
     // closeTopmost below the idle popup, which lies over every other popup of a screen.
     virtual bool closeTopmostPop() = 0;
     // Whether `o` is one of the screen's passing effects (a "+1" rising from a tap), whose texts
@@ -148,17 +161,8 @@ protected:
     void unlistenAll() { listeners_.clear(); }
     bool listening() const { return !listeners_.empty(); }
 
-    // The press on a list button, and whether a release is a tap: a release more than 10 px above
-    // or below its press ends a drag of the list and clears the record; an accepted tap leaves it set.
-    void press(double stageY);
-    bool acceptRelease(double stageY);
-    // The popups' buttons act on the press, so the release of the press that closed a popup lands
-    // on whatever lies beneath. Kept, the record of the tap that opened the popup would take that
-    // release over a list button for a new tap and open a popup again at once; closing spends it.
-    void forgetPress() { floorTapFlg = 0; }
-
-    // A fever time just fell due: noticed once, with its sound, until it starts.
-    void noticeFever();
+    // A fever time that just fell due is told by a sound, the first time only.
+    void noticeFever(const FeverEvent& e) const;
 
     // The first two working frames after a start or a return pay the offline earnings. True when
     // this frame may go on with the screen's normal work.
@@ -184,6 +188,9 @@ private:
     } gain_;
     NumberFormat::Buffer numberBuf_{};
     ListenerGroup listeners_;
+    ScrollList* list_ = nullptr;
+    const GameSounds& sounds_;
+    const SoundLevels& levels_;
 };
 
 }  // namespace pelmo

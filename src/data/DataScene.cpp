@@ -13,10 +13,11 @@
 
 namespace pelmo {
 
-DataScene::DataScene(int no, MainServices& m) : Screen(no, m) {
+DataScene::DataScene(int no, MainServices& main) : Screen(no, main) {
+    MainState& m = parentMC;
     name = "scene";
     // The popups placed in the screen are built for it.
-    m.platform.library().populate(*this, "DataScene", BuildContext().with<Screen, OpPopOwner, DataScene>(*this));
+    platform.library().populate(*this, "DataScene", BuildContext().with<Screen, OpPopOwner, DataScene>(*this));
     // The references shared with Main are Screen's; the placed children, found once.
     findSharedChildren();
     data_board = &require<Clip>("data_board");
@@ -80,40 +81,25 @@ DataScene::~DataScene() {
 
 // --- Start, frame, removal ----------------------------------------------------------------------
 
-void DataScene::_start() {
-    started_ = true;
-    // Covers down (the calculating one stays while the earnings are due).
-    loading->visible = false;
-    if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
-    // The controls and the sound switch's look.
-    if (!listening()) listenControls();
-    sound_btn->gotoAndStop(parentMC.soundNg == 0 ? 1 : 2);
-    // The banner and the rectangle, the main track, then the frames run.
-    startAd();
-    parentMC.setMainSound(1);
+void DataScene::onStart() {
     gameFlg = 1;
 }
 
-void DataScene::_remove() {
-    stopShared();
+void DataScene::onRemove() {
     op_pop->_remove();
-    houchi_pop->_remove();
 }
 
-void DataScene::play_loop() {
-    // Nothing before the start; the offline earnings take the first two frames after a start or a return.
-    if (!frameBegins()) return;
-    // The board, the share-reward offer, the two marks, the pieces.
+void DataScene::onFrame() {
+    // The board, the share-reward offer, the two marks (the pieces follow, as on every screen).
     reloadBoard();
     checkSnsFever();
     checkShopMark();
     checkFeverMark();
-    reloadMoney();
 }
 
 // Written every frame, through Screen's fixed buffer: the steady state allocates nothing.
 void DataScene::reloadBoard() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     writeAmount(*totalMakeMoney_text_, m.totalMakeMoney, 0, NumberFormat::UNIT_PIECES);
     writeAmount(*moneyMax_text_, m.moneyMax, 0, NumberFormat::UNIT_PIECES);
     writeAmount(*tapCount_text_, m.tapCount, 0, NumberFormat::UNIT_TIMES);
@@ -125,7 +111,7 @@ void DataScene::reloadBoard() {
 
 void DataScene::checkSnsFever() {
     if (snsFeverStat != 0) return;
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     if (m.feverTimeNum < 1) return;
     if (m.clock.nowMs() - lastSnsTime <= SNS_FEVER_TIME_KANKAKU) return;
     snsFeverStat = 1;
@@ -133,16 +119,7 @@ void DataScene::checkSnsFever() {
 }
 
 void DataScene::checkShopMark() {
-    if (shopInfoFlg != 0) return;
-    const MainServices& m = parentMC;
-    bool due = false;
-    for (const IntArray& row : *m.floorItemCheckFlgArray)
-        for (std::int32_t flag : row)
-            if (flag == 1) due = true;
-    const IntArray& mainCheck = *m.mainItemCheckFlgArray;
-    for (std::int32_t i = 0; i < MainState::MAIN_ITEM_MAX && !due; ++i)
-        if (mainCheck[static_cast<std::size_t>(i)] == 1 && m.isAvailableMainItem(i)) due = true;
-    if (!due) return;
+    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
     shopInfoFlg = 1;
     shopInfoMark_->visible = true;
 }
@@ -150,11 +127,8 @@ void DataScene::checkShopMark() {
 // Only a regular fever time lights the game button: the share reward's waits unseen until the
 // game screen notices it.
 void DataScene::checkFeverMark() {
-    if (feverStat == FeverStat::Waiting && parentMC.checkFeverTime()) {
-        noticeFever();
-        feverStat = FeverStat::Due;
-    }
-    if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
+    noticeFever(fever.notice());
+    if (fever.feverStat == FeverStat::Due) gameInfoMark_->visible = true;
 }
 
 void DataScene::listenControls() {
@@ -176,13 +150,13 @@ void DataScene::openOpPop() {
     stopRecAd();  // the story covers the rectangle
     showPop(*op_pop);
     op_pop->_open();
-    parentMC.setMainSound(3);
+    music.setMainSound(3);
 }
 
 void DataScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     startRecAd();
 }
 
@@ -195,12 +169,12 @@ bool DataScene::closeTopmostPop() {
 // --- Share reward -------------------------------------------------------------------------------
 
 void DataScene::setSnsFever() {
-    MainServices& m = parentMC;
+    MainState& m = parentMC;
     lastSnsTime = m.clock.nowMs();
     m.write(save::Key::lastSnsTime, lastSnsTime);
     m.flushRecord();
     sns_mc->visible = false;
-    m.snsFeverFlg = 1;
+    fever.earnByShare();
 }
 
 // Taken once the share has opened, whatever becomes of it then: nobody can tell whether it went
@@ -213,19 +187,19 @@ void DataScene::takeReward(bool opened) {
 }
 
 void DataScene::_tw(const std::string& text) {
-    takeReward(parentMC._tw(text));
+    takeReward(sharing._tw(text));
 }
 
 void DataScene::_line(const std::string& text) {
-    takeReward(parentMC._line(text));
+    takeReward(sharing._line(text));
 }
 
 void DataScene::_fb(const std::string& text) {
-    takeReward(parentMC._fb(text));
+    takeReward(sharing._fb(text));
 }
 
 void DataScene::_review() {
-    parentMC._review();
+    sharing._review();
 }
 
 // --- Ads ----------------------------------------------------------------------------------------
@@ -236,12 +210,12 @@ void DataScene::startAd() {
 }
 
 void DataScene::startRecAd() {
-    parentMC.ad_rectan->_set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), REC_AD_RELOAD);
-    parentMC.ad_rectan->_start();
+    ads.rectangle()._set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), REC_AD_RELOAD);
+    ads.rectangle()._start();
 }
 
 void DataScene::stopRecAd() {
-    parentMC.ad_rectan->_stop();
+    ads.rectangle()._stop();
 }
 
 // --- Controls -----------------------------------------------------------------------------------
@@ -253,18 +227,18 @@ void DataScene::_op_btn() {
 
 void DataScene::_game_btn() {
     click();
-    parentMC.toGame();
+    screens.toGame();
 }
 
 void DataScene::_shop_btn() {
     click();
-    parentMC.toShop();
+    screens.toShop();
 }
 
 void DataScene::_data_btn() {}
 
 void DataScene::_pri_btn() {
-    parentMC.openPrivacyPage();
+    sharing.openPrivacyPage();
 }
 
 void DataScene::_review_btn() {
@@ -287,7 +261,7 @@ void DataScene::printableFields(FieldList& fields) const {
     fields.add("snsFeverStat", snsFeverStat)
         .add("lastSnsTime", lastSnsTime)
         .add("SNS_FEVER_TIME_KANKAKU", SNS_FEVER_TIME_KANKAKU)
-        .add("feverStat", feverStat)
+        .add("feverStat", fever.feverStat)
         .add("shopInfoFlg", shopInfoFlg)
         .add("op_pop.stat", op_pop->stat)
         .add("op_pop.modeFlg", op_pop->modeFlg)

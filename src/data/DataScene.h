@@ -44,12 +44,8 @@ public:
     // State of the visit (gameFlg is Screen's).
     std::int32_t snsFeverStat = 0;             // share reward: 0 not offered, 1 offered, 2 taken
     double lastSnsTime = 0;                    // ms since 1970 when the share reward was last taken
-    FeverStat feverStat = FeverStat::Waiting;  // Due once a regular fever time is found due; it runs on the game screen
     std::int32_t shopInfoFlg = 0;              // 1 once the shop button's mark is shown
 
-    void _start() override;
-    void _remove() override;
-    void play_loop() override;
 
     void openOpPop();
     void closeOpPop() override;
@@ -58,7 +54,7 @@ public:
     void setSnsFever();
 
     // Ads of this screen: the rectangle at dummy_ad besides the banner.
-    void startAd();
+    void startAd() override;
     void startRecAd();
     void stopRecAd();
 
@@ -82,8 +78,10 @@ public:
     void printableFields(FieldList& fields) const override;
 
 private:
+    void onStart() override;
+    void onFrame() override;
+    void onRemove() override;
     void listenControls() override;
-    void hideOutOfView() override {}
     bool closeTopmostPop() override;
     void reloadBoard();
     void checkSnsFever();

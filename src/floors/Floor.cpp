@@ -4,7 +4,6 @@
 #include <string>
 
 #include "model/GamePro.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorNumber.h"
 #include "floors/SouchiBM.h"
@@ -18,7 +17,7 @@ namespace pelmo {
 
 Floor::Floor(FloorOwner& parentMC, std::int32_t myNumber) : parentMC(parentMC), myNumber(myNumber) {
     FloorNumber::require("Floor", myNumber);
-    Library& lib = parentMC.parentMC.platform.library();
+    Library& lib = parentMC.platform.library();
     const std::string n = std::to_string(myNumber);
     name = "floor" + n;
     lib.populate(*this, LINKAGE);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "model/GamePro.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
 #include "platform/Platform.h"
@@ -13,7 +12,7 @@
 namespace pelmo {
 
 FloorPop::FloorPop(FloorOwner& owner)
-    : PricePop(owner.parentMC),
+    : PricePop(owner),
       parentMC(owner),
       souchiNumArray(owner.souchiNumArray),
       floorOpenFlgArray(owner.floorOpenFlgArray),

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/MainServices.h"
 #include "game/ChocoSea.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
@@ -15,7 +14,7 @@
 
 namespace pelmo {
 
-CharaField::CharaField(GameScene& parentMC) : parentMC(parentMC) {
+CharaField::CharaField(GameScene& parentMC) : parentMC(parentMC), fever(parentMC.fever) {
     for (auto& row : feverTsubuIndexArray) row.fill(-1);
 }
 
@@ -55,7 +54,7 @@ void CharaField::attachTapScripts() {
 void CharaField::_start() {
     if (started_) return;
     started_ = true;
-    Library& lib = parentMC.parentMC.platform.library();
+    Library& lib = parentMC.platform.library();
 
     std::shared_ptr<const Picture> feverPic = lib.picture("IMG_FeverTsubu");
     for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
@@ -183,11 +182,11 @@ void CharaField::_tap_up() {
 }
 
 void CharaField::printableFields(FieldList& fields) const {
-    // The fever's state is the game screen's; shown here too, beside the grains' own state, as
+    // The fever's state is the fever time's; shown here too, beside the grains' own state, as
     // scripts look for it on the tap field.
     fields.add("tapFlg", tapFlg)
-        .add("feverStat", parentMC.feverStat)
-        .add("feverDispStat", feverDispStat)
+        .add("feverStat", fever.feverStat)
+        .add("feverDispStat", feverDispStat())
         .add("feverDispCnt", feverDispCnt)
         .add("feverTsubuPosY", feverTsubuPosY)
         .add("feverTapFlg", feverTapFlg)

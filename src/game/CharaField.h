@@ -13,6 +13,7 @@
 namespace pelmo {
 
 class ChocoSea;
+class FeverTime;
 class FeverTsubu;
 class GameScene;
 class NumEffect;
@@ -41,6 +42,7 @@ public:
     static constexpr int KACHI_FRAME = 16, AUTO_TSUBU_FRAME = 22;
 
     GameScene& parentMC;
+    FeverTime& fever;  // Main's: its catch is counted there
     std::int32_t tapFlg = 0;
 
     // Placed children.
@@ -71,9 +73,11 @@ public:
     static constexpr std::int32_t FEVER_TSUBU_STDY = 243;
     static constexpr std::int32_t FEVER_TSUBU_STDY2 = -27;
     static constexpr std::int32_t FEVER_DISP_CNT_MAX = 24;
-    // The grains' side of the fever, each state one step of feverDispStep.
+    // The grains of the fever, as the runner names their state: Due while they rest with the fever
+    // due (the switch live), then how they come down after the start, are played, and go back up after
+    // the end. The fever's own state is the fever time's; the grains follow its start and end.
     enum class FeverDispStat : std::int32_t { None = 0, Due = 1, Opening = 2, Descent = 3, Play = 4, Ascent = 5 };
-    FeverDispStat feverDispStat = FeverDispStat::None;
+    FeverDispStat feverDispStat() const;
     std::int32_t feverDispCnt = 0;
     std::array<FeverTsubu*, FEVER_TSUBU_MAX> feverTsubuArray{};
     std::array<std::array<std::int32_t, FEVER_TSUBU_GYOU_MAX>, FEVER_TSUBU_RETSU_MAX> feverTsubuIndexArray;
@@ -120,7 +124,7 @@ public:
     void setAllFeverTsubu();
     std::int32_t getUseableTsubuNo() const;
     bool checkRetsuDeleted(std::int32_t row) const;
-    // One step of the grains' state machine: the last step of play_loop.
+    // One step of the grains' motion: the last step of play_loop.
     void feverDispStep();
     // The sweep of one frame with the pointer at c (field coordinates); the play state calls it.
     void feverSweep(std::int32_t cx, std::int32_t cy);
@@ -146,6 +150,8 @@ public:
 private:
     void attachTapScripts();
 
+    // Where the grains are in their way down and up; they rest (None) between fevers.
+    FeverDispStat grains_ = FeverDispStat::None;
     bool started_ = false;
     std::unique_ptr<DisplayObject> removedTap_;  // the bar once _remove took it out of the field
     ListenerGroup listeners_;

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <string>
 
-#include "common/MainServices.h"
 #include "game/FeverTsubu.h"
+#include "model/FeverTime.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
 #include "platform/display/Stage.h"
@@ -75,15 +75,18 @@ bool CharaField::sweepHits(std::int64_t gx, std::int64_t gy, std::int64_t px, st
 
 // --- The state of the fever ---------------------------------------------------------------------
 
+CharaField::FeverDispStat CharaField::feverDispStat() const {
+    return grains_ == FeverDispStat::None && fever.feverStat == FeverStat::Due ? FeverDispStat::Due : grains_;
+}
+
 void CharaField::setFeverTime() {
-    feverDispStat = FeverDispStat::Due;
     playFrom(*fever_btn, 2);
     playFrom(*feverYokoku_board, 2);
     limit_board->require<Clip>("_in").gotoAndStop(1);
 }
 
 void CharaField::startFeverTime() {
-    feverDispStat = FeverDispStat::Opening;
+    grains_ = FeverDispStat::Opening;
     feverDispCnt = 0;
     tap_mc->gotoAndPlay(2);
     playOn(*fever_btn);
@@ -94,7 +97,7 @@ void CharaField::startFeverTime() {
 }
 
 void CharaField::endFeverTime() {
-    feverDispStat = FeverDispStat::Ascent;
+    grains_ = FeverDispStat::Ascent;
     feverDispCnt = 0;
     playOn(*feverYokoku_board);
     playOn(*limit_board);
@@ -113,7 +116,7 @@ void CharaField::dispFeverLimit(std::int32_t seconds) {
 
 void CharaField::addFeverTsubuNum(std::int32_t count) {
     parentMC.sounds().chocoTapSound.play(0, 0, &parentMC.levels().soundTransform100);
-    parentMC.feverTsubuCnt += count;
+    fever.addCatch(count);
     dispFeverTsubuNum();
 }
 
@@ -121,7 +124,7 @@ void CharaField::dispFeverTsubuNum() {
     count_text->visible = true;
     // A fixed buffer: this runs on every catch.
     char buf[16];
-    const char* end = std::to_chars(buf, buf + sizeof buf, parentMC.feverTsubuCnt).ptr;
+    const char* end = std::to_chars(buf, buf + sizeof buf, fever.feverTsubuCnt).ptr;
     count_text->setText(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
@@ -235,13 +238,13 @@ void CharaField::feverSweep(std::int32_t cx, std::int32_t cy) {
 }
 
 void CharaField::feverDispStep() {
-    switch (feverDispStat) {
+    switch (grains_) {
         case FeverDispStat::Opening:
             if (feverDispCnt < FEVER_OPEN_CNT_MAX) {
                 ++feverDispCnt;
                 break;
             }
-            feverDispStat = FeverDispStat::Descent;
+            grains_ = FeverDispStat::Descent;
             feverDispCnt = 0;
             tap_in->gotoAndStop(1);
             break;
@@ -252,11 +255,11 @@ void CharaField::feverDispStep() {
                     if (g && g->_isActive()) g->y += FEVER_MOVE_STEP;
                 break;
             }
-            feverDispStat = FeverDispStat::Play;
+            grains_ = FeverDispStat::Play;
             break;
         case FeverDispStat::Play:
             if (feverTapFlg == 1) {
-                const Point c = globalToLocal(parentMC.parentMC.platform.stage().pointerPosition());
+                const Point c = globalToLocal(parentMC.platform.stage().pointerPosition());
                 feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
             }
             feverRowCheck();
@@ -268,7 +271,7 @@ void CharaField::feverDispStep() {
                     if (g && g->stat == 1) g->y -= FEVER_MOVE_STEP;
                 break;
             }
-            feverDispStat = FeverDispStat::None;
+            grains_ = FeverDispStat::None;
             feverDispCnt = 0;
             delAllFeverTsubu();
             delFeverTsubuNum();
@@ -281,8 +284,7 @@ void CharaField::feverDispStep() {
 // --- Pointer ------------------------------------------------------------------------------------
 
 void CharaField::_fever_btn() {
-    if (feverDispStat != FeverDispStat::Due) return;
-    parentMC.startFeverTime();
+    parentMC.startFeverTime();  // only a due fever starts
 }
 
 void CharaField::_fever_tapDown(PointerEvent& e) {

@@ -4,7 +4,6 @@
 
 #include "model/GamePro.h"
 #include "common/HouchiPop.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "floors/Floor.h"
 #include "floors/FloorBtn.h"
@@ -21,13 +20,15 @@
 
 namespace pelmo {
 
-GameScene::GameScene(int no, MainServices& m)
-    : FloorOwner(no, m),
+GameScene::GameScene(int no, MainServices& main)
+    : FloorOwner(no, main),
+      tutorial(*this, parentMC),
       // The references shared with Main (the rest are Screen's).
-      so(m.so),
+      so(parentMC.so),
       MAIN_ITEM_MAX(MainState::MAIN_ITEM_MAX) {
+    MainState& m = parentMC;
     name = "scene";
-    Library& lib = m.platform.library();
+    Library& lib = platform.library();
     // The popups and panels placed in the screen are built for it.
     lib.populate(*this, "GameScene", BuildContext().with<Screen, FloorOwner, OpPopOwner, GameScene>(*this));
     findSharedChildren();
@@ -56,16 +57,6 @@ GameScene::GameScene(int no, MainServices& m)
         pointer->mouseChildren = false;
     }
 
-    // The two saved values of the screen.
-    feverTsubuCntKiroku = m.loadInt(save::Key::feverTsubuCntKiroku);
-    newsOpenFlg = m.loadInt(save::Key::newsOpenFlg);
-    // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
-    // panel open while its headline never turned, so it is taken as open, and said so.
-    if (constexpr auto open = static_cast<std::int32_t>(save::entry(save::Key::newsOpenFlg).max); newsOpenFlg > open) {
-        m.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
-        newsOpenFlg = open;
-    }
-
     // Children anchored at the top move down by stdY's shortfall; the menu bar goes to the bottom.
     for (DisplayObject* top :
          std::initializer_list<DisplayObject*>{info_bar, news_btn, chara_field, tuto_mc1, tuto_mc2, start_logo, end_logo})
@@ -73,13 +64,13 @@ GameScene::GameScene(int no, MainServices& m)
     menu_bar->y -= stdY;
 
     // The bounds of the list, as positions of the tap field.
-    setScrollBounds(chara_field->y);
+    list.setBounds(chara_field->y, displaynHeight, stdY);
 
     // Floors from 12 up to 0, so floor 0 lies above the others; then their buttons.
     for (std::int32_t i = FLOOR_NUM_MAX - 1; i >= 0; --i) {
         auto floor = std::make_unique<Floor>(*this, i);
         floor->x = 0;
-        floor->y = MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * i;
+        floor->y = list.MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * i;
         floorArray[i] = &add(std::move(floor));
     }
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
@@ -96,17 +87,16 @@ GameScene::GameScene(int no, MainServices& m)
         raise(*o);
 
     // The scroller over the list: the tap field is the anchor.
-    std::vector<DisplayObject*> list{chara_field};
-    for (Floor* f : floorArray) list.push_back(f);
-    for (FloorBtn* b : floorBtnArray) list.push_back(b);
-    list.push_back(tuto_mc1);
-    list.push_back(tuto_mc2);
-    yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
+    std::vector<DisplayObject*> objects{chara_field};
+    for (Floor* f : floorArray) objects.push_back(f);
+    for (FloorBtn* b : floorBtnArray) objects.push_back(b);
+    objects.push_back(tuto_mc1);
+    objects.push_back(tuto_mc2);
+    list.scroll(std::move(objects), *this);
+    useList(list);
 
-    // Pieces per tap: the value of the highest bought main item replaces the others.
-    tapMoney = 1;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (mainItemBuyFlgArray[i] == 1) tapMoney = static_cast<std::int32_t>(gamePro.MAIN_ITEM_MAGNI[i]);
+    // Pieces per tap, as the main items bought before this visit make it.
+    tapMoney = m.tapPieces();
 
     // The popups, built for this screen, start parked; the tap field starts.
     op_pop->_set(0);
@@ -126,7 +116,7 @@ GameScene::GameScene(int no, MainServices& m)
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) notePrice(i);
     tintFloorButtons();
     // The news panel, hidden until enough is made.
-    newsSetup();
+    news.emplace(*news_btn, m, msgPro, platform.random(), fever);
 
     loading->visible = true;
     culc_mc->visible = true;
@@ -136,11 +126,10 @@ GameScene::~GameScene() {
     unlistenAll();
 }
 
-void GameScene::_start() {
-    startShared();
+void GameScene::onStart() {
     if (parentMC.tutoFlg >= TutoStep::TapChocolate) chara_field->playTapMC();
-    if (parentMC.tutoFlg < TutoStep::Finished) {
-        dispTuto();
+    if (!tutorial.finished()) {
+        tutorial.show();
     } else {
         // The tutorial is over: its pieces leave the screen for this visit.
         for (DisplayObject* o : std::initializer_list<DisplayObject*>{tuto_mc1, tuto_mc2, tuto_pop}) o->visible = false;
@@ -152,13 +141,11 @@ void GameScene::_start() {
         culc_mc->visible = false;
 }
 
-void GameScene::_remove() {
-    stopShared();
+void GameScene::onRemove() {
     op_pop->_remove();
     floor_pop->_remove();
     result_pop->_remove();
     chara_field->_remove();
-    finishRemove();
 }
 
 void GameScene::listenControls() {
@@ -173,20 +160,20 @@ void GameScene::listenControls() {
 }
 
 void GameScene::menuPress(DisplayObject& b) {
-    MainServices& m = parentMC;
-    const bool feverOn = feverStat >= FeverStat::Playing && feverStat <= FeverStat::Closing;
+    MainState& m = parentMC;
+    const bool feverOn = fever.feverStat >= FeverStat::Playing && fever.feverStat <= FeverStat::Closing;
     if (&b == game_btn) {
         click();
-        yScroll->setStdPosition();
+        list.yScroll->setStdPosition();
     } else if (&b == shop_btn || &b == data_btn) {
         if (feverOn || m.tutoFlg == TutoStep::Pause) return;
         click();
         if (&b == shop_btn)
-            m.toShop();
+            screens.toShop();
         else
-            m.toData();
+            screens.toData();
     } else if (&b == info_bar->jisha_icon) {
-        if (feverStat >= FeverStat::Playing) return;
+        if (fever.feverStat >= FeverStat::Playing) return;
         _osusume_btn();
     } else if (&b == info_bar->sound_btn) {
         _sound();
@@ -194,48 +181,35 @@ void GameScene::menuPress(DisplayObject& b) {
 }
 
 void GameScene::floorBtnDown(std::int32_t, PointerEvent& e) {
-    press(e.stage.y);
+    list.press(e.stage.y);
 }
 
 void GameScene::floorBtnUp(std::int32_t floor, PointerEvent& e) {
-    if (!acceptRelease(e.stage.y)) return;
-    if (feverStat >= FeverStat::Playing) return;
+    if (!list.acceptRelease(e.stage.y)) return;
+    if (fever.feverStat >= FeverStat::Playing) return;
     openFloorPop(floor);
     click();
 }
 
-void GameScene::play_loop() {
-    // Nothing before the start, and the offline earnings first.
-    if (!frameBegins()) return;
+void GameScene::onFrame() {
     // The tutorial's pause.
-    tutoTimer();
+    if (tutorial.pauseOver()) nextTuto();
     // The tap field; the floors while the list rests; the floor popup.
     chara_field->play_loop();
-    if (!yScroll->isScrolling())
+    if (!list.yScroll->isScrolling())
         for (Floor* f : floorArray) f->play_loop();
     floor_pop->play_loop();
     tintFloorButtons();
     // The shop mark.
     checkShopMark();
     // The news panel.
-    newsStep();
+    news->step();
     // One step of the fever time.
     feverStep();
-    // The money text, the scroller, what lies out of view.
-    frameEnds();
 }
 
 void GameScene::checkShopMark() {
-    if (shopInfoFlg != 0) return;
-    const IntTable& floorCheck = *parentMC.floorItemCheckFlgArray;
-    const IntArray& mainCheck = *parentMC.mainItemCheckFlgArray;
-    bool due = false;
-    for (const IntArray& row : floorCheck)
-        for (std::int32_t f : row)
-            if (f == 1) due = true;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX && !due; ++i)
-        if (mainCheck[i] == 1 && parentMC.isAvailableMainItem(i)) due = true;
-    if (!due) return;
+    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
     shopInfoFlg = 1;
     shopInfoMark_->visible = true;
 }
@@ -247,7 +221,7 @@ void GameScene::notePrice(std::int32_t floor) {
 }
 
 void GameScene::tintFloorButtons() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i)
         floorBtnArray[i]->tint = buyable_[i] && m.checkBuy(nextPrice_[i]) ? FloorBtn::PLAIN : FloorBtn::DIM;
 }
@@ -264,62 +238,23 @@ void GameScene::hideOutOfView() {
 // --- Purchases and taps -------------------------------------------------------------------------
 
 bool GameScene::lvUpFloor(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return false;
-    MainServices& m = parentMC;
-    // A floor at the largest count the record holds takes no more devices, and no pieces for one.
-    if (souchiNumArray[floor] >= SOUCHI_NUM_MAX) return false;
-    const double price = gamePro.getSouchiPrice(floor, souchiNumArray[floor]);
-    if (!m.checkBuy(price)) return false;
-    if (souchiNumArray[floor] <= 0) openNewFloor(floor);
-    addFloorLv(floor);
-    m.addMoney(-price);
-    m.saveData();
-    if (unlockFirst((*m.floorItemCheckFlgArray)[floor], gamePro.FLOOR_ITEM_UNLOCK_NUM, souchiNumArray[floor])) m.saveFloorItemCheckFlg();
+    const Purchase bought = parentMC.buyDevice(floor);
+    if (!bought.bought()) return false;
+    // What the model did, shown: the floor's opening, its devices, the rate, the sea.
+    Floor& shown = *floorArray[static_cast<std::size_t>(floor)];
+    if (bought.openedFloor) shown.firstOpen();
+    shown.setFloorLv(bought.devices);
+    notePrice(floor);
+    reloadMps();
     setChocoSeaY();
-    if (m.tutoFlg == TutoStep::BuyDevice) nextTuto();
+    if (tutorial.endsWithPurchase()) nextTuto();
     return true;
 }
 
-void GameScene::openNewFloor(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return;
-    floorOpenFlgArray[floor] = 1;
-    parentMC.saveFloorOpenFlg();
-    floorArray[floor]->firstOpen();
-    parentMC.culcFloorMps(floor);
-    parentMC.culcMps();
-    reloadMps();
-}
-
-void GameScene::addFloorLv(std::int32_t floor) {
-    if (floor < 0 || floor >= FLOOR_NUM_MAX) return;
-    if (souchiNumArray[floor] < SOUCHI_NUM_MAX) souchiNumArray[floor] += 1;
-    parentMC.savefloorLv();
-    parentMC.culcFloorMps(floor);
-    parentMC.culcMps();
-    reloadMps();
-    floorArray[floor]->setFloorLv(souchiNumArray[floor]);
-    notePrice(floor);
-}
-
 void GameScene::mainTap() {
-    MainServices& m = parentMC;
-    m.addMoney(tapMoney);
-    m.addTapMakeMoney(tapMoney);
-    m.addTapCount();
-    if (unlockFirst(*m.mainItemCheckFlgArray, gamePro.MAIN_ITEM_UNLOCK_NUM, m.tapCount)) m.saveMainItemCheckFlg();
-    if (m.tutoFlg == TutoStep::TapChocolate && m.money >= TUTO_TAP_PIECES) nextTuto();
-}
-
-// At most one item unlocks per purchase or tap: the lowest-numbered one still locked whose
-// threshold is reached.
-bool GameScene::unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached) {
-    for (std::size_t i = 0; i < thresholds.size(); ++i) {
-        if (check[i] == 0 && thresholds[i] <= reached) {
-            check[i] = 1;
-            return true;
-        }
-    }
-    return false;
+    MainState& m = parentMC;
+    m.tap(tapMoney);
+    if (tutorial.endsWithTap(m.money)) nextTuto();
 }
 
 void GameScene::setChocoSeaY() {
@@ -331,6 +266,14 @@ void GameScene::setChocoSeaY() {
 
 // --- Popups and ads -----------------------------------------------------------------------------
 
+void GameScene::nextTuto() {
+    if (tutorial.next()) gameFlg = 1;
+}
+
+void GameScene::_news_btn() {
+    if (news->press()) click();
+}
+
 void GameScene::openFloorPop(std::int32_t floor) {
     showPop(*floor_pop);
     floor_pop->_open(floor);
@@ -339,19 +282,19 @@ void GameScene::openFloorPop(std::int32_t floor) {
 void GameScene::closeFloorPop() {
     parkPop(*floor_pop);
     floor_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 void GameScene::openOpPop() {
     showPop(*op_pop);
     op_pop->_open();
-    parentMC.setMainSound(3);
+    music.setMainSound(3);
 }
 
 void GameScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    parentMC.setMainSound(1);
+    music.setMainSound(1);
     nextTuto();
 }
 
@@ -386,22 +329,25 @@ bool GameScene::closeTopmostPop() {
 }
 
 void GameScene::printableFields(FieldList& fields) const {
-    fields.add("feverStat", feverStat)
+    // The fever's fields are the fever time's, printed here too under the names scripts know.
+    fields.add("feverStat", fever.feverStat)
         .add("tapMoney", tapMoney)
         .add("shopInfoFlg", shopInfoFlg)
-        .add("tutoDispCnt", tutoDispCnt)
-        .add("feverTsubuCntKiroku", feverTsubuCntKiroku)
-        .add("newsOpenFlg", newsOpenFlg)
-        .add("newsStartFlg", newsStartFlg)
-        .add("newsReloadCnt", newsReloadCnt)
-        .add("feverTimeCnt", feverTimeCnt)
-        .add("feverTsubuCnt", feverTsubuCnt)
-        .add("feverDispCnt", feverDispCnt)
-        .add("feverBonusMoney", feverBonusMoney)
-        .add("feverTotalMoney", feverTotalMoney)
+        .add("tutoDispCnt", tutorial.tutoDispCnt)
+        .add("feverTsubuCntKiroku", fever.feverTsubuCntKiroku)
+        .add("newsOpenFlg", news->newsOpenFlg)
+        .add("newsStartFlg", news->newsStartFlg)
+        .add("newsReloadCnt", news->newsReloadCnt)
+        .add("feverTimeCnt", fever.feverTimeCnt)
+        .add("feverTsubuCnt", fever.feverTsubuCnt)
+        .add("feverDispCnt", fever.feverDispCnt)
+        .add("feverBonusMoney", fever.feverBonusMoney)
+        .add("feverTotalMoney", fever.feverTotalMoney)
         .add("floorArray", [&] { return FieldList::countOf(floorArray, "Floor"); })
         .add("floorBtnArray", [&] { return FieldList::countOf(floorBtnArray, "FloorBtn"); })
-        .nest("chara_field", chara_field);
+        .nest("chara_field", chara_field)
+        .nest("news", news ? &*news : nullptr)
+        .nest("tutorial", &tutorial);
     Screen::printableFields(fields);
 }
 

@@ -3,15 +3,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
 
-#include "model/FeverStat.h"
+#include "model/FeverEvent.h"
 #include "model/GamePro.h"
 #include "common/GameSound.h"
+#include "common/ScrollList.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
+#include "game/NewsTicker.h"
 #include "game/OpPop.h"
+#include "game/Tutorial.h"
 #include "model/SaveSchema.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -25,7 +28,6 @@ class InfoBar;
 class ResultPop;
 class TextField;
 class TutoPop;
-class YScroll;
 
 // The main screen: the info bar, the chocolate tap field and the thirteen floors in one scrolling
 // list, the menu bar, and the popups (floor purchase, tutorial, opening story, idle). Built anew on
@@ -36,14 +38,11 @@ public:
     ~GameScene() override;
 
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
-    // The most devices a floor holds: the largest count its record entry takes.
-    static constexpr std::int32_t SOUCHI_NUM_MAX = static_cast<std::int32_t>(save::entry(save::Key::souchiNumArray).max);
+    static constexpr std::int32_t SOUCHI_NUM_MAX = MainState::SOUCHI_NUM_MAX;
     static constexpr std::int32_t CHARA_FIELD_HEIGHT = GamePro::CHARA_FIELD_HEIGHT;
     static constexpr std::int32_t FLOOR_HEIGHT = GamePro::FLOOR_HEIGHT;
     static constexpr std::int32_t MENU_BAR_HEIGHT = GamePro::MENU_BAR_HEIGHT;
     static constexpr std::int32_t INFO_BAR_HEIGHT = GamePro::INFO_BAR_HEIGHT;
-    static constexpr std::int32_t TUTO_DISP_CNT_MAX = 72;
-    static constexpr double TUTO_TAP_PIECES = 15;  // the tap step ends with this many held: the price of the first device
 
     // Placed children (the menu bar, the covers and the idle popup are Screen's).
     InfoBar* info_bar = nullptr;
@@ -58,63 +57,44 @@ public:
     Clip* start_logo = nullptr;
     Clip* end_logo = nullptr;
 
-    // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
+    // State of the visit (gameFlg is Screen's).
+    // The tap field, the floors, their buttons and the tutorial's pointers scroll as one list.
+    ScrollList list;
     std::int32_t tapMoney = 1;
     std::int32_t shopInfoFlg = 0;
     std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
-    std::int32_t tutoDispCnt = 0;
+    // The tutorial of a new player, and the news panel (made once the panel is found).
+    Tutorial tutorial;
+    std::optional<NewsTicker> news;
 
-    // Fever time (GameSceneFever.cpp).
-    static constexpr std::int32_t FEVER_TIME_CNT_MAX = 480;
-    static constexpr std::int32_t FEVER_DISP_CNT_MAX = 48;
-    FeverStat feverStat = FeverStat::Waiting;
-    std::int32_t feverTsubuCntKiroku = 0;
-    std::int32_t feverTimeCnt = 0;
-    std::int32_t feverTsubuCnt = 0;
-    double feverTotalMoney = 0;
-    double feverBonusMoney = 0;
-    std::int32_t feverDispCnt = 0;
-
-    void setFeverTime();
+    // Fever time (GameSceneFever.cpp): Main's fever time, shown. The pull of the switch starts it;
+    // its events show here.
     void startFeverTime();
+    void setFeverTime();
     void endFeverTime();
     void dispFeverYokokuTime();
-    void openResultPop();
+    // The result popup for this fever's catch, with the record mark when it beat the stored one.
+    void openResultPop(bool record);
     void closeResultPop();
-    void addFeverResult();
-    void saveFeverTsubuCnt();
-    // The game is ending while a fever's total waits to be credited (after the fever, its result
-    // shown or about to be): credited and stored as the result's close button does it. True when
-    // pieces were credited, which the caller then saves with the rest.
-    bool creditFeverOnLeave();
     // Minutes and seconds of a duration in ms, "mm:ss"; hours are dropped.
     static std::string TimeGetTimeString(double ms);
-    // One step of the fever's state machine, near the end of the per-frame update.
+    // One step of the fever time, near the end of the per-frame update, and what it shows.
     void feverStep();
+    void showFever(const FeverEvent& e);
     // The result popup's share buttons, passed on to Main.
     void _line(const std::string& text);
     void _tw(const std::string& text);
-    // News panel switch, read from the record at construction.
-    std::int32_t newsOpenFlg = 1;
-    // News panel: shown once enough pieces are made, then a new headline every 241 frames while open.
-    static constexpr std::int32_t NEWS_RELOAD_CNT_MAX = 240;
-    std::int32_t newsStartFlg = 0;
-    std::int32_t newsReloadCnt = 0;
 
     // Shared with Main, besides what every screen shares: the record, under Main's name.
     KeyValueStore& so;
     const std::int32_t MAIN_ITEM_MAX;
 
-    void _start() override;
-    void _remove() override;
-    void play_loop() override;
 
-    // Called by the screen's parts.
+    // Called by the screen's parts: a tap of the chocolate and a device purchase, each carried out
+    // by the model and shown here.
     void mainTap();
     bool lvUpFloor(std::int32_t floor) override;
-    void openNewFloor(std::int32_t floor);
-    void addFloorLv(std::int32_t floor);
     void setChocoSeaY();
     void openFloorPop(std::int32_t floor);
     void closeFloorPop() override;
@@ -125,32 +105,22 @@ public:
     void openTutoPop(std::int32_t k);
     void closeTutoPop();
 
-    // Tutorial steps.
-    void dispTuto();
+    // The tutorial moves on, and its step at the chocolate starts the screen's frames.
     void nextTuto();
-    // One frame of the tutorial's pause (TutoStep::Pause), early in the per-frame update.
-    void tutoTimer();
-
-    // News panel (GameSceneNews.cpp).
-    void setRandomNews();
-    void saveNewsOpenFlg();
-    // Construction: hide the panel, rest it folded or open as saved, and put a first headline in.
-    void newsSetup();
-    // One frame: show the panel once enough is made outside fever time, and rotate the headline.
-    void newsStep();
-    // Press on the panel: open or fold it, only while it rests.
+    // Press on the news panel.
     void _news_btn();
-    // Fever time hides the panel; the return to the normal state shows it again if it had started.
-    void hideNewsForFever();
-    void showNewsAfterFever();
 
     void printableFields(FieldList& fields) const override;
 
 private:
+    void onStart() override;
+    void onFrame() override;
+    void onRemove() override;
+    // What the start of a fever shows: the grains, the info bar's fever look, the logo, the list
+    // held at its top, the fever's track.
+    void showStart();
     void listenControls() override;
     void checkShopMark();
-    // Raises the first check flag still at 0 whose threshold `reached` meets; true if one rose.
-    static bool unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     void hideOutOfView() override;
     bool closeTopmostPop() override;
     bool passingEffect(const DisplayObject& o) const override;
@@ -165,7 +135,6 @@ private:
     void floorBtnUp(std::int32_t floor, PointerEvent& e);
     void menuPress(DisplayObject& button);
 
-    TextField* newsMsgText_ = nullptr;  // news_btn/_panel/msg_text, found by newsSetup()
     // The menu buttons' marks, found at construction.
     Clip* gameInfoMark_ = nullptr;
     Clip* shopInfoMark_ = nullptr;

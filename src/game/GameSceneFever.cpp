@@ -1,12 +1,11 @@
-// The game screen's part of fever time: when it falls due, the twenty seconds of play, the bonus,
-// and the result popup that credits it.
+// The game screen's part of fever time: what it shows of each step of Main's fever time, from the
+// countdown to the switch, the twenty seconds of play and the result popup that credits it.
 #include "game/GameScene.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "common/MainServices.h"
 #include "floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/InfoBar.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr int INFO_BAR_FEVER_FRAME = 2;
 // The game button's mark calls the player back once the field is this far above its place.
 constexpr std::int32_t CALL_BACK_DISTANCE = 10;
-constexpr std::int32_t SECONDS_FRAMES = 24;
 constexpr std::int32_t LAST_CLICK_SECONDS = 3;
 
 std::int64_t wholeSeconds(double ms) {
@@ -44,8 +42,7 @@ std::string GameScene::TimeGetTimeString(double ms) {
 }
 
 void GameScene::dispFeverYokokuTime() {
-    const MainServices& m = parentMC;
-    const double remaining = m.lastFeverTime + MainState::FEVER_KANKAKU_TIME - m.nowTime;
+    const double remaining = fever.msUntilDue();
     if (!yokokuTimeText_) yokokuTimeText_ = &chara_field->feverYokoku_board->require<TextField>("_in/time_text");
     // Formatted only when the shown second changes, and written only when the text differs, so the
     // steady countdown allocates nothing.
@@ -60,156 +57,103 @@ void GameScene::dispFeverYokokuTime() {
 }
 
 void GameScene::setFeverTime() {
-    feverTsubuCnt = 0;
-    feverTotalMoney = 0;
-    feverBonusMoney = 0;
     chara_field->setFeverTime();
 }
 
 void GameScene::startFeverTime() {
-    if (feverStat != FeverStat::Due) return;
-    MainServices& m = parentMC;
-    m.addFeverTimeNum();
-    feverStat = FeverStat::Playing;
+    showFever(fever.start());
+}
+
+void GameScene::showStart() {
     chara_field->startFeverTime();
-    if (m.snsFeverFlg == 0) {
-        m.saveLastFeverTime();
-    } else {
-        m.snsFeverFlg = 0;  // a share-reward fever leaves the regular timetable alone
-    }
-    m.feverInfoFlg = 0;
-    m.saveFeverInfoFlg();
     info_bar->visible = true;
     info_bar->gotoAndPlay(INFO_BAR_FEVER_FRAME);
     start_logo->visible = true;
     start_logo->gotoAndPlay(2);
-    yScroll->setStdPosition();
-    yScroll->_lock();
+    list.yScroll->setStdPosition();
+    list.yScroll->_lock();
     gameInfoMark_->visible = false;
-    hideNewsForFever();
+    news->hideForFever();
     for (Floor* f : floorArray) f->stopAnime();
-    m.setMainSound(2);
+    music.setMainSound(2);
     sounds().startSound.play(0, 0, &levels().soundTransform100);
 }
 
 void GameScene::endFeverTime() {
     chara_field->endFeverTime();
-    yScroll->_unlock();
+    list.yScroll->_unlock();
     info_bar->gotoAndPlay(info_bar->currentFrame() + 1);
     end_logo->visible = true;
     end_logo->gotoAndPlay(2);
-    const double n = feverTsubuCnt;
-    feverBonusMoney = std::ceil(((parentMC.mps / 10000) * n) * n);
-    feverTotalMoney = feverBonusMoney + n;
     sounds().endSound.play(0, 0, &levels().soundTransform50);
     for (Floor* f : floorArray) f->startAnime();
 }
 
-void GameScene::openResultPop() {
-    std::int32_t updateFlg = 0;
-    if (feverTsubuCntKiroku < feverTsubuCnt) {
-        updateFlg = 1;
-        saveFeverTsubuCnt();
-    }
+void GameScene::openResultPop(bool record) {
     showPop(*result_pop);
-    result_pop->_open(feverTsubuCnt, parentMC.mps, feverBonusMoney, feverTotalMoney, updateFlg);
+    result_pop->_open(fever.feverTsubuCnt, parentMC.mps, fever.feverBonusMoney, fever.feverTotalMoney, record ? 1 : 0);
 }
 
 void GameScene::closeResultPop() {
     parkPop(*result_pop);
     result_pop->_close();
-    parentMC.setMainSound(1);
-    feverStat = FeverStat::Closing;
-    if (feverTotalMoney >= 1) {
-        Clip& eff = *chara_field->feverMoney_eff;
-        std::string total = NumberFormat::pieces(feverTotalMoney);
-        total.insert(total.begin(), '+');
-        eff.require<TextField>("_in/money_text").setText(total);
-        eff.visible = true;
-        eff.gotoAndPlay(2);
-        addFeverResult();
-        saveFeverTsubuCnt();
-    }
-}
-
-bool GameScene::creditFeverOnLeave() {
-    if (feverStat != FeverStat::After && feverStat != FeverStat::ResultOpen) return false;
-    if (feverTotalMoney < 1) return false;  // the close button credits nothing below one piece either
-    addFeverResult();
-    saveFeverTsubuCnt();
-    return true;
-}
-
-void GameScene::addFeverResult() {
-    if (feverTotalMoney > 0) {
-        parentMC.addfeverTotalMoney(feverTotalMoney);
-        parentMC.addMoney(feverTotalMoney);
-        feverTotalMoney = 0;
-    }
-}
-
-void GameScene::saveFeverTsubuCnt() {
-    feverTsubuCntKiroku = feverTsubuCnt;
-    parentMC.write(save::Key::feverTsubuCntKiroku, feverTsubuCntKiroku);
-    // Also writes out the fever totals addfeverTotalMoney has just put into the record.
-    parentMC.flushRecord();
+    music.setMainSound(1);
+    showFever(fever.closeResult());
 }
 
 void GameScene::feverStep() {
-    MainServices& m = parentMC;
-    switch (feverStat) {
-        case FeverStat::Waiting:
-            dispFeverYokokuTime();
-            if (m.checkFeverTime() || m.snsFeverFlg == 1) {
-                noticeFever();
-                setFeverTime();
-                feverStat = FeverStat::Due;
-            }
+    // What shows while the fever stands where it is, then its step.
+    switch (fever.feverStat) {
+        case FeverStat::Waiting: dispFeverYokokuTime(); break;
+        case FeverStat::Due: gameInfoMark_->visible = chara_field->y < list.MAX_Y - CALL_BACK_DISTANCE; break;
+        case FeverStat::ResultOpen: result_pop->play_loop(); break;
+        default: break;
+    }
+    showFever(fever.step());
+}
+
+void GameScene::showFever(const FeverEvent& e) {
+    switch (e.kind) {
+        case FeverEvent::Kind::Due:
+            noticeFever(e);
+            setFeverTime();
             break;
-        case FeverStat::Due: gameInfoMark_->visible = chara_field->y < MAX_Y - CALL_BACK_DISTANCE; break;
-        case FeverStat::Playing:
-            if (feverTimeCnt >= FEVER_TIME_CNT_MAX) {
-                endFeverTime();
-                feverStat = FeverStat::After;
-                feverTimeCnt = 0;
-                feverDispCnt = 0;
-                break;
-            }
-            ++feverTimeCnt;
-            if (feverTimeCnt % SECONDS_FRAMES == 0) {
-                const std::int32_t r = (FEVER_TIME_CNT_MAX - feverTimeCnt) / SECONDS_FRAMES;
-                chara_field->dispFeverLimit(r);
-                if (r <= LAST_CLICK_SECONDS) sounds().clickSound.play(0, 0, &levels().soundTransform100);
-            }
+        case FeverEvent::Kind::Started: showStart(); break;
+        case FeverEvent::Kind::Second:
+            chara_field->dispFeverLimit(e.seconds);
+            if (e.seconds <= LAST_CLICK_SECONDS) sounds().clickSound.play(0, 0, &levels().soundTransform100);
             break;
-        case FeverStat::After:
-            if (feverDispCnt < FEVER_DISP_CNT_MAX) {
-                if (feverDispCnt == 0) result_pop->setAd();
-                ++feverDispCnt;
-                break;
-            }
-            chara_field->dispFeverLimit(FEVER_TIME_CNT_MAX);
-            openResultPop();
-            feverStat = FeverStat::ResultOpen;
-            feverDispCnt = 0;
-            m.setMainSound(0);
+        case FeverEvent::Kind::Ended: endFeverTime(); break;
+        case FeverEvent::Kind::ResultSoon: result_pop->setAd(); break;
+        case FeverEvent::Kind::ResultDue:
+            // The hidden counter back to its normal look.
+            chara_field->dispFeverLimit(FeverTime::FEVER_TIME_CNT_MAX);
+            openResultPop(e.record);
+            music.setMainSound(0);
             sounds().finSound.play(0, 0, &levels().soundTransform100);
             break;
-        case FeverStat::ResultOpen: result_pop->play_loop(); break;
-        case FeverStat::Closing:
-            feverStat = FeverStat::Waiting;
-            showNewsAfterFever();
+        case FeverEvent::Kind::ResultClosed:
+            if (e.credited >= 1) {
+                Clip& eff = *chara_field->feverMoney_eff;
+                std::string total = NumberFormat::pieces(e.credited);
+                total.insert(total.begin(), '+');
+                eff.require<TextField>("_in/money_text").setText(total);
+                eff.visible = true;
+                eff.gotoAndPlay(2);
+            }
             break;
+        case FeverEvent::Kind::Over: news->showAfterFever(); break;
+        case FeverEvent::Kind::None: break;
     }
 }
 
 // The result popup's shares earn nothing: only the data screen offers the reward.
 void GameScene::_line(const std::string& text) {
-    parentMC._line(text);
+    sharing._line(text);
 }
 
 void GameScene::_tw(const std::string& text) {
-    parentMC._tw(text);
+    sharing._tw(text);
 }
 
 }  // namespace pelmo

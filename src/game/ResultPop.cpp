@@ -4,7 +4,6 @@
 
 #include "common/Ad.h"
 #include "common/GameSound.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/display/TextField.h"
@@ -167,15 +166,15 @@ void ResultPop::play_loop() {
 void ResultPop::setAd() {
     // The marker's own place in the popup: the slot is set while the popup is still parked at
     // x 5000, and the popup opens at (0, 0), where its place and the screen's coincide.
-    parentMC.parentMC.ad_rectan->_set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), AD_RELOAD_SECONDS);
+    parentMC.ads.rectangle()._set(dummy_ad->x, dummy_ad->y, dummy_ad->width(), dummy_ad->height(), AD_RELOAD_SECONDS);
 }
 
 void ResultPop::startAd() {
-    parentMC.parentMC.ad_rectan->_start();
+    parentMC.ads.rectangle()._start();
 }
 
 void ResultPop::stopAd() {
-    parentMC.parentMC.ad_rectan->_stop();
+    parentMC.ads.rectangle()._stop();
 }
 
 std::string ResultPop::shareText() const {

@@ -4,8 +4,8 @@
 
 namespace pelmo {
 
-// Where a screen stands in the fever time, as its feverStat holds it. The shop only notices a due
-// fever (Waiting, then Due); the game screen runs it through every state and back to Waiting.
+// Where the fever time stands, as its feverStat holds it. The shop and the data screen only notice a
+// due fever (Waiting, then Due); the game screen runs it through every state and back to Waiting.
 enum class FeverStat : std::int32_t {
     Waiting = 0,     // not due
     Due = 1,         // due: the pull switch is shown

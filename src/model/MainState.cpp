@@ -506,6 +506,28 @@ bool MainState::isUnlockMainItem(std::int32_t i) const {
     return tapCount >= gamePro.MAIN_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
 }
 
+bool MainState::isUnlockFloorItem(std::int32_t f, std::int32_t i) const {
+    if (!GamePro::isFloor(f) || !GamePro::isFloorItem(i)) return false;
+    return (*souchiNumArray)[static_cast<std::size_t>(f)] >= gamePro.FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+}
+
+bool MainState::itemWaitsInShop() const {
+    for (const IntArray& row : *floorItemCheckFlgArray)
+        for (std::int32_t flag : row)
+            if (flag == 1) return true;
+    const IntArray& mainCheck = *mainItemCheckFlgArray;
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
+        if (mainCheck[static_cast<std::size_t>(i)] == 1 && isAvailableMainItem(i)) return true;
+    return false;
+}
+
+std::int32_t MainState::tapPieces() const {
+    std::int32_t pieces = 1;
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
+        if ((*mainItemBuyFlgArray)[static_cast<std::size_t>(i)] == 1) pieces = gamePro.MAIN_ITEM_MAGNI[static_cast<std::size_t>(i)];
+    return pieces;
+}
+
 void MainState::saveTutoFlg() {
     write(Key::tutoFlg, tutoFlg);
     flushRecord();
@@ -616,6 +638,139 @@ void MainState::startGame() {
     culcFlg = CulcStat::Done;
 }
 
+// --- Transactions --------------------------------------------------------------------------------
+
+// At most one item unlocks per purchase or tap: the lowest-numbered one still locked whose
+// threshold is reached.
+std::int32_t MainState::unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached) {
+    for (std::size_t i = 0; i < thresholds.size() && i < check.size(); ++i) {
+        if (check[i] == 0 && thresholds[i] <= reached) {
+            check[i] = 1;
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+Purchase MainState::buyDevice(std::int32_t floor) {
+    Purchase p;
+    if (!GamePro::isFloor(floor)) {
+        p.refusal = Purchase::Refusal::NoSuchItem;
+        return p;
+    }
+    const auto f = static_cast<std::size_t>(floor);
+    std::int32_t& count = (*souchiNumArray)[f];
+    p.devices = count;
+    // A floor at the largest count the record holds takes no more devices, and no pieces for one.
+    if (count >= SOUCHI_NUM_MAX) {
+        p.refusal = Purchase::Refusal::Full;
+        return p;
+    }
+    // Priced by the count before the purchase, paid once the count has risen.
+    p.price = gamePro.getSouchiPrice(floor, count);
+    if (!checkBuy(p.price)) {
+        p.refusal = Purchase::Refusal::Short;
+        return p;
+    }
+    if (count <= 0) {
+        (*floorOpenFlgArray)[f] = 1;
+        p.openedFloor = true;
+    }
+    count += 1;
+    p.devices = count;
+    culcFloorMps(floor);
+    culcMps();
+    addMoney(-p.price);
+    p.unlockedItem = unlockFirst((*floorItemCheckFlgArray)[f], gamePro.FLOOR_ITEM_UNLOCK_NUM, count);
+    saveData();
+    return p;
+}
+
+Purchase MainState::buyFloorItem(std::int32_t floor, std::int32_t item) {
+    Purchase p;
+    if (!GamePro::isFloor(floor) || !GamePro::isFloorItem(item)) {
+        p.refusal = Purchase::Refusal::NoSuchItem;
+        return p;
+    }
+    const auto f = static_cast<std::size_t>(floor);
+    p.price = gamePro.getFloorItemPrice(floor, item);
+    std::int32_t& bought = (*floorItemBuyFlgArray)[f][static_cast<std::size_t>(item)];
+    if (bought != 0)
+        p.refusal = Purchase::Refusal::Bought;
+    else if ((*floorOpenFlgArray)[f] == 0)
+        p.refusal = Purchase::Refusal::Unavailable;
+    else if (!isUnlockFloorItem(floor, item))
+        p.refusal = Purchase::Refusal::Locked;
+    else if (!checkBuy(p.price))
+        p.refusal = Purchase::Refusal::Short;
+    if (!p.bought()) return p;
+    addMoney(-p.price);
+    bought = 1;
+    culcFloorMps(floor);
+    culcMps();
+    // The payment goes out with the item: a record holding the one holds the other.
+    saveData();
+    return p;
+}
+
+Purchase MainState::buyMainItem(std::int32_t item) {
+    Purchase p;
+    if (!GamePro::isMainItem(item)) {
+        p.refusal = Purchase::Refusal::NoSuchItem;
+        return p;
+    }
+    p.price = gamePro.getMainItemPrice(item);
+    std::int32_t& bought = (*mainItemBuyFlgArray)[static_cast<std::size_t>(item)];
+    if (bought != 0)
+        p.refusal = Purchase::Refusal::Bought;
+    else if (!isAvailableMainItem(item))
+        p.refusal = Purchase::Refusal::Unavailable;
+    else if (!isUnlockMainItem(item))
+        p.refusal = Purchase::Refusal::Locked;
+    else if (!checkBuy(p.price))
+        p.refusal = Purchase::Refusal::Short;
+    if (!p.bought()) return p;
+    addMoney(-p.price);
+    bought = 1;
+    culcMps();
+    saveData();
+    return p;
+}
+
+Tap MainState::tap(double pieces) {
+    Tap t;
+    t.pieces = pieces;
+    addMoney(pieces);
+    addTapMakeMoney(pieces);
+    addTapCount();
+    t.unlockedItem = unlockFirst(*mainItemCheckFlgArray, gamePro.MAIN_ITEM_UNLOCK_NUM, tapCount);
+    if (t.unlockedItem >= 0) flushRecord();
+    return t;
+}
+
+MainState::SeenItems MainState::seeNewItems() {
+    SeenItems seen;
+    bool changed = false;
+    for (std::size_t f = 0; f < FLOORS; ++f) {
+        for (std::size_t i = 0; i < FLOOR_ITEMS; ++i) {
+            std::int32_t& flag = (*floorItemCheckFlgArray)[f][i];
+            if (flag != 1) continue;
+            flag = 2;
+            seen.floorItems[f][i] = changed = true;
+        }
+    }
+    // A main item waits at 1 until its predecessor is bought: showing it new before the player can
+    // reach it would spend the mark on an item that stays out of reach.
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
+        std::int32_t& flag = (*mainItemCheckFlgArray)[static_cast<std::size_t>(i)];
+        if (flag != 1 || !isAvailableMainItem(i)) continue;
+        flag = 2;
+        seen.mainItems[static_cast<std::size_t>(i)] = changed = true;
+    }
+    if (changed) flushRecord();
+    return seen;
+}
+
 void MainState::stampNowTime() {
     nowTime = clock.nowMs();
 }
@@ -653,7 +808,6 @@ void MainState::printableFields(FieldList& fields) const {
     fields.add("lastTime", lastTime);
     fields.add("lastFeverTime", lastFeverTime);
     fields.add("feverInfoFlg", feverInfoFlg);
-    fields.add("snsFeverFlg", snsFeverFlg);
     fields.add("gameStartFlg", gameStartFlg);
     fields.add("tutoFlg", tutoFlg);
     fields.add("moneySaveCnt", moneySaveCnt);

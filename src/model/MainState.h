@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/GamePro.h"
+#include "model/Purchase.h"
 #include "model/SaveSchema.h"
+#include "model/Tap.h"
 #include "model/TutoStep.h"
 #include "platform/core/FieldList.h"
 #include "platform/store/KeyValueStore.h"
@@ -40,6 +43,8 @@ public:
     static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
     static constexpr std::int32_t FLOOR_ITEM_MAX = GamePro::FLOOR_ITEM_MAX;
+    // The most devices a floor holds: the largest count its record entry takes.
+    static constexpr std::int32_t SOUCHI_NUM_MAX = static_cast<std::int32_t>(save::entry(save::Key::souchiNumArray).max);
 
     const GamePro gamePro;  // the economy's tables, as the library held them at start-up
     KeyValueStore& so;      // the save record, open for the life of the process
@@ -71,10 +76,11 @@ public:
     // the first stamped frame does not record the year 1970.
     double nowTime;
     double lastTime = 0;
+    // The fever's timetable as the record keeps it: the last regular start, and whether the due one
+    // has been announced. Only the fever time (FeverTime) moves them.
     double lastFeverTime = 0;
-
     std::int32_t feverInfoFlg = 0;
-    std::int32_t snsFeverFlg = 0;  // a fever earned by sharing is waiting; not saved
+
     std::int32_t gameStartFlg = 0;
     std::int32_t tutoFlg = 0;
     std::int32_t moneySaveCnt = 0;
@@ -159,6 +165,37 @@ public:
     bool isAvailableMainItem(std::int32_t itemNo) const;
     // Main item i is unlocked once the tap count reaches its threshold.
     bool isUnlockMainItem(std::int32_t itemNo) const;
+    // Floor item i of floor f is unlocked once the floor's devices reach its threshold.
+    bool isUnlockFloorItem(std::int32_t floorNo, std::int32_t itemNo) const;
+    // Some item waits in the shop to be shown as new: a floor item's check flag at 1, or a main
+    // item's at 1 once the item is available.
+    bool itemWaitsInShop() const;
+    // Pieces one tap earns: the factor of the highest bought main item (they replace each other), 1
+    // with none bought.
+    std::int32_t tapPieces() const;
+
+    // --- Transactions ------------------------------------------------------------------------
+    // Each carries out the whole of one act of the player, refusing it or doing all of it: the
+    // price, the pieces, the flags, the rates, what it unlocks, and one flush of the record.
+
+    // The next device of a floor at its price; the first one opens the floor. Unlocks at most one
+    // floor item, the lowest whose threshold the new count reaches.
+    Purchase buyDevice(std::int32_t floor);
+    // Floor item `item` of an open floor, once unlocked; it multiplies the floor's rate at once.
+    Purchase buyFloorItem(std::int32_t floor, std::int32_t item);
+    // Main item `item`, once available and unlocked; the pieces per tap follow when the game
+    // screen is next built.
+    Purchase buyMainItem(std::int32_t item);
+    // One tap earning `pieces`: the pieces, the tap totals and count, and at most one main item
+    // unlocked (flushed then; a tap alone waits for the periodic save).
+    Tap tap(double pieces);
+    // The shop shows the items that waited as new, once: their check flags move from 1 to 2 (a main
+    // item only once it is available), flushed when any moved. Which ones moved.
+    struct SeenItems {
+        GamePro::PerFloorItem<bool> floorItems{};
+        GamePro::PerMainItem<bool> mainItems{};
+    };
+    SeenItems seeNewItems();
     void culcTimeMoney();
     bool checkFeverTime() const;
     void startGame();
@@ -177,6 +214,8 @@ public:
     std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 private:
+    // Raises the first check flag still at 0 whose threshold `reached` meets; its index, or -1.
+    static std::int32_t unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached);
     template <typename T>
     void writeIfChanged(save::Key key, const T& live);
     void writeArrays();

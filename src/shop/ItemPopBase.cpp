@@ -1,7 +1,6 @@
 #include "shop/ItemPopBase.h"
 
 #include "model/GamePro.h"
-#include "common/MainServices.h"
 #include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -18,7 +17,7 @@ void ItemPopBase::init() {
     zumi_text = &require<DisplayObject>("zumi_text");
 }
 
-ItemPopBase::ItemPopBase(const Kind& kind, ShopScene& owner) : PricePop(owner.parentMC), kind(kind), parentMC(owner) {}
+ItemPopBase::ItemPopBase(const Kind& kind, ShopScene& owner) : PricePop(owner), kind(kind), parentMC(owner) {}
 
 void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy) {
     if (!item_icon) return;
@@ -101,7 +100,7 @@ void ItemPopBase::_buy_btn() {
         return;
     }
     ShopScene& shop = parentMC;
-    const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo, itemPrice) : shop.buyMainItem(itemNo, itemPrice);
+    const bool bought = kind.perFloor ? shop.buyFloorItem(floorNo, itemNo) : shop.buyMainItem(itemNo);
     if (bought) {
         shop.reloadItemIcon();
         if (kind.perFloor)

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/HouchiPop.h"
-#include "common/MainServices.h"
 #include "common/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
@@ -24,12 +23,13 @@ bool isFloorItem(std::int32_t f, std::int32_t i) {
 
 }  // namespace
 
-ShopScene::ShopScene(int no, MainServices& m)
-    : Screen(no, m),
+ShopScene::ShopScene(int no, MainServices& main)
+    : Screen(no, main),
       // The references shared with Main (the rest are Screen's).
-      floorItemBuyFlgArray(*m.floorItemBuyFlgArray) {
+      floorItemBuyFlgArray(*parentMC.floorItemBuyFlgArray) {
+    MainState& m = parentMC;
     name = "scene";
-    Library& lib = m.platform.library();
+    Library& lib = platform.library();
     // The popups placed in the screen are built for it.
     lib.populate(*this, "ShopScene", BuildContext().with<Screen, ShopScene>(*this));
     findSharedChildren();
@@ -52,16 +52,16 @@ ShopScene::ShopScene(int no, MainServices& m)
     menu_bar->y -= stdY;
 
     // The bounds of the list, as positions of the main-item area.
-    setScrollBounds(chara_field->y);
+    list.setBounds(chara_field->y, displaynHeight, stdY);
 
     // The rows under the main-item area; all of them scroll with it.
-    std::vector<DisplayObject*> list{chara_field};
+    std::vector<DisplayObject*> objects{chara_field};
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
         auto row = std::make_unique<ShopFloor>(lib, f, floorOpenFlgArray[static_cast<std::size_t>(f)]);
         row->x = 0;
-        row->y = MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
+        row->y = list.MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
         floorArray[static_cast<std::size_t>(f)] = &add(std::move(row));
-        list.push_back(floorArray[static_cast<std::size_t>(f)]);
+        objects.push_back(floorArray[static_cast<std::size_t>(f)]);
     }
 
     // Layers, the last topmost.
@@ -70,7 +70,8 @@ ShopScene::ShopScene(int no, MainServices& m)
         raise(*o);
 
     // The scroller over the list, and the popups' parent.
-    yScroll = std::make_unique<YScroll>(std::move(list), *this, MAX_Y, MIN_Y);
+    list.scroll(std::move(objects), *this);
+    useList(list);
     parkPop(*houchi_pop);
 
     // Items that became reachable since the last visit are shown as new, once.
@@ -89,33 +90,16 @@ ShopScene::~ShopScene() {
 }
 
 void ShopScene::showNewItems() {
-    MainServices& m = parentMC;
-    IntTable& floorCheck = *m.floorItemCheckFlgArray;
-    bool changed = false;
-    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
-        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
-            std::int32_t& flag = floorCheck[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-            if (flag != 1) continue;
-            flag = 2;
-            changed = true;
-            // What the player owns already is no news.
-            if (floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(f, i));
-        }
-    }
-    if (changed) m.saveFloorItemCheckFlg();
-
-    // A main item waits at 1 until its predecessor is bought: showing it new before the player can
-    // reach it would spend the mark on an item that stays out of reach.
-    IntArray& mainCheck = *m.mainItemCheckFlgArray;
-    changed = false;
-    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
-        std::int32_t& flag = mainCheck[static_cast<std::size_t>(i)];
-        if (flag != 1 || !m.isAvailableMainItem(i)) continue;
-        flag = 2;
-        changed = true;
-        if (mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1) playNewMark(itemIcon(-1, i));
-    }
-    if (changed) m.saveMainItemCheckFlg();
+    // What the player owns already is no news.
+    const MainState::SeenItems seen = parentMC.seeNewItems();
+    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f)
+        for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i)
+            if (seen.floorItems[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] &&
+                floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1)
+                playNewMark(itemIcon(f, i));
+    for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
+        if (seen.mainItems[static_cast<std::size_t>(i)] && mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1)
+            playNewMark(itemIcon(-1, i));
 }
 
 // The mark shows and loops its frames 2 to the last for the rest of the visit, whatever its own
@@ -147,26 +131,17 @@ Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
 
 // --- Start, frame, removal ----------------------------------------------------------------------
 
-void ShopScene::_start() {
-    startShared();
+void ShopScene::onStart() {
     gameFlg = 1;
 }
 
-void ShopScene::play_loop() {
-    // Nothing before the start, and the offline earnings first.
-    if (!frameBegins()) return;
+void ShopScene::onFrame() {
     // The popups' price shakes and buy buttons.
     item_pop->play_loop();
     mainItem_pop->play_loop();
     // A due fever time is only announced here; it runs on the game screen.
-    MainServices& m = parentMC;
-    if (feverStat == FeverStat::Waiting && m.checkFeverTime()) {
-        noticeFever();
-        feverStat = FeverStat::Due;
-    }
-    if (feverStat == FeverStat::Due) gameInfoMark_->visible = true;
-    // The money text, the scroller, what lies out of view.
-    frameEnds();
+    noticeFever(fever.notice());
+    if (fever.feverStat == FeverStat::Due) gameInfoMark_->visible = true;
 }
 
 void ShopScene::hideOutOfView() {
@@ -174,11 +149,9 @@ void ShopScene::hideOutOfView() {
     for (ShopFloor* row : floorArray) row->visible = inView(row->y, FLOOR_HEIGHT);
 }
 
-void ShopScene::_remove() {
-    stopShared();
+void ShopScene::onRemove() {
     item_pop->_remove();
     mainItem_pop->_remove();
-    finishRemove();
 }
 
 void ShopScene::listenControls() {
@@ -205,7 +178,7 @@ void ShopScene::listenControls() {
 // --- Texts and marks ----------------------------------------------------------------------------
 
 void ShopScene::reloadItemIcon() {
-    const MainServices& m = parentMC;
+    const MainState& m = parentMC;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         Clip& icon = itemIcon(-1, i);
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
@@ -240,35 +213,19 @@ void ShopScene::reloadItemIcon() {
 }
 
 bool ShopScene::isUnlockItem(std::int32_t f, std::int32_t i) const {
-    if (!isFloorItem(f, i)) return false;
-    return souchiNumArray[static_cast<std::size_t>(f)] >= gamePro.FLOOR_ITEM_UNLOCK_NUM[static_cast<std::size_t>(i)];
+    return parentMC.isUnlockFloorItem(f, i);
 }
 
 // --- Purchases ----------------------------------------------------------------------------------
 
-bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i, double price) {
-    if (!isFloorItem(f, i)) return false;
-    std::int32_t& bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-    MainServices& m = parentMC;
-    if (bought != 0 || !m.checkBuy(price)) return false;
-    m.addMoney(-price);
-    bought = 1;
-    m.saveFloorItemBuyFlg();
-    m.culcFloorMps(f);
-    m.culcMps();
+bool ShopScene::buyFloorItem(std::int32_t f, std::int32_t i) {
+    if (!parentMC.buyFloorItem(f, i).bought()) return false;
     reloadMps();
     return true;
 }
 
-bool ShopScene::buyMainItem(std::int32_t i, double price) {
-    if (!GamePro::isMainItem(i)) return false;
-    std::int32_t& bought = mainItemBuyFlgArray[static_cast<std::size_t>(i)];
-    MainServices& m = parentMC;
-    if (bought != 0 || !m.checkBuy(price)) return false;
-    m.addMoney(-price);
-    bought = 1;
-    m.saveMainItemBuyFlg();
-    m.culcMps();
+bool ShopScene::buyMainItem(std::int32_t i) {
+    if (!parentMC.buyMainItem(i).bought()) return false;
     reloadMps();
     return true;
 }
@@ -277,16 +234,16 @@ bool ShopScene::buyMainItem(std::int32_t i, double price) {
 
 void ShopScene::_itemIcon_down(std::int32_t f, std::int32_t i, double stageY) {
     if (!isFloorItem(f, i)) return;
-    press(stageY);
+    list.press(stageY);
 }
 
 void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
     if (!parentMC.isAvailableMainItem(i)) return;
-    press(stageY);
+    list.press(stageY);
 }
 
 void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
-    if (!isFloorItem(f, i) || !acceptRelease(stageY)) return;
+    if (!isFloorItem(f, i) || !list.acceptRelease(stageY)) return;
     if (floorOpenFlgArray[static_cast<std::size_t>(f)] == 0) return;
     const std::int32_t unlock = isUnlockItem(f, i) ? 1 : 0;
     const std::int32_t buy = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
@@ -295,7 +252,7 @@ void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
 }
 
 void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
-    if (!GamePro::isMainItem(i) || !acceptRelease(stageY)) return;
+    if (!GamePro::isMainItem(i) || !list.acceptRelease(stageY)) return;
     if (!parentMC.isAvailableMainItem(i)) return;
     std::int32_t unlock = 1;
     const std::int32_t buy = mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
@@ -314,7 +271,7 @@ void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock,
 void ShopScene::closeItemPop() {
     parkPop(*item_pop);
     item_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
@@ -325,21 +282,21 @@ void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_
 void ShopScene::closeMainItemPop() {
     parkPop(*mainItem_pop);
     mainItem_pop->_close();
-    forgetPress();
+    list.forgetPress();
 }
 
 // --- Controls and ads ---------------------------------------------------------------------------
 
 void ShopScene::_game_btn() {
     click();
-    parentMC.toGame();
+    screens.toGame();
 }
 
 void ShopScene::_shop_btn() {}
 
 void ShopScene::_data_btn() {
     click();
-    parentMC.toData();
+    screens.toData();
 }
 
 // The main-item popup lies over the floor-item one; only one of them opens at a time.
@@ -353,7 +310,7 @@ bool ShopScene::closeTopmostPop() {
 }
 
 void ShopScene::printableFields(FieldList& fields) const {
-    fields.add("feverStat", feverStat)
+    fields.add("feverStat", fever.feverStat)
         .add("floorItemBuyFlgArray", floorItemBuyFlgArray)
         .add("floorArray", [&] { return FieldList::countOf(floorArray, "ShopFloor"); })
         .nest("item_pop", item_pop)

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/FeverStat.h"
 #include "model/GamePro.h"
 #include "common/GameSound.h"
 #include "model/NumberFormat.h"
 #include "common/Screen.h"
+#include "common/ScrollList.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -23,7 +23,6 @@ class MainItemPop;
 class ShopFloor;
 class ShopMain;
 class TextField;
-class YScroll;
 
 // The shop screen: the main-item area and the thirteen floor rows in one scrolling list, with the
 // marks that say whether each item is not available, locked, bought or new, and the two purchase
@@ -48,21 +47,20 @@ public:
     ItemPop* item_pop = nullptr;
     MainItemPop* mainItem_pop = nullptr;
 
-    // State of the visit (gameFlg, the press record, the bounds and the scroller are Screen's).
+    // State of the visit (gameFlg is Screen's).
+    // The main-item area and the floors' rows scroll as one list.
+    ScrollList list;
     std::array<ShopFloor*, FLOOR_NUM_MAX> floorArray{};
-    FeverStat feverStat = FeverStat::Waiting;  // Due once a due fever is noticed; it runs on the game screen
 
     // Shared with Main, besides what every screen shares.
     IntTable& floorItemBuyFlgArray;
 
-    void _start() override;
-    void _remove() override;
-    void play_loop() override;
 
     void reloadItemIcon();
     bool isUnlockItem(std::int32_t floorNo, std::int32_t itemNo) const;
-    bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo, double itemPrice);
-    bool buyMainItem(std::int32_t itemNo, double itemPrice);
+    // The purchases, carried out by the model; the shop shows the new rate.
+    bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo);
+    bool buyMainItem(std::int32_t itemNo);
     void openItemPop(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
     void closeItemPop();
     void openMainItemPop(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
@@ -86,6 +84,9 @@ public:
     void printableFields(FieldList& fields) const override;
 
 private:
+    void onStart() override;
+    void onFrame() override;
+    void onRemove() override;
     void showNewItems();
     static void playNewMark(Clip& icon);
     static void hideNewMark(Clip& icon);

@@ -111,7 +111,7 @@ TEST(BackKey, KeepsTheKeyForWhatItMayNotClose) {
     } cases[] = {
         {"the opening story before its end", [](GameScene& s) { s.openOpPop(); }, [](GameScene& s) { return s.op_pop->stat == 1; }},
         {"a tutorial page", [](GameScene& s) { s.openTutoPop(0); }, [](GameScene& s) { return s.tuto_pop->stat == 1; }},
-        {"the fever result", [](GameScene& s) { s.openResultPop(); }, [](GameScene& s) { return s.result_pop->stat == 1; }},
+        {"the fever result", [](GameScene& s) { s.openResultPop(false); }, [](GameScene& s) { return s.result_pop->stat == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -171,7 +171,7 @@ TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
         GameHarness h(playing());
         throughStart(h);
         Main& m = h.main();
-        m.gameScene->feverStat = c.feverStat;
+        m.gameScene->fever.feverStat = c.feverStat;
         h.deactivate();
         ASSERT_FALSE(m.koreaAD->admob_banner_start_flg);
         ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);

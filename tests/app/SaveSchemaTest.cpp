@@ -73,9 +73,9 @@ TEST(SaveSchema, EveryKeyAPlayedSessionWritesIsInTheSchemaWithItsType) {
     h.frames(30);  // the periodic save
 
     // A fever time from the switch to the credit.
-    ASSERT_EQ(s->feverStat, FeverStat::Due);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::Due);
     h.tap(*s->chara_field->fever_btn);
-    ASSERT_EQ(s->feverStat, FeverStat::Playing);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::Playing);
     const Point a = s->chara_field->localToGlobal({1, CharaField::FEVER_TSUBU_STDY});
     const Point b = s->chara_field->localToGlobal({639, CharaField::FEVER_TSUBU_STDY});
     h.frames(60);
@@ -84,12 +84,12 @@ TEST(SaveSchema, EveryKeyAPlayedSessionWritesIsInTheSchemaWithItsType) {
     h.move(b.x, b.y);
     h.frames(1);
     h.release(b.x, b.y);
-    for (int i = 0; i < 2000 && s->feverStat != FeverStat::ResultOpen; ++i) h.frames(1);
-    ASSERT_EQ(s->feverStat, FeverStat::ResultOpen);
+    for (int i = 0; i < 2000 && s->fever.feverStat != FeverStat::ResultOpen; ++i) h.frames(1);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::ResultOpen);
     for (int i = 0; i < 400 && s->result_pop->dispFlg != ResultPop::Reveal::Done; ++i) h.frames(1);
     h.tap(*s->result_pop->close_btn);
     h.frames(2);
-    ASSERT_EQ(s->feverStat, FeverStat::Waiting);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::Waiting);
 
     // The news panel folded, the sound off and on again.
     s->_news_btn();
@@ -102,8 +102,8 @@ TEST(SaveSchema, EveryKeyAPlayedSessionWritesIsInTheSchemaWithItsType) {
     h.frames(12);
     auto* shop = dynamic_cast<ShopScene*>(m.shopScene);
     ASSERT_NE(shop, nullptr);
-    EXPECT_TRUE(shop->buyFloorItem(0, 0, m.gamePro.getFloorItemPrice(0, 0)));
-    EXPECT_TRUE(shop->buyMainItem(0, m.gamePro.getMainItemPrice(0)));
+    EXPECT_TRUE(shop->buyFloorItem(0, 0));
+    EXPECT_TRUE(shop->buyMainItem(0));
     h.frames(30);
 
     h.deactivate();

@@ -451,7 +451,7 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
     h.tap(*first.close_btn);
     h.frames(12);
-    m.gameScene->feverStat = FeverStat::Playing;
+    m.gameScene->fever.feverStat = FeverStat::Playing;
     h.deactivate();
     h.advanceClock(600'000);
     requests(h);

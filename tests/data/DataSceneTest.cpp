@@ -182,7 +182,7 @@ TEST(ShareReward, OfferedOnlyAfterAFeverTimeAndMoreThanTwelveHoursAfterTheLast) 
         s.snsFeverStat = 0;
         s.sns_mc->visible = false;
         s.lastSnsTime = c.agoMs < 0 ? 0 : h.platform().clock().nowMs() - c.agoMs;
-        s.play_loop();
+        s.frame();
         EXPECT_EQ(s.snsFeverStat, c.offered);
         EXPECT_EQ(s.sns_mc->visible, c.offered == 1);
     }
@@ -210,20 +210,20 @@ TEST(ShareReward, TwoSharesOnOneVisitTakeOneRewardAndWriteTheTimeOnce) {
     const double pressed = h.platform().clock().nowMs();
     h.tap(s.tw_btn->require<DisplayObject>("_in"));
     EXPECT_EQ(s.snsFeverStat, 2);
-    EXPECT_EQ(m.snsFeverFlg, 1);
+    EXPECT_EQ(m.fever.snsFeverFlg, 1);
     EXPECT_FALSE(s.sns_mc->visible);
     EXPECT_EQ(s.lastSnsTime, pressed);
     EXPECT_EQ(m.so.get("lastSnsTime"), StoreValue(pressed));
     h.frames(30);
-    m.snsFeverFlg = 0;
+    m.fever.snsFeverFlg = 0;
     h.tap(s.line_btn->require<DisplayObject>("_in"));
-    EXPECT_EQ(m.snsFeverFlg, 0);
+    EXPECT_EQ(m.fever.snsFeverFlg, 0);
     EXPECT_EQ(m.so.get("lastSnsTime"), StoreValue(pressed));
     EXPECT_EQ(h.platform().browserLog().takeOpened().size(), 2u);  // both shares went out
     // Flushed: a game killed now finds the time in the record.
     h.restart();
     EXPECT_EQ(h.main().so.get("lastSnsTime"), StoreValue(pressed));
-    EXPECT_EQ(h.main().snsFeverFlg, 0);  // the reward itself lives only in memory
+    EXPECT_EQ(h.main().fever.snsFeverFlg, 0);  // the reward itself lives only in memory
 }
 
 // A share the browser could not open (no browser, or an opener that failed to start) earns
@@ -243,20 +243,20 @@ TEST(ShareReward, AShareThatCouldNotOpenEarnsNothingAndSaysSo) {
         EXPECT_EQ(browser.takeOpened().size(), 1u);  // it was asked for
         EXPECT_EQ(s.snsFeverStat, 1);
         EXPECT_TRUE(s.sns_mc->visible);
-        EXPECT_EQ(m.snsFeverFlg, 0);
+        EXPECT_EQ(m.fever.snsFeverFlg, 0);
         EXPECT_FALSE(m.so.get("lastSnsTime").has_value());
         EXPECT_TRUE(m.noticeLine->shown());
         EXPECT_EQ(m.noticeLine->msg_text->text(), Main::BROWSER_FAILED_NOTICE);
         // No fever owed on the game screen either.
         m.toGame();
         h.frames(14);
-        EXPECT_EQ(m.gameScene->feverStat, FeverStat::Waiting);
+        EXPECT_EQ(m.gameScene->fever.feverStat, FeverStat::Waiting);
         DataScene& again = toData(h);
         ASSERT_EQ(again.snsFeverStat, 1);
         browser.failOpenings(false);
         h.tap(again.require<DisplayObject>(std::string(button) + "/_in"));
         EXPECT_EQ(again.snsFeverStat, 2);
-        EXPECT_EQ(m.snsFeverFlg, 1);
+        EXPECT_EQ(m.fever.snsFeverFlg, 1);
     }
 }
 
@@ -287,7 +287,7 @@ TEST(ShareReward, TheReviewGivesNoRewardAndAShareWithoutTheOfferNone) {
     h.tap(*s.review_btn);
     h.tap(s.tw_btn->require<DisplayObject>("_in"));
     EXPECT_EQ(s.snsFeverStat, 0);
-    EXPECT_EQ(h.main().snsFeverFlg, 0);
+    EXPECT_EQ(h.main().fever.snsFeverFlg, 0);
     EXPECT_FALSE(h.main().so.get("lastSnsTime").has_value());
 }
 
@@ -314,22 +314,22 @@ TEST(ShareReward, TakenWhileARegularFeverIsDueRunsTheRewardFirstAndTheRegularRig
     DataScene& data = toData(h);
     const double lastFever = m.lastFeverTime;
     h.tap(data.tw_btn->require<DisplayObject>("_in"));
-    ASSERT_EQ(m.snsFeverFlg, 1);
+    ASSERT_EQ(m.fever.snsFeverFlg, 1);
     h.tap(*data.game_btn);
     h.frames(13);
     GameScene& game = *m.gameScene;
-    ASSERT_EQ(game.feverStat, FeverStat::Due);
+    ASSERT_EQ(game.fever.feverStat, FeverStat::Due);
     h.tap(*game.chara_field->fever_btn);
-    ASSERT_EQ(game.feverStat, FeverStat::Playing);
-    EXPECT_EQ(m.snsFeverFlg, 0);
+    ASSERT_EQ(game.fever.feverStat, FeverStat::Playing);
+    EXPECT_EQ(m.fever.snsFeverFlg, 0);
     EXPECT_EQ(m.lastFeverTime, lastFever);  // the regular schedule did not move
-    for (int i = 0; i < 700 && game.feverStat != FeverStat::ResultOpen; ++i) h.frames(1);
-    ASSERT_EQ(game.feverStat, FeverStat::ResultOpen);
+    for (int i = 0; i < 700 && game.fever.feverStat != FeverStat::ResultOpen; ++i) h.frames(1);
+    ASSERT_EQ(game.fever.feverStat, FeverStat::ResultOpen);
     game.closeResultPop();
-    for (int i = 0; i < 3 && game.feverStat != FeverStat::Due; ++i) h.frames(1);
-    EXPECT_EQ(game.feverStat, FeverStat::Due);  // the regular one, due all along
+    for (int i = 0; i < 3 && game.fever.feverStat != FeverStat::Due; ++i) h.frames(1);
+    EXPECT_EQ(game.fever.feverStat, FeverStat::Due);  // the regular one, due all along
     h.tap(*game.chara_field->fever_btn);
-    EXPECT_EQ(game.feverStat, FeverStat::Playing);
+    EXPECT_EQ(game.fever.feverStat, FeverStat::Playing);
     EXPECT_GT(m.lastFeverTime, lastFever);
 }
 
@@ -343,12 +343,12 @@ TEST(DataScreen, TheShopMarkLightsForAWaitingItemAndTheGameMarkForAFeverFallingD
     DataScene& s = toData(h);
     EXPECT_EQ(s.shopInfoFlg, 1);
     EXPECT_TRUE(s.shop_btn->require<DisplayObject>("info_mark").visible);
-    EXPECT_EQ(s.feverStat, FeverStat::Waiting);
+    EXPECT_EQ(s.fever.feverStat, FeverStat::Waiting);
     EXPECT_FALSE(s.game_btn->require<DisplayObject>("info_mark").visible);
     h.advanceClock(5000);
     h.soundNames();
     h.frames(2);
-    EXPECT_EQ(s.feverStat, FeverStat::Due);
+    EXPECT_EQ(s.fever.feverStat, FeverStat::Due);
     EXPECT_TRUE(s.game_btn->require<DisplayObject>("info_mark").visible);
     EXPECT_EQ(h.main().feverInfoFlg, 1);
     EXPECT_EQ(h.main().so.get("feverInfoFlg"), StoreValue(std::int32_t(1)));
@@ -359,9 +359,9 @@ TEST(DataScreen, TheShopMarkLightsForAWaitingItemAndTheGameMarkForAFeverFallingD
 TEST(DataScreen, AShareRewardAloneLightsNoGameMark) {
     GameHarness h(player());
     DataScene& s = toData(h);
-    h.main().snsFeverFlg = 1;
+    h.main().fever.snsFeverFlg = 1;
     h.frames(2);
-    EXPECT_EQ(s.feverStat, FeverStat::Waiting);
+    EXPECT_EQ(s.fever.feverStat, FeverStat::Waiting);
     EXPECT_FALSE(s.game_btn->require<DisplayObject>("info_mark").visible);
 }
 
@@ -481,7 +481,7 @@ TEST(DataScreen, RemovingDropsTheListenersAndClosesBothPopups) {
     DataScene& s = toData(h);
     s.openOpPop();
     s.openHouchiPop();
-    s._remove();
+    s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.op_pop->stat, 0);
     EXPECT_EQ(s.houchi_pop->stat, 0);

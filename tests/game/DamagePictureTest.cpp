@@ -159,13 +159,13 @@ TEST_P(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
     t.frames(20, "the list settling");
 
     // The fever: due, pulled, swept, over, and its result popup.
-    for (int i = 0; i < 300 && s.feverStat != FeverStat::Due; ++i) t.frame("waiting for the fever");
-    ASSERT_EQ(s.feverStat, FeverStat::Due);
-    s.chara_field->y = s.MAX_Y;  // the field at the top, a jump
+    for (int i = 0; i < 300 && s.fever.feverStat != FeverStat::Due; ++i) t.frame("waiting for the fever");
+    ASSERT_EQ(s.fever.feverStat, FeverStat::Due);
+    s.chara_field->y = s.list.MAX_Y;  // the field at the top, a jump
     t.frame("the field back at the top");
     t.tap(*s.chara_field->fever_btn, "the switch");
-    ASSERT_EQ(s.feverStat, FeverStat::Playing);
-    for (int i = 0; i < 100 && s.chara_field->feverDispStat != CharaField::FeverDispStat::Play; ++i) t.frame("the grains coming down");
+    ASSERT_EQ(s.fever.feverStat, FeverStat::Playing);
+    for (int i = 0; i < 100 && s.chara_field->feverDispStat() != CharaField::FeverDispStat::Play; ++i) t.frame("the grains coming down");
     const Point a = s.chara_field->localToGlobal({1, CharaField::FEVER_TSUBU_STDY});
     const Point b = s.chara_field->localToGlobal({639, CharaField::FEVER_TSUBU_STDY});
     h.press(a.x, a.y);
@@ -175,9 +175,9 @@ TEST_P(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
         t.frame("a sweep");
     }
     h.release(b.x, b.y);
-    for (int i = 0; i < 600 && s.feverStat == FeverStat::Playing; ++i) t.frame("the fever");
-    t.frames(GameScene::FEVER_DISP_CNT_MAX + 30, "the result popup");
-    EXPECT_EQ(s.feverStat, FeverStat::ResultOpen);
+    for (int i = 0; i < 600 && s.fever.feverStat == FeverStat::Playing; ++i) t.frame("the fever");
+    t.frames(FeverTime::FEVER_DISP_CNT_MAX + 30, "the result popup");
+    EXPECT_EQ(s.fever.feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(s.result_pop->stat, 1);
 
     // At rest, most frames change little or nothing.

@@ -54,10 +54,10 @@ struct Place {
 void playFeverToItsResult(GameHarness& h) {
     GameScene& s = *h.main().gameScene;
     h.frames(1);
-    ASSERT_EQ(s.feverStat, FeverStat::Due);
+    ASSERT_EQ(s.fever.feverStat, FeverStat::Due);
     h.tap(*s.chara_field->fever_btn);
-    ASSERT_EQ(s.feverStat, FeverStat::Playing);
-    for (int i = 0; i < 1000 && !(s.feverStat == FeverStat::ResultOpen && s.result_pop->close_btn->visible); ++i) h.frames(1);
+    ASSERT_EQ(s.fever.feverStat, FeverStat::Playing);
+    for (int i = 0; i < 1000 && !(s.fever.feverStat == FeverStat::ResultOpen && s.result_pop->close_btn->visible); ++i) h.frames(1);
     ASSERT_TRUE(s.result_pop->close_btn->visible);
 }
 

@@ -116,12 +116,17 @@ TEST(FeverTime, BonusIsTheCeilingOfRateTimesCatchSquared) {
         double bonus, total;
     } cases[] = {{0.6, 0, 0, 0}, {0.6, 50, 1, 51}, {1000, 100, 1000, 1100}, {123456.7, 120, 177778, 177898}};
     FeverGame g(0);
+    FeverTime& fever = g.h.main().fever;
     for (const Case& c : cases) {
+        // The last frame of the play, at this rate and catch.
         g.h.main().mps = c.mps;
-        g.s->feverTsubuCnt = c.n;
-        g.s->endFeverTime();
-        EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, c.bonus) << c.mps << " " << c.n;
-        EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, c.total) << c.mps << " " << c.n;
+        fever.feverStat = FeverStat::Playing;
+        fever.feverTimeCnt = FeverTime::FEVER_TIME_CNT_MAX;
+        fever.feverTsubuCnt = c.n;
+        EXPECT_EQ(fever.step().kind, FeverEvent::Kind::Ended);
+        EXPECT_DOUBLE_EQ(fever.feverBonusMoney, c.bonus) << c.mps << " " << c.n;
+        EXPECT_DOUBLE_EQ(fever.feverTotalMoney, c.total) << c.mps << " " << c.n;
+        EXPECT_DOUBLE_EQ(FeverTime::bonusFor(c.mps, c.n), c.bonus) << c.mps << " " << c.n;
     }
 }
 
@@ -130,7 +135,7 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
     g.frame();
     TextField& t = g.field().feverYokoku_board->require<TextField>("_in/time_text");
     EXPECT_EQ(t.text(), "39:59");
-    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
     // The text follows each new second, and one written over is put back at the next frame.
     g.h.advanceClock(1000);
     g.frame();
@@ -146,12 +151,12 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
 TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
     FeverGame g(Main::FEVER_KANKAKU_TIME - 60000);
     g.frames(5);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
     g.h.advanceClock(60000);
     g.h.soundNames();
     g.frame();
-    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
-    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Due);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Due);
+    EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::Due);
     EXPECT_TRUE(g.field().fever_btn->visible);
     EXPECT_EQ(g.field().feverYokoku_board->require<TextField>("_in/time_text").text(), "00:00");
     EXPECT_NE(g.h.soundNames().find("InfoSound@1"), std::string::npos);
@@ -175,20 +180,20 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     h.frames(12);
     GameScene* s = h.main().gameScene;
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->feverStat, FeverStat::Waiting);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::Waiting);
     h.soundNames();
     int infoSounds = 0, frames = 0;
     double before = 0;
-    while (s->feverStat == FeverStat::Waiting && frames < 24 * 70) {
+    while (s->fever.feverStat == FeverStat::Waiting && frames < 24 * 70) {
         before = h.main().nowTime;
         h.frames(1);
         ++frames;
     }
-    ASSERT_EQ(s->feverStat, FeverStat::Due);
+    ASSERT_EQ(s->fever.feverStat, FeverStat::Due);
     EXPECT_LT(before, created + 60000);
     EXPECT_GE(h.main().nowTime, created + 60000);
     EXPECT_TRUE(s->chara_field->fever_btn->visible);
-    EXPECT_EQ(s->chara_field->feverDispStat, CharaField::FeverDispStat::Due);
+    EXPECT_EQ(s->chara_field->feverDispStat(), CharaField::FeverDispStat::Due);
     h.frames(24);
     for (std::size_t at = 0; (at = h.soundNames().find("InfoSound@1", at)) != std::string::npos; ++at) ++infoSounds;
     EXPECT_EQ(infoSounds, 1);
@@ -198,29 +203,29 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     h.frames(13);
     ASSERT_NE(h.main().gameScene, nullptr);
     EXPECT_EQ(h.main().feverInfoFlg, 1);
-    EXPECT_EQ(h.main().gameScene->feverStat, FeverStat::Due);
+    EXPECT_EQ(h.main().gameScene->fever.feverStat, FeverStat::Due);
     EXPECT_EQ(h.soundNames().find("InfoSound"), std::string::npos);
 }
 
 TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
-    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
     Clip& mark = g.s->game_btn->require<Clip>("info_mark");
     struct Case {
         double above;
         bool shown;
     } cases[] = {{0, false}, {10, false}, {11, true}, {400, true}};
     for (const Case& c : cases) {
-        g.field().y = g.s->MAX_Y - c.above;
+        g.field().y = g.s->list.MAX_Y - c.above;
         g.frame();
         EXPECT_EQ(mark.visible, c.shown) << c.above << " pixels above";
     }
     // Pulling the switch hides it at once.
-    g.field().y = g.s->MAX_Y;
+    g.field().y = g.s->list.MAX_Y;
     mark.visible = true;
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
     EXPECT_FALSE(mark.visible);
 }
 
@@ -229,26 +234,26 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     Main& m = g.h.main();
     m.mps = 1000;
     g.frame();
-    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
     const double startTime = m.nowTime;
     const std::int32_t feverNum = m.feverTimeNum;
 
     // The switch.
     g.h.tap(*g.field().fever_btn);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Playing);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Playing);
     EXPECT_EQ(m.feverTimeNum, feverNum + 1);
     EXPECT_DOUBLE_EQ(m.lastFeverTime, startTime);
     EXPECT_EQ(m.feverInfoFlg, 0);
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
-    EXPECT_EQ(g.s->yScroll->lockFlg, 1);
-    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Opening);
+    EXPECT_EQ(g.s->list.yScroll->lockFlg, 1);
+    EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::Opening);
     for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 1);
     int frames = 0;
-    while (g.field().feverDispStat != CharaField::FeverDispStat::Play && frames < 100) {
+    while (g.field().feverDispStat() != CharaField::FeverDispStat::Play && frames < 100) {
         g.frame();
         ++frames;
     }
-    ASSERT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::Play);
+    ASSERT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::Play);
     EXPECT_EQ(frames, 30 + 15 + 1);
     EXPECT_DOUBLE_EQ(g.field().feverTsubuPosY, CharaField::FEVER_TSUBU_STDY);
 
@@ -261,7 +266,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     g.h.soundNames();
     g.frame();
     g.h.release(b.x, b.y);
-    EXPECT_EQ(g.s->feverTsubuCnt, 20);
+    EXPECT_EQ(g.s->fever.feverTsubuCnt, 20);
     EXPECT_EQ(g.field().count_text->text(), "20");
     EXPECT_TRUE(g.field().count_text->visible);
     EXPECT_NE(g.h.soundNames().find("ChocoTapSound@1"), std::string::npos);
@@ -274,12 +279,12 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
         EXPECT_EQ(g.field().feverTsubuArray[top]->stat, 1);
     }
 
-    while (g.s->feverStat == FeverStat::Playing) g.frame();
+    while (g.s->fever.feverStat == FeverStat::Playing) g.frame();
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "0");
-    EXPECT_EQ(g.s->feverStat, FeverStat::After);
-    EXPECT_EQ(g.s->yScroll->lockFlg, 0);
-    EXPECT_DOUBLE_EQ(g.s->feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
-    EXPECT_DOUBLE_EQ(g.s->feverTotalMoney, 60);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::After);
+    EXPECT_EQ(g.s->list.yScroll->lockFlg, 0);
+    EXPECT_DOUBLE_EQ(g.s->fever.feverBonusMoney, 40);  // ⌈1000 / 10000 × 20 × 20⌉
+    EXPECT_DOUBLE_EQ(g.s->fever.feverTotalMoney, 60);
     for (Floor* f : g.s->floorArray) EXPECT_EQ(f->floorAnimeStopFlg, 0);
 
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
@@ -297,18 +302,18 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_FALSE(ads.admob_rectan_start_flg);  // set only
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
-    g.frames(GameScene::FEVER_DISP_CNT_MAX - 1);
-    EXPECT_EQ(g.s->feverStat, FeverStat::After);
+    g.frames(FeverTime::FEVER_DISP_CNT_MAX - 1);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::After);
     EXPECT_FALSE(ads.admob_rectan_start_flg);
     EXPECT_FALSE(placeholder.visible);
     g.h.soundNames();
     g.frame();
-    ASSERT_EQ(g.s->feverStat, FeverStat::ResultOpen);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(pop.stat, 1);
     EXPECT_EQ(pop.x, 0);
     EXPECT_EQ(pop.y, 0);
     EXPECT_EQ(pop.updateFlg, 1);
-    EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
+    EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, 20);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     EXPECT_EQ(ads.recX, int(pop.dummy_ad->x));
     EXPECT_EQ(ads.recY, int(pop.dummy_ad->y));
@@ -326,14 +331,14 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     for (DisplayObject* button : {pop.close_btn, pop.tw_btn, pop.line_btn}) EXPECT_TRUE(ad.intersected(button->boundsIn(nullptr)).empty());
     EXPECT_EQ(m.mainSoundFlg, 0);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
-    EXPECT_EQ(g.field().feverDispStat, CharaField::FeverDispStat::None);  // the grains have gone back up
+    EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::None);  // the grains have gone back up
     EXPECT_FALSE(g.field().count_text->visible);
 
     // Presses on the close and share buttons before the reveal ends do nothing.
     g.h.tap(*pop.close_btn);
     g.h.tap(*pop.tw_btn);
     g.h.tap(*pop.line_btn);
-    EXPECT_EQ(g.s->feverStat, FeverStat::ResultOpen);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::ResultOpen);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     int reveal = 0;
     while (pop.dispFlg != ResultPop::Reveal::Done && reveal < 200) {
@@ -344,7 +349,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     const double money = m.money, total = m.totalMakeMoney, feverTotal = m.feverTotalMoney;
     g.h.soundNames();
     g.h.tap(*pop.close_btn);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Closing);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Closing);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_EQ(pop.x, 5000);
     EXPECT_FALSE(ads.admob_rectan_start_flg);
@@ -358,7 +363,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(g.field().feverMoney_eff->require<TextField>("_in/money_text").text(), "+60");
     EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), 20);
     g.frame();
-    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
 
     // What the close wrote has reached the disk: a killed app finds it on its next start.
     const double feverTotalAfter = m.feverTotalMoney;
@@ -367,7 +372,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     Main& again = g.h.main();
     g.s = again.gameScene;
     ASSERT_NE(g.s, nullptr);
-    EXPECT_EQ(g.s->feverTsubuCntKiroku, 20);
+    EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, 20);
     EXPECT_DOUBLE_EQ(again.feverTotalMoney, feverTotalAfter);
     EXPECT_DOUBLE_EQ(again.feverMoneyMax, 60);
     EXPECT_DOUBLE_EQ(again.lastFeverTime, startTime);
@@ -377,23 +382,23 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The next fever falls due 40 minutes after this one started.
     g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - again.nowTime - 1000);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Waiting);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
     g.h.advanceClock(1000);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Due);
 }
 
 TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
     Clip& in = g.field().limit_board->require<Clip>("_in");
     std::vector<std::string> shown{in.require<TextField>("time_text").text()};
     std::vector<std::string> clicked;
     g.h.soundNames();
     int frames = 0;
-    while (g.s->feverStat == FeverStat::Playing && frames < 600) {
+    while (g.s->fever.feverStat == FeverStat::Playing && frames < 600) {
         g.frame();
         ++frames;
         const std::string& t = in.require<TextField>("time_text").text();
@@ -406,7 +411,7 @@ TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
             EXPECT_EQ(in.currentFrame(), 1);
         }
     }
-    EXPECT_EQ(frames, GameScene::FEVER_TIME_CNT_MAX + 1);
+    EXPECT_EQ(frames, FeverTime::FEVER_TIME_CNT_MAX + 1);
     ASSERT_EQ(shown.size(), 21u);
     for (int i = 0; i <= 20; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], std::to_string(20 - i));
     EXPECT_EQ(clicked, (std::vector<std::string>{"3", "2", "1", "0"}));
@@ -414,32 +419,32 @@ TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
 
 // Runs a started fever to its result popup without touching the field.
 void runToResult(FeverGame& g) {
-    for (int i = 0; i < 700 && g.s->feverStat != FeverStat::ResultOpen; ++i) g.frame();
+    for (int i = 0; i < 700 && g.s->fever.feverStat != FeverStat::ResultOpen; ++i) g.frame();
 }
 
 TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
     FeverGame g(Main::FEVER_KANKAKU_TIME + 5000);  // the regular fever is due too
     Main& m = g.h.main();
     const double last = m.lastFeverTime;
-    m.snsFeverFlg = 1;
+    m.fever.snsFeverFlg = 1;
     g.frame();
-    ASSERT_EQ(g.s->feverStat, FeverStat::Due);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
-    EXPECT_EQ(m.snsFeverFlg, 0);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
+    EXPECT_EQ(m.fever.snsFeverFlg, 0);
     EXPECT_DOUBLE_EQ(m.lastFeverTime, last);
     runToResult(g);
-    ASSERT_EQ(g.s->feverStat, FeverStat::ResultOpen);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::ResultOpen);
     // No catch: zeros, nothing credited, stored count unchanged.
-    EXPECT_EQ(g.s->feverTotalMoney, 0);
+    EXPECT_EQ(g.s->fever.feverTotalMoney, 0);
     const double money = m.money;
-    const std::int32_t kiroku = g.s->feverTsubuCntKiroku;
+    const std::int32_t kiroku = g.s->fever.feverTsubuCntKiroku;
     g.s->closeResultPop();
     EXPECT_DOUBLE_EQ(m.money, money);
-    EXPECT_EQ(g.s->feverTsubuCntKiroku, kiroku);
+    EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, kiroku);
     EXPECT_FALSE(g.field().feverMoney_eff->visible);
     g.frames(2);
-    EXPECT_EQ(g.s->feverStat, FeverStat::Due);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::Due);
 }
 
 TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
@@ -456,23 +461,27 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
     Main& m = g.h.main();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " vs " + std::to_string(c.n));
-        g.s->feverTsubuCntKiroku = c.stored;
+        g.s->fever.feverTsubuCntKiroku = c.stored;
         m.so.set("feverTsubuCntKiroku", c.stored);
-        g.s->feverTsubuCnt = c.n;
-        g.s->feverBonusMoney = 0;
-        g.s->feverTotalMoney = c.n;
-        g.s->openResultPop();
+        g.s->fever.feverTsubuCnt = c.n;
+        g.s->fever.feverBonusMoney = 0;
+        g.s->fever.feverTotalMoney = c.n;
+        // The last frame of the wait before the result.
+        g.s->fever.feverStat = FeverStat::After;
+        g.s->fever.feverDispCnt = FeverTime::FEVER_DISP_CNT_MAX;
+        g.frame();
+        ASSERT_EQ(g.s->result_pop->stat, 1);
         EXPECT_EQ(g.s->result_pop->updateFlg, c.flag);
         // A record is stored as the popup opens, before the player has seen it.
         EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.flag == 1 ? c.n : c.stored);
         const double money = m.money;
         g.s->closeResultPop();
-        EXPECT_EQ(g.s->feverTsubuCntKiroku, c.storedAfter);
+        EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, c.storedAfter);
         EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.storedAfter);
         EXPECT_DOUBLE_EQ(m.money - money, c.credited ? c.n : 0);
-        EXPECT_EQ(g.s->feverTotalMoney, 0);
+        EXPECT_EQ(g.s->fever.feverTotalMoney, 0);
         g.frame();
-        g.s->feverStat = FeverStat::Waiting;
+        g.s->fever.feverStat = FeverStat::Waiting;
         g.field().feverMoney_eff->gotoAndStop(1);
     }
 }
@@ -504,14 +513,14 @@ TEST(FeverTime, EndingTheGameWithATotalWaitingCreditsIt) {
         GameHarness h(o);
         GameScene* s = &h.startedGame();
         h.frames(1);
-        ASSERT_EQ(s->feverStat, FeverStat::Due);
+        ASSERT_EQ(s->fever.feverStat, FeverStat::Due);
         h.tap(*s->chara_field->fever_btn);
-        ASSERT_EQ(s->feverStat, FeverStat::Playing);
-        s->feverTsubuCnt = c.caught;  // as caught by sweeps
-        for (int i = 0; i < 700 && s->feverStat != c.at; ++i) h.frames(1);
-        ASSERT_EQ(s->feverStat, c.at);
-        ASSERT_DOUBLE_EQ(s->feverTotalMoney, c.caught + std::ceil(h.main().mps / 10000 * c.caught * c.caught));
-        const double total = s->feverTotalMoney;
+        ASSERT_EQ(s->fever.feverStat, FeverStat::Playing);
+        s->fever.feverTsubuCnt = c.caught;  // as caught by sweeps
+        for (int i = 0; i < 700 && s->fever.feverStat != c.at; ++i) h.frames(1);
+        ASSERT_EQ(s->fever.feverStat, c.at);
+        ASSERT_DOUBLE_EQ(s->fever.feverTotalMoney, c.caught + std::ceil(h.main().mps / 10000 * c.caught * c.caught));
+        const double total = s->fever.feverTotalMoney;
         const double money = h.main().money;
         if (c.away) {
             h.deactivate();
@@ -542,8 +551,8 @@ TEST(FeverTime, EndingTheGameAfterTheResultWasClosedCreditsNothingMore) {
     FeverGame g(MainState::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
-    g.s->feverTsubuCnt = 10;
-    for (int i = 0; i < 700 && !(g.s->feverStat == FeverStat::ResultOpen && g.s->result_pop->close_btn->visible); ++i) g.frame();
+    g.s->fever.feverTsubuCnt = 10;
+    for (int i = 0; i < 700 && !(g.s->fever.feverStat == FeverStat::ResultOpen && g.s->result_pop->close_btn->visible); ++i) g.frame();
     ASSERT_TRUE(g.s->result_pop->close_btn->visible);
     g.h.tap(*g.s->result_pop->close_btn);
     const double money = g.h.main().money;
@@ -557,12 +566,12 @@ TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
     FeverGame g(Main::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
-    ASSERT_EQ(g.s->feverStat, FeverStat::Playing);
+    ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
     g.h.main().houchiFrame = Main::HOUCHI_FRAME_MAX - 1;
     g.frames(3);
     ASSERT_EQ(g.h.main().houchiPopFlg, 1);
     runToResult(g);
-    EXPECT_EQ(g.s->feverStat, FeverStat::ResultOpen);
+    EXPECT_EQ(g.s->fever.feverStat, FeverStat::ResultOpen);
     EXPECT_EQ(g.s->result_pop->stat, 1);
     // Beneath the idle popup the reveal runs on to its buttons.
     g.frames(200);
@@ -583,24 +592,24 @@ TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
     f.feverSweep(16, -1);
     EXPECT_EQ(f.feverTapPreX, 16);
     EXPECT_EQ(f.feverTapPreY, 243);
-    EXPECT_EQ(g.s->feverTsubuCnt, 0);
+    EXPECT_EQ(g.s->fever.feverTsubuCnt, 0);
     // A still finger then catches the grain under it, once.
     f.feverSweep(16, 243);
     f.feverSweep(16, 243);
-    EXPECT_EQ(g.s->feverTsubuCnt, 1);
+    EXPECT_EQ(g.s->fever.feverTsubuCnt, 1);
     EXPECT_EQ(f.feverTsubuIndexArray[0][0], -1);
     // A previous point at the origin tests nothing but becomes the previous point.
     f.feverTapPreX = 0;
     f.feverTapPreY = 0;
     f.feverSweep(48, 243);
-    EXPECT_EQ(g.s->feverTsubuCnt, 1);
+    EXPECT_EQ(g.s->fever.feverTsubuCnt, 1);
     EXPECT_EQ(f.feverTapPreX, 48);
 }
 
 TEST(FeverTime, PointerFlagFollowsPressEnterLeaveAndReleaseInAnyState) {
     FeverGame g(0);  // no fever: the handlers listen all the same
     CharaField& f = g.field();
-    g.s->yScroll->_lock();  // as during a fever, so that the drag leaves the list where it is
+    g.s->list.yScroll->_lock();  // as during a fever, so that the drag leaves the list where it is
     const Point in = g.stageAt(100.7, 150.9), in2 = g.stageAt(300, 200), out = g.stageAt(300, 650);
     g.h.press(in.x, in.y);
     EXPECT_EQ(f.feverTapFlg, 1);
@@ -729,7 +738,7 @@ TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     const std::vector<std::string> want{"http://" + m.domain + "/kakao/?app_id=3",
                                         "https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText(pop.shareText()))};
     EXPECT_EQ(g.h.platform().browserLog().takeOpened(), want);
-    EXPECT_EQ(m.snsFeverFlg, 0);  // only the data screen's shares earn a fever time
+    EXPECT_EQ(m.fever.snsFeverFlg, 0);  // only the data screen's shares earn a fever time
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(GameScreen, TheOfflineEarningsFloatCoversNoText) {
         h.frames(80);  // the news shown, the start's own float gone
         ASSERT_FALSE(s.gain_mc->visible);
         s.chara_field->y = c.listY;
-        s.yScroll->relocate();
+        s.list.yScroll->relocate();
         h.frames(1);
         h.deactivate();
         h.advanceClock(800'000);  // under the quarter hour after which an Android build ends itself
@@ -192,7 +192,7 @@ TEST(GameScreen, ADragThatLeavesTheStageOrTheWindowEndsAndGlides) {
         SCOPED_TRACE(c.how);
         GameHarness h(pastTutorial());
         GameScene& s = started(h);
-        YScroll& list = *s.yScroll;
+        YScroll& list = *s.list.yScroll;
         h.press(300, 700);
         h.move(300, 600);
         ASSERT_EQ(list.mouseDownFlg, 3);
@@ -243,7 +243,7 @@ TEST(GameScreen, FloorButtonOpensThePopupOnATapNotOnADrag) {
         Rect b = btn.boundsIn(nullptr);
         const double x = b.x + b.width / 2, y = b.y + b.height / 2;
         // The scroller moves the list on a drag; a drag of 10.9 still moves it less than a tap threshold.
-        s.yScroll->_lock();
+        s.list.yScroll->_lock();
         h.press(x, y);
         h.move(x, y + c.dy);
         h.release(x, y + c.dy);
@@ -263,8 +263,8 @@ TEST(GameScreen, TheReleaseOfThePressThatClosedTheFloorPopupOpensNothing) {
     s.closeFloorPop();
     FloorBtn& btn = *s.floorBtnArray[1];
     const Rect before = btn.boundsIn(nullptr);
-    s.yScroll->objList[0]->y += (close.y + close.height / 2) - (before.y + before.height / 2);
-    s.yScroll->relocate();
+    s.list.yScroll->objList[0]->y += (close.y + close.height / 2) - (before.y + before.height / 2);
+    s.list.yScroll->relocate();
     h.frames(1);
     const Rect under = btn.boundsIn(nullptr);
     const double left = std::max(close.x, under.x), right = std::min(close.x + close.width, under.x + under.width);
@@ -272,7 +272,7 @@ TEST(GameScreen, TheReleaseOfThePressThatClosedTheFloorPopupOpensNothing) {
     ASSERT_LT(left, right);
     ASSERT_LT(top, bottom);
     const double x = (left + right) / 2, y = (top + bottom) / 2;
-    s.yScroll->_lock();
+    s.list.yScroll->_lock();
     h.soundNames();
 
     h.press(x, y);
@@ -356,7 +356,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     GameHarness h(pastTutorial());
     GameScene& s = started(h);
     h.soundNames();
-    s.feverStat = FeverStat::Playing;
+    s.fever.feverStat = FeverStat::Playing;
     h.tap(*s.shop_btn);
     h.tap(*s.data_btn);
     h.tap(*s.info_bar->jisha_icon);
@@ -365,7 +365,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     EXPECT_EQ(s.floor_pop->stat, 0);
     h.tap(*s.game_btn);  // still scrolls the list back
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    s.feverStat = FeverStat::Waiting;
+    s.fever.feverStat = FeverStat::Waiting;
     h.main().tutoFlg = 5;
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
@@ -393,8 +393,8 @@ TEST(GameScreen, WhatLiesOutsideTheViewIsHidden) {
     EXPECT_FALSE(s.floorArray[1]->visible);  // starts at 780, below the menu bar's top
     EXPECT_FALSE(s.floorBtnArray[12]->visible);
     // Scrolled to the end of the list: the field is gone, the last floors show.
-    s.chara_field->y = s.MIN_Y;
-    s.yScroll->relocate();
+    s.chara_field->y = s.list.MIN_Y;
+    s.list.yScroll->relocate();
     h.frames(1);
     EXPECT_FALSE(s.chara_field->visible);
     EXPECT_TRUE(s.floorArray[12]->visible);
@@ -436,7 +436,7 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
                                                             {s.floor_pop->buy_btn, PointerType::Press}};
     for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
     h.main().ad_rectan->_start();
-    s._remove();
+    s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.floor_pop->stat, 0);
     EXPECT_FALSE(s.floor_pop->visible);
@@ -491,8 +491,8 @@ TEST(GameScreen, ListBoundsFollowTheShownHeight) {
         o.height = c.h;
         GameHarness h(o);
         GameScene& s = *h.main().gameScene;
-        EXPECT_EQ(s.MAX_Y, c.maxY) << c.device;
-        EXPECT_EQ(s.MIN_Y, c.minY) << c.device;
+        EXPECT_EQ(s.list.MAX_Y, c.maxY) << c.device;
+        EXPECT_EQ(s.list.MIN_Y, c.minY) << c.device;
         EXPECT_DOUBLE_EQ(s.floorArray[3]->y, c.maxY + 500 + 180 * 3);
     }
 }

@@ -138,16 +138,16 @@ TEST_F(News, PanelShowsOnlyAboveAThousandPiecesMadeAndOutsideFever) {
                  {1000.5, FeverStat::Waiting, true}};
     for (const Case& c : cases) {
         h->main().totalMakeMoney = c.made;
-        s->feverStat = c.feverStat;
-        s->newsStep();
+        s->fever.feverStat = c.feverStat;
+        s->news->step();
         EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << static_cast<int>(c.feverStat);
-        EXPECT_EQ(s->newsStartFlg, c.shown ? 1 : 0);
+        EXPECT_EQ(s->news->newsStartFlg, c.shown ? 1 : 0);
     }
-    s->feverStat = FeverStat::Waiting;
+    s->fever.feverStat = FeverStat::Waiting;
 
-    s->hideNewsForFever();
+    s->news->hideForFever();
     EXPECT_FALSE(s->news_btn->visible);
-    s->showNewsAfterFever();
+    s->news->showAfterFever();
     EXPECT_TRUE(s->news_btn->visible);
 }
 
@@ -161,15 +161,15 @@ TEST_F(News, AScreenBuiltWithEnoughMadeShowsThePanelOnItsNextFrame) {
 
 TEST_F(News, AnOpenPanelChangesItsHeadlineEvery241Frames) {
     open(player(5000, 1, IntArray{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
-    s->newsReloadCnt = 0;
+    s->news->newsReloadCnt = 0;
     int changes = 0;
     for (int i = 1; i <= 241 * 3; ++i) {
         frame();
         if (i % 241 == 0) {
-            EXPECT_EQ(s->newsReloadCnt, 0) << i;
+            EXPECT_EQ(s->news->newsReloadCnt, 0) << i;
             ++changes;
         } else {
-            EXPECT_EQ(s->newsReloadCnt, i % 241) << i;
+            EXPECT_EQ(s->news->newsReloadCnt, i % 241) << i;
         }
     }
     EXPECT_EQ(changes, 3);
@@ -180,17 +180,17 @@ TEST_F(News, FoldedPanelSurvivesARestartAndStopsTheRotation) {
     frame();
     ASSERT_TRUE(restsOn(7));
     press();
-    EXPECT_EQ(s->newsOpenFlg, 0);
+    EXPECT_EQ(s->news->newsOpenFlg, 0);
     EXPECT_NE(h->soundNames().find("ClickSound"), std::string::npos);
     for (int i = 0; i < 6; ++i) frame();
     EXPECT_TRUE(restsOn(1)) << "folding runs 8 to 12 and comes to rest on frame 1";
 
     restart();
-    EXPECT_EQ(s->newsOpenFlg, 0);
+    EXPECT_EQ(s->news->newsOpenFlg, 0);
     EXPECT_TRUE(restsOn(1));
     const std::string first = headline();
     for (int i = 0; i < 241 * 4; ++i) frame();
-    EXPECT_EQ(s->newsReloadCnt, 0);
+    EXPECT_EQ(s->news->newsReloadCnt, 0);
     EXPECT_EQ(headline(), first);
     EXPECT_TRUE(s->news_btn->visible);
 
@@ -199,7 +199,7 @@ TEST_F(News, FoldedPanelSurvivesARestartAndStopsTheRotation) {
     for (int i = 0; i < 6; ++i) frame();
     EXPECT_TRUE(restsOn(7));
     restart();
-    EXPECT_EQ(s->newsOpenFlg, 1);
+    EXPECT_EQ(s->news->newsOpenFlg, 1);
     EXPECT_TRUE(restsOn(7));
 }
 
@@ -221,15 +221,15 @@ TEST_F(News, TheStoredSwitchDecidesFoldedOrOpenAndADamagedOneOpensWithAMessage) 
         std::erase_if(o.record, [](const auto& kv) { return kv.first == "newsOpenFlg"; });
         if (c.stored) o.record.emplace_back("newsOpenFlg", *c.stored);
         open(std::move(o));
-        EXPECT_EQ(s->newsOpenFlg, c.newsOpenFlg);
+        EXPECT_EQ(s->news->newsOpenFlg, c.newsOpenFlg);
         EXPECT_TRUE(restsOn(c.restsOn));
         const bool said = std::any_of(h->main().repairs.begin(), h->main().repairs.end(),
                                       [](const std::string& r) { return r.starts_with("newsOpenFlg is 2"); });
         EXPECT_EQ(said, c.repaired);
         // Open, the headline's count runs; folded, it stands still.
-        const std::int32_t count = s->newsReloadCnt;
+        const std::int32_t count = s->news->newsReloadCnt;
         for (int i = 0; i < 5; ++i) frame();
-        EXPECT_EQ(s->newsReloadCnt, c.newsOpenFlg == 1 ? count + 5 : count);
+        EXPECT_EQ(s->news->newsReloadCnt, c.newsOpenFlg == 1 ? count + 5 : count);
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
         frame();
         ASSERT_TRUE(s->news_btn->isPlaying());
         press();
-        EXPECT_EQ(s->newsOpenFlg, 0) << "mid-fold press on frame " << s->news_btn->currentFrame();
+        EXPECT_EQ(s->news->newsOpenFlg, 0) << "mid-fold press on frame " << s->news_btn->currentFrame();
         EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
     }
     for (int i = 0; i < 4; ++i) frame();
@@ -252,14 +252,14 @@ TEST_F(News, PressesWhileSlidingOrInFeverDoNothingAndMakeNoSound) {
     h->soundNames();
     frame();
     press();
-    EXPECT_EQ(s->newsOpenFlg, 1) << "mid-open press";
+    EXPECT_EQ(s->news->newsOpenFlg, 1) << "mid-open press";
     EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
     for (int i = 0; i < 6; ++i) frame();
     ASSERT_TRUE(restsOn(7));
 
-    s->feverStat = FeverStat::Playing;
+    s->fever.feverStat = FeverStat::Playing;
     press();
-    EXPECT_EQ(s->newsOpenFlg, 1);
+    EXPECT_EQ(s->news->newsOpenFlg, 1);
     EXPECT_TRUE(restsOn(7));
     EXPECT_EQ(h->soundNames().find("ClickSound"), std::string::npos);
 }
@@ -276,7 +276,7 @@ TEST_F(News, HeadlinesComeOnlyFromTheOpenFloors) {
         std::set<std::int32_t> seen;
         std::set<std::string> lines;
         for (int i = 0; i < 300; ++i) {
-            s->setRandomNews();
+            s->news->setRandomNews();
             const std::string got = headline();
             const auto& all = h->main().msgPro.FLOOR_MSG_ARRAY;
             const auto it = std::find(all.begin(), all.end(), got);
@@ -330,7 +330,7 @@ TEST(NewsOverControls, TheFloorPopupsCloseButtonClosesItAndLeavesThePanelOpen) {
         h.frames(8);
         EXPECT_EQ(s.floor_pop->stat, 0);
         EXPECT_EQ(s.floor_pop->x, 5000);
-        EXPECT_EQ(s.newsOpenFlg, 1);
+        EXPECT_EQ(s.news->newsOpenFlg, 1);
         EXPECT_EQ(s.news_btn->currentFrame(), 7) << "the panel did not fold";
     }
 }
@@ -428,9 +428,9 @@ TEST(NewsFolded, TheTabCoversNoFloorTextWhereverTheListStands) {
         const Rect tab = s.news_btn->boundsIn(nullptr).intersected({0, double(s.stdY), 640, double(s.displaynHeight)});
         ASSERT_FALSE(tab.empty());
         int overlaps = 0;
-        for (double y = s.MAX_Y; y >= s.MIN_Y; y -= 5) {
+        for (double y = s.list.MAX_Y; y >= s.list.MIN_Y; y -= 5) {
             s.chara_field->y = y;
-            s.yScroll->relocate();
+            s.list.yScroll->relocate();
             for (std::int32_t f = 0; f < GameScene::FLOOR_NUM_MAX; ++f) {
                 for (const Container* holder :
                      {static_cast<const Container*>(s.floorArray[f]), static_cast<const Container*>(s.floorBtnArray[f])}) {

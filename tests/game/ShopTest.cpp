@@ -170,7 +170,7 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
 
     // Not available: its press sets no record, so its release opens nothing.
     s._mainItemIcon_down(1, 500);
-    EXPECT_EQ(s.floorTapFlg, 0);
+    EXPECT_EQ(s.list.floorTapFlg, 0);
     s._mainItemIcon_up(1, 500);
     EXPECT_EQ(s.mainItem_pop->stat, 0);
 
@@ -208,7 +208,7 @@ TEST(ShopTaps, AnIconOpensItsPopupOnATapNotOnADrag) {
         p.souchi[0] = 1;
         GameHarness h(pastTutorial(p));
         ShopScene& s = toShop(h);
-        s.yScroll->_lock();  // the list stays put under the finger
+        s.list.yScroll->_lock();  // the list stays put under the finger
         auto pressAndRelease = [&](Clip& icon) {
             // On a whole pixel, so that the 10 px of a tap are measured from where the press was.
             const Point at = h.platform().stage().pressPoint(icon);
@@ -221,7 +221,7 @@ TEST(ShopTaps, AnIconOpensItsPopupOnATapNotOnADrag) {
         EXPECT_EQ(s.item_pop->stat == 1, c.opens);
         EXPECT_DOUBLE_EQ(s.item_pop->x, c.opens ? 0 : 5000);
         // A drag clears the press record; an accepted tap leaves it set.
-        EXPECT_EQ(s.floorTapFlg, c.opens ? 1 : 0);
+        EXPECT_EQ(s.list.floorTapFlg, c.opens ? 1 : 0);
         s.closeItemPop();
         pressAndRelease(s.itemIcon(-1, 0));
         EXPECT_EQ(s.mainItem_pop->stat == 1, c.opens);
@@ -301,21 +301,21 @@ TEST(ShopTaps, ItemsOfAClosedFloorCannotBeOpenedAndBadIndicesAreIgnored) {
     ShopScene& s = toShop(h);
     h.soundNames();
     s._itemIcon_down(0, 0, 700);
-    EXPECT_EQ(s.floorTapFlg, 1);
+    EXPECT_EQ(s.list.floorTapFlg, 1);
     s._itemIcon_up(0, 0, 700);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(h.soundNames(), "");
-    s.floorTapFlg = 0;
+    s.list.floorTapFlg = 0;
     for (auto [f, i] : {std::pair{13, 0}, std::pair{-1, 0}, std::pair{0, 3}, std::pair{0, -1}}) {
         s._itemIcon_down(f, i, 700);
-        EXPECT_EQ(s.floorTapFlg, 0);
-        EXPECT_FALSE(s.buyFloorItem(f, i, 0));
+        EXPECT_EQ(s.list.floorTapFlg, 0);
+        EXPECT_FALSE(s.buyFloorItem(f, i));
         EXPECT_FALSE(s.isUnlockItem(f, i));
     }
     s._mainItemIcon_down(4, 700);
-    EXPECT_EQ(s.floorTapFlg, 0);
-    EXPECT_FALSE(s.buyMainItem(4, 0));
-    EXPECT_FALSE(s.buyMainItem(-1, 0));
+    EXPECT_EQ(s.list.floorTapFlg, 0);
+    EXPECT_FALSE(s.buyMainItem(4));
+    EXPECT_FALSE(s.buyMainItem(-1));
 }
 
 // --- Popups ---------------------------------------------------------------------------------------
@@ -435,7 +435,7 @@ TEST(ItemPopups, BuyingWithEnoughPiecesClosesMarksTheIconAndRaisesTheRate) {
     EXPECT_NE(s.mps_text->text(), rateBefore);
     EXPECT_EQ(s.mps_text->text(), NumberFormat::rate(m.mps) + "조각/초");
     // Bought once: a second purchase is refused and takes nothing.
-    EXPECT_FALSE(s.buyFloorItem(0, 0, price));
+    EXPECT_FALSE(s.buyFloorItem(0, 0));
     EXPECT_DOUBLE_EQ(m.money, moneyBefore - price);
 }
 
@@ -557,7 +557,7 @@ TEST(ShopScreen, FeverDueLightsTheGameButtonAndSoundsOnce) {
         h.soundNames();
         h.advanceClock(10000);
         h.frames(3);
-        EXPECT_EQ(s.feverStat, FeverStat::Due);
+        EXPECT_EQ(s.fever.feverStat, FeverStat::Due);
         EXPECT_TRUE(mark.visible);
         EXPECT_EQ(h.soundNames(), c.sounds);
         EXPECT_EQ(h.main().feverInfoFlg, 1);
@@ -618,15 +618,15 @@ TEST(ShopScreen, TheSoundButtonFlipsTheSettingAndItsFrame) {
 TEST(ShopScreen, WhatLiesOutsideTheViewIsHiddenAndTheListScrolls) {
     GameHarness h(pastTutorial({}));
     ShopScene& s = toShop(h);
-    EXPECT_EQ(s.MAX_Y, 100);
-    EXPECT_EQ(s.MIN_Y, 960 - 3040);
+    EXPECT_EQ(s.list.MAX_Y, 100);
+    EXPECT_EQ(s.list.MIN_Y, 960 - 3040);
     EXPECT_EQ(s.floorArray[0]->y, 600);
     EXPECT_EQ(s.floorArray[12]->y, 600 + 180 * 12);
     EXPECT_TRUE(s.chara_field->visible);
     EXPECT_TRUE(s.floorArray[0]->visible);
     EXPECT_FALSE(s.floorArray[1]->visible);
-    s.chara_field->y = s.MIN_Y;
-    s.yScroll->relocate();
+    s.chara_field->y = s.list.MIN_Y;
+    s.list.yScroll->relocate();
     h.frames(1);
     EXPECT_FALSE(s.chara_field->visible);
     EXPECT_FALSE(s.floorArray[0]->visible);
@@ -647,8 +647,8 @@ TEST(ShopScreen, ListBoundsAndAnchorsFollowTheShownHeight) {
         GameHarness h(o);
         ShopScene& s = toShop(h);
         EXPECT_EQ(s.stdY, c.stdY);
-        EXPECT_EQ(s.MAX_Y, c.maxY);
-        EXPECT_EQ(s.MIN_Y, c.minY);
+        EXPECT_EQ(s.list.MAX_Y, c.maxY);
+        EXPECT_EQ(s.list.MIN_Y, c.minY);
         EXPECT_EQ(s.info_bar->y, c.stdY);
         EXPECT_EQ(s.menu_bar->y, 760 - c.stdY);
         EXPECT_EQ(s.floorArray[3]->y, c.maxY + 500 + 180 * 3);
@@ -686,7 +686,7 @@ TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_TRUE(s.game_btn->hasListeners(PointerType::Press));
     EXPECT_TRUE(s.itemIcon(5, 2).hasListeners(PointerType::Release));
     h.main().ad_rectan->_start();
-    s._remove();
+    s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(s.mainItem_pop->stat, 0);

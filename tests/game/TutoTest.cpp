@@ -381,7 +381,7 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     EXPECT_EQ(s.tuto_pop->stat, 0);
     r.h.frames(72);
     EXPECT_EQ(m.tutoFlg, 5);
-    EXPECT_EQ(s.tutoDispCnt, 72);
+    EXPECT_EQ(s.tutorial.tutoDispCnt, 72);
     r.h.frames(1);
 
     // Step 6: the last page, on frame 7.
@@ -443,7 +443,7 @@ TEST(Tutorial, AStepLeftOpenResumesFromItsStartAtTheNextLaunch) {
         // The pause counts from 0 again.
         TutoRun r(atStep(5));
         GameScene& s = *r.scene;
-        EXPECT_EQ(s.tutoDispCnt, 0);
+        EXPECT_EQ(s.tutorial.tutoDispCnt, 0);
         r.h.frames(72);
         EXPECT_EQ(r.m().tutoFlg, 5);
         r.h.frames(1);
