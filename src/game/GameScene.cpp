@@ -313,14 +313,19 @@ bool GameScene::passingEffect(const DisplayObject& o) const {
     return chara_field->isEffect(o);
 }
 
-// The back key, top layer first: the story, which may be left only once a close button of it
-// shows; a tutorial page and the fever result, which only their own buttons close; the floor popup.
+// The back key, top layer first: the story and the fever result, which may be left only once a
+// close button of theirs shows; a tutorial page, which only its own buttons turn; the floor popup.
 bool GameScene::closeTopmostPop() {
     if (op_pop->stat == 1) {
         if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
         return true;
     }
-    if (tuto_pop->stat == 1 || result_pop->stat == 1) return true;
+    if (result_pop->stat == 1) {
+        // Its close button shows once the total is counted out; before that there is nothing to press.
+        if (result_pop->close_btn->visible) result_pop->_close_btn();
+        return true;
+    }
+    if (tuto_pop->stat == 1) return true;
     if (floor_pop->stat == 1) {
         floor_pop->_close_btn();
         return true;

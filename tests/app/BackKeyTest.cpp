@@ -85,6 +85,13 @@ TEST(BackKey, ClosesWhatIsOpenAsItsCloseButtonDoes) {
          [](GameHarness& h) { return shop(h).houchi_pop->stat == 1; }},
         {"the story replayed on the record screen", "data", [](GameHarness& h) { data(h).openOpPop(); },
          [](GameHarness& h) { return data(h).op_pop->stat == 1; }},
+        {"the fever result once counted out", "game",
+         [](GameHarness& h) {
+             game(h).openResultPop(false);
+             ResultPop& pop = *game(h).result_pop;
+             for (int i = 0; i < 2400 && !pop.close_btn->visible; ++i) pop.play_loop();
+         },
+         [](GameHarness& h) { return game(h).result_pop->stat == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +118,7 @@ TEST(BackKey, KeepsTheKeyForWhatItMayNotClose) {
     } cases[] = {
         {"the opening story before its end", [](GameScene& s) { s.openOpPop(); }, [](GameScene& s) { return s.op_pop->stat == 1; }},
         {"a tutorial page", [](GameScene& s) { s.openTutoPop(0); }, [](GameScene& s) { return s.tuto_pop->stat == 1; }},
-        {"the fever result", [](GameScene& s) { s.openResultPop(false); }, [](GameScene& s) { return s.result_pop->stat == 1; }},
+        {"the fever result while it counts", [](GameScene& s) { s.openResultPop(false); }, [](GameScene& s) { return s.result_pop->stat == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
