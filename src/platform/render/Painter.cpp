@@ -108,7 +108,7 @@ Painter::Rasterised Painter::rasterise(const Picture& picture, int width, int he
     r.opaque = Occlusion::allOpaque(image);
     r.bounds = r.opaque ? SDL_Rect{0, 0, width, height} : Occlusion::visibleBounds(image);
     // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
-    r.interior = r.opaque                                                ? SDL_Rect{0, 0, width, height}
+    r.interior = r.opaque                                              ? SDL_Rect{0, 0, width, height}
                  : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image)
                                                                        : SDL_Rect{0, 0, 0, 0};
     return r;
@@ -122,7 +122,8 @@ TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, in
 TextureCache::Entry* Painter::keepPicture(const Picture& picture, int width, int height, Rasterised&& r, FrameStats& stats) {
     const TextureCache::Key key = TextureCache::pictureKey(picture.id, width, height);
     if (!r.image) {
-        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height, r.image.error().c_str());
+        std::fprintf(stderr, "pelmo: cannot draw picture '%s' at %dx%d: %s\n", picture.name.c_str(), width, height,
+                     r.image.error().c_str());
         return &cache_.put(key, nullptr);
     }
     auto texture = canvas_->picture(std::move(r.image.value()), r.opaque, r.interior);
