@@ -9,6 +9,10 @@
 //       one second of warm-up, filling each with a new colour first so that every pixel sent has
 //       changed: the cost of the same damage with no drawing behind it.
 //
+// With --sound it also plays a looping track as the game plays its music: 44100 Hz, 16-bit mono,
+// in buffers of 1024 frames, on the machine's audio device or, without one, on SDL's dummy
+// driver; the samples are copied into each buffer, the least a looping track needs.
+//
 // A line of FILE is its frame's rectangles as "x y w h" groups; an empty line presents nothing.
 // The frames repeat from the first when S outlasts them. Prints one line of figures on stdout.
 // Times are counted from BENCH_SPAWNED_AT_NS (CLOCK_MONOTONIC nanoseconds, set by whoever started
@@ -55,14 +59,59 @@ bool readFrames(const char* path, std::vector<Frame>& frames) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bare_presenter --once [--height H] | --frames FILE --seconds S [--height H]\n");
+    std::fprintf(stderr, "usage: bare_presenter --once [--height H] | --frames FILE --seconds S [--height H] [--sound]\n");
     return 2;
+}
+
+// Two seconds of a tone, played round and round.
+struct Loop {
+    std::vector<std::int16_t> samples;
+    std::size_t at = 0;
+
+    static void SDLCALL fill(void* udata, Uint8* stream, int len) {
+        auto& loop = *static_cast<Loop*>(udata);
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        for (std::size_t n = static_cast<std::size_t>(len) / 2; n > 0;) {
+            const std::size_t take = std::min(n, loop.samples.size() - loop.at);
+            std::memcpy(out, loop.samples.data() + loop.at, take * 2);
+            out += take;
+            n -= take;
+            loop.at = (loop.at + take) % loop.samples.size();
+        }
+    }
+};
+
+// The device playing `loop`, or 0 with a message.
+SDL_AudioDeviceID playLoop(Loop& loop) {
+    loop.samples.resize(2 * 44100);
+    for (std::size_t i = 0; i < loop.samples.size(); ++i)
+        loop.samples[i] = static_cast<std::int16_t>(3000 * std::sin(i * 2 * M_PI * 440 / 44100));
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = &Loop::fill;
+    want.userdata = &loop;
+    // As the game does: the machine's device, else the dummy driver.
+    SDL_AudioDeviceID device = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0) : 0;
+    if (!device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
+    if (!device) {
+        std::fprintf(stderr, "bare_presenter: no audio, not even the dummy driver: %s\n", SDL_GetError());
+        return 0;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return device;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool once = false;
+    bool once = false, sound = false;
     const char* framesPath = nullptr;
     double seconds = 0;
     int height = 960;
@@ -74,6 +123,8 @@ int main(int argc, char** argv) {
             framesPath = argv[++i];
         else if (a == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (a == "--sound")
+            sound = true;
         else if (a == "--height" && i + 1 < argc)
             height = std::atoi(argv[++i]);
         else
@@ -113,6 +164,9 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 0;
     }
+
+    Loop loop;
+    if (sound && !playLoop(loop)) return 1;
 
     constexpr double FRAME_MS = 1000.0 / 24;
     constexpr double WARM_MS = 1000;
@@ -160,8 +214,10 @@ int main(int argc, char** argv) {
     }
     const double wall = (nowMs() - measuredFrom) / 1000;
     const double n = std::max(1L, frameCount);
-    std::printf("bare presenter  %5.1f s  cpu %5.2f %% of a core  %5.1f fps  damaged %8.0f px/frame  rects %5.1f/frame  presented %ld  rss %5.1f MiB\n",
-                wall, 100 * (cpuSeconds() - cpuFrom) / wall, frameCount / wall, pixels / n, rectCount / n, presented, residentMiB());
+    std::printf("bare presenter%s  %5.1f s  cpu %5.2f %% of a core  %5.1f fps  damaged %8.0f px/frame  rects %5.1f/frame  presented %ld  "
+                "rss %5.1f MiB\n",
+                sound ? " with sound" : "", wall, 100 * (cpuSeconds() - cpuFrom) / wall, frameCount / wall, pixels / n, rectCount / n,
+                presented, residentMiB());
     std::fflush(stdout);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -4,7 +4,7 @@
 // it under a virtual X server, from a Release build without sanitizers:
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/desktop/bench_desktop [--rest S] [--idle S] [--play S]
-//       [--renderer gl|software] [--whole] [--server HOST:PORT]
+//       [--renderer gl|software] [--whole] [--floor-with-sound] [--server HOST:PORT]
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/desktop/bench_desktop --startup [--rounds N]
 //
 // --idle measures S seconds (default 30) more at rest once the idle popup has opened over the
@@ -13,6 +13,10 @@
 // each phase, 24 times a second for as long, and each phase's CPU is printed as a ratio to it.
 //
 // --whole draws and presents every frame whole, as the game did before it drew by damage.
+//
+// --floor-with-sound also measures, after each floor, the bare presenter playing a looping track
+// as well (the game plays its music all the while), and prints the game's CPU as a ratio to that
+// too; the floor the ratios above are given against stays the silent one.
 //
 // --record DIR writes the player these figures are of into DIR and ends (to time other builds on
 // the same record).
@@ -261,7 +265,8 @@ int startupRounds(int rounds, const std::string& self, const std::string& server
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: bench_desktop [--rest S] [--idle S] [--play S] [--renderer gl|software] [--whole] [--server HOST:PORT]\n"
+                 "usage: bench_desktop [--rest S] [--idle S] [--play S] [--renderer gl|software] [--whole] [--floor-with-sound]\n"
+                 "                     [--server HOST:PORT]\n"
                  "       bench_desktop --startup [--rounds N] [--renderer gl|software] [--server HOST:PORT]\n"
                  "       bench_desktop --record DIR\n");
     return 2;
@@ -271,7 +276,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     double rest = 30, idle = 30, play = 60;
-    bool startup = false, whole = false;
+    bool startup = false, whole = false, floorWithSound = false;
     int rounds = 5;
     std::string server, childSave;
     RendererChoice renderer = RendererChoice::automatic;
@@ -296,6 +301,8 @@ int main(int argc, char** argv) {
             server = argv[++i];
         else if (a == "--whole")
             whole = true;
+        else if (a == "--floor-with-sound")
+            floorWithSound = true;
         else if (a == "--renderer" && i + 1 < argc) {
             const std::string r = argv[++i];
             if (r == "gl" || r == "software" || r == "automatic") rendererName = argv[i];
@@ -437,6 +444,19 @@ int main(int argc, char** argv) {
                 }
                 std::printf("floor %-5s the bare presenter, the same rectangles: %s", m.name, b.out.substr(b.out.find("cpu ")).c_str());
                 std::printf("ratio %-5s the game's CPU is %.2fx the floor's\n", m.name, m.cpuPercent / floor);
+                std::fflush(stdout);
+                if (!floorWithSound) continue;
+                const auto bs = bench::ChildProcess::run(
+                    {BARE_PRESENTER, "--frames", frames, "--seconds", std::to_string(m.seconds), "--height", "960", "--sound"}, {},
+                    work.path() + "/bare.log");
+                const double withSound = bench::numberAfter(bs.out, "cpu ");
+                if (bs.status != 0 || std::isnan(withSound)) {
+                    std::fprintf(stderr, "bench: the bare presenter with sound failed (%d): %s\n", bs.status, bs.out.c_str());
+                    end(1);
+                }
+                std::printf("floor %-5s the bare presenter, the same rectangles and a looping track: %s", m.name,
+                            bs.out.substr(bs.out.find("cpu ")).c_str());
+                std::printf("ratio %-5s the game's CPU is %.2fx that of the floor with sound\n", m.name, m.cpuPercent / withSound);
                 std::fflush(stdout);
             }
             end(0);

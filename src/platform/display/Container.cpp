@@ -18,6 +18,7 @@ DisplayObject& Container::addChildAt(std::unique_ptr<DisplayObject> child, int i
     child->parent_ = this;
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, std::move(child));
+    noteChange();
     return ref;
 }
 
@@ -27,6 +28,7 @@ void Container::raise(DisplayObject& child) {
     auto owned = std::move(children_[i]);
     children_.erase(children_.begin() + i);
     children_.push_back(std::move(owned));
+    noteChange();
 }
 
 std::unique_ptr<DisplayObject> Container::removeChild(DisplayObject& child) {
@@ -48,7 +50,14 @@ void Container::removeAllChildren() {
 }
 
 void Container::noteRemoval() {
-    if (Stage* s = stage()) ++s->removals_;
+    if (Stage* s = stage()) {
+        ++s->removals_;
+        ++s->changes_;
+    }
+}
+
+void Container::noteChange() {
+    if (Stage* s = stage()) ++s->changes_;
 }
 
 bool Container::contains(const DisplayObject& child) const {

@@ -58,8 +58,10 @@ public:
 
 private:
     [[noreturn]] void requireFailed(std::string_view path, const std::type_info& type) const;
-    // Tells the stage this container is on that something left the tree.
+    // Tells the stage this container is on that something left the tree, or that its children
+    // were added to or reordered.
     void noteRemoval();
+    void noteChange();
     std::vector<std::unique_ptr<DisplayObject>> children_;
 };
 

@@ -65,8 +65,11 @@ void Stage::tick() {
     ++ticks_;
     ++ticking_;
     // The clips on the stage when the tick began; one removed by another's frame action is skipped.
-    clipScratch_.clear();
-    collectClips(*this);
+    if (clipsCollectedAt_ != changes_) {
+        clipScratch_.clear();
+        collectClips(*this);
+        clipsCollectedAt_ = changes_;
+    }
     const std::uint64_t removalsAtStart = removals_;
     for (auto& [clip, life] : clipScratch_) {
         if (life.expired()) continue;

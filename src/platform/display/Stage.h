@@ -96,7 +96,7 @@ private:
     bool reaches(const DisplayObject& object, Point p);
     bool reachedBox(const DisplayObject& object, const Rect& area, Rect& box, double& stepX, double& stepY);
     void collectClips(Container& c);
-    friend class Container;  // counts removals from the tree, see removals_
+    friend class Container;  // counts changes to the tree, see removals_ and changes_
 
     struct Handler {
         FrameHandlerId id;
@@ -122,6 +122,10 @@ private:
     // Bumped whenever an object leaves the tree: while it stands still during a tick, every clip
     // collected at the tick's start is still on the stage, and none needs to climb to it to check.
     std::uint64_t removals_ = 0;
+    // Bumped whenever the tree on the stage gains, loses or reorders an object: while it stands
+    // still, the clips a tick advances, and their order, are the ones the last tick collected.
+    std::uint64_t changes_ = 0;
+    std::uint64_t clipsCollectedAt_ = ~std::uint64_t{0};
 
     Point pointer_;
     bool pointerDown_ = false;

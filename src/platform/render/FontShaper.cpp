@@ -60,6 +60,15 @@ FontShaper::~FontShaper() {
         if (f.bytes) munmap(const_cast<unsigned char*>(f.bytes), f.size);
 }
 
+std::int64_t FontShaper::releasePages() {
+    // The mappings are read-only and private: nothing of them was ever written, so nothing is lost.
+    std::int64_t released = 0;
+    for (const File& f : files_)
+        if (f.bytes && madvise(const_cast<unsigned char*>(f.bytes), f.size, MADV_DONTNEED) == 0)
+            released += static_cast<std::int64_t>(f.size);
+    return released;
+}
+
 FontShaper::Size* FontShaper::size(bool bold, int pixelSize) {
     auto it = sizes_.find({bold, pixelSize});
     if (it != sizes_.end()) return &it->second;

@@ -38,6 +38,9 @@ public:
     // The size is no longer used: its shaping state goes.
     void forget(bool bold, int pixelSize);
     int sizes() const { return static_cast<int>(sizes_.size()); }
+    // Unmaps the font files' pages read so far (they stay in the system's page cache): a glyph
+    // not placed yet maps what it needs again. Returns the bytes of address space given back.
+    std::int64_t releasePages();
 
 private:
     FontShaper() = default;

@@ -1,9 +1,12 @@
 #include "platform/render/Painter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
@@ -103,31 +106,81 @@ bool Painter::hasCachedText(const TextField& field) const {
     return it != fields_.end() && it->second.holds && cache_.peek(it->second.key) != nullptr;
 }
 
+Painter::Rasterised Painter::rasterise(const Picture& picture, int width, int height) {
+    Rasterised r;
+    r.image = SvgRasterizer::rasterizePremultiplied(picture.svg, width, height);
+    if (!r.image) return r;
+    const ArgbImage& image = r.image.value();
+    r.opaque = Occlusion::allOpaque(image);
+    r.bounds = r.opaque ? SDL_Rect{0, 0, width, height} : Occlusion::visibleBounds(image);
+    // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
+    r.interior = r.opaque                                              ? SDL_Rect{0, 0, width, height}
+                 : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image)
+                                                                       : SDL_Rect{0, 0, 0, 0};
+    return r;
+}
+
 TextureCache::Entry* Painter::pictureEntry(const Picture& picture, int width, int height, FrameStats& stats) {
+    if (TextureCache::Entry* e = cache_.use(TextureCache::pictureKey(picture.id, width, height))) return e;
+    return keepPicture(picture, width, height, rasterise(picture, width, height), stats);
+}
+
+TextureCache::Entry* Painter::keepPicture(const Picture& picture, int width, int height, Rasterised&& r, FrameStats& stats) {
     const TextureCache::Key key = TextureCache::pictureKey(picture.id, width, height);
-    if (TextureCache::Entry* e = cache_.use(key)) return e;
-    auto image = SvgRasterizer::rasterizePremultiplied(picture.svg, width, height);
-    if (!image) {
-        tellPicture(*notices_, picture.name, width, height, image.error());
+    if (!r.image) {
+        tellPicture(*notices_, picture.name, width, height, r.image.error());
         return &cache_.put(key, nullptr);
     }
-    const bool opaque = Occlusion::allOpaque(image.value());
-    const SDL_Rect bounds = opaque ? SDL_Rect{0, 0, width, height} : Occlusion::visibleBounds(image.value());
-    // Only a picture of some size is worth finding the opaque middle of: it is what covers things.
-    const SDL_Rect interior = opaque                                                ? SDL_Rect{0, 0, width, height}
-                              : std::int64_t{width} * height >= MIN_OCCLUDER_PIXELS ? Occlusion::opaqueInterior(image.value())
-                                                                                    : SDL_Rect{0, 0, 0, 0};
-    auto texture = canvas_->picture(std::move(image.value()), opaque, interior);
+    auto texture = canvas_->picture(std::move(r.image.value()), r.opaque, r.interior);
     if (!texture) {
         tellPicture(*notices_, picture.name, width, height, texture.error());
         return &cache_.put(key, nullptr);
     }
     TextureCache::Entry& e = cache_.put(key, std::move(texture.value()));
-    e.bounds = bounds;
-    e.opaque = opaque;
-    e.interior = interior;
+    e.bounds = r.bounds;
+    e.opaque = r.opaque;
+    e.interior = r.interior;
     ++stats.texturesCreated;
     return &e;
+}
+
+void Painter::rasteriseMissing(FrameStats& stats) {
+    // What a cover known already hides is left to be made when it shows, as before.
+    Occlusion::markHidden(drawn_, covers_, hidden_);
+    std::int64_t pixels = 0;
+    std::size_t wanted = 0;
+    for (std::size_t m = 0; m < missing_.size(); ++m) {
+        const Missing& job = missing_[m];
+        bool again = false;
+        for (std::size_t k = 0; k < wanted && !again; ++k)
+            again = missing_[k].picture->id == job.picture->id && missing_[k].width == job.width && missing_[k].height == job.height;
+        if (hidden_[job.item] || again) continue;
+        missing_[wanted++] = job;
+        pixels += std::int64_t{job.width} * job.height;
+    }
+    missing_.resize(wanted);
+    if (missing_.size() < 2 || pixels < MIN_POOLED_PIXELS) return;
+
+    std::vector<Rasterised> made(missing_.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t j; (j = next.fetch_add(1)) < missing_.size();)
+            made[j] = rasterise(*missing_[j].picture, missing_[j].width, missing_[j].height);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min<std::size_t>({static_cast<std::size_t>(RASTER_THREADS), cores, missing_.size()}) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one makes the rest.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+
+    for (std::size_t j = 0; j < missing_.size(); ++j)
+        keepPicture(*missing_[j].picture, missing_[j].width, missing_[j].height, std::move(made[j]), stats);
 }
 
 void Painter::release(FieldText& f) {
@@ -279,7 +332,10 @@ Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int tar
     placed_.clear();
     drawn_.clear();
     drawnOnStage_.clear();
-    for (const DrawItem& item : items) {
+    missing_.clear();
+    const SDL_Rect target{0, 0, targetWidth_, targetHeight_};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
         const SDL_Rect dest = pixelRect(item.dest, area, sx_, sy_);
         Placed p{dest, dest, toByte(item.alpha), Rgb8{toByte(item.tint.r), toByte(item.tint.g), toByte(item.tint.b)}};
         // Where a texture is known, the item shows only where its pixels are not wholly transparent.
@@ -287,6 +343,7 @@ Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int tar
         if (dest.w > 0 && p.alpha > 0) {
             if (item.kind == DrawItem::Kind::Picture && item.picture) {
                 e = cache_.peek(TextureCache::pictureKey(item.picture->id, dest.w, dest.h));
+                if (!e && overlap(dest, target) > 0) missing_.push_back({i, item.picture, dest.w, dest.h});
             } else if (item.kind == DrawItem::Kind::Text && item.text) {
                 textTexture(*item.text, dest.w, dest.h, stats);
                 if (auto it = fields_.find(item.text); it != fields_.end() && it->second.holds) e = cache_.peek(it->second.key);
@@ -299,6 +356,9 @@ Result<bool> Painter::beginFrame(const DrawList& list, const Rect& area, int tar
                                               : Rect{});
     }
     findCovers(list);
+    // Made before the frame is drawn, where it finds them; the frame places and hides its items as
+    // it would have without them, so it draws the same.
+    if (!missing_.empty()) rasteriseMissing(stats);
     return true;
 }
 

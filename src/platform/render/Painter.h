@@ -47,6 +47,11 @@ public:
     // Several full screens of pictures at a large window's size: what one screen and the ones next
     // to it show stays, an hour of screens visited does not pile up.
     static constexpr std::int64_t DEFAULT_CACHE_BYTES = 48ll << 20;
+    // A frame that needs pictures not rasterised yet (the first one, a new screen) has them made
+    // side by side on up to this many threads, its own among them, when they come to this many
+    // pixels together; fewer are made one by one as they are drawn.
+    static constexpr int RASTER_THREADS = 4;
+    static constexpr std::int64_t MIN_POOLED_PIXELS = 128 * 128;
 
     // With the game's Hangul font, on the given canvas.
     static Result<std::unique_ptr<Painter>> create(std::unique_ptr<Canvas> canvas);
@@ -134,8 +139,29 @@ private:
     void keepCached(const DrawList& list, std::span<const PixelOverlay> overlays);
     static SDL_Rect pixelRect(const Rect& dest, const Rect& area, double sx, double sy);
     SDL_Rect overlayRect(const PixelOverlay& o, const Rect& area) const;
+    // A picture's pixels at a pixel size and what the painter needs to know of them; made on any
+    // thread.
+    struct Rasterised {
+        Result<ArgbImage> image = Failure{"not rasterised"};
+        bool opaque = false;
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_Rect interior{0, 0, 0, 0};
+    };
+    // A picture the frame needs at a size the cache does not have.
+    struct Missing {
+        std::size_t item;  // the first item of the frame showing it
+        const Picture* picture;
+        int width;
+        int height;
+    };
+    static Rasterised rasterise(const Picture& picture, int width, int height);
     // The cached texture of a picture at a pixel size, rasterised on first use.
     TextureCache::Entry* pictureEntry(const Picture& picture, int width, int height, FrameStats& stats);
+    // Caches the picture's texture made from `r` (or the failure, reported once).
+    TextureCache::Entry* keepPicture(const Picture& picture, int width, int height, Rasterised&& r, FrameStats& stats);
+    // Rasterises the frame's missing pictures that no cover known hides, side by side, into the
+    // cache; does nothing for fewer than two or MIN_POOLED_PIXELS together.
+    void rasteriseMissing(FrameStats& stats);
     CanvasTexture* textTexture(const TextField& field, int width, int height, FrameStats& stats);
     CanvasTexture* overlayTexture(const PixelOverlay& overlay, FrameStats& stats);
     void release(FieldText& f);
@@ -162,6 +188,7 @@ private:
     std::vector<DamageCover> damageCovers_;  // the same in stage units
     std::vector<std::uint8_t> hidden_;      // one an item: 1 when a cover above it hides it
     std::vector<Occlusion::Piece> pieces_;
+    std::vector<Missing> missing_;
     std::vector<DamageLayer> layers_;
     std::vector<SDL_Rect> damaged_;
 };

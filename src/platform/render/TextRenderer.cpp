@@ -474,4 +474,8 @@ Result<bool> TextRenderer::renderCoverage(std::vector<std::uint8_t>& out, std::s
     return true;
 }
 
+std::int64_t TextRenderer::releaseFontPages() {
+    return shaper_ ? shaper_->releasePages() : 0;
+}
+
 }  // namespace pelmo

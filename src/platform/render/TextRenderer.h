@@ -59,6 +59,9 @@ public:
     // Fonts kept open at once; the one used longest ago is closed to open another. Above what the
     // game's styles need at one window size, so only resizing and scale animations reach it.
     static constexpr int MAX_OPEN_FONTS = 48;
+    // Gives back the pages of the font files mapped for shaping: the glyphs drawn are kept, and a
+    // new one reads what it needs again from the system's page cache. Returns the bytes unmapped.
+    std::int64_t releaseFontPages();
 
 private:
     TextRenderer(FontSet fonts, bool fromGlyphs);

@@ -12,7 +12,9 @@
 #include <malloc.h>
 #endif
 
+#include "platform/core/ProgramPages.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/render/Painter.h"
 #include "platform/sound/MixerSoundSystem.h"
 #include "platform/web/SystemBrowser.h"
 
@@ -192,8 +194,22 @@ void DesktopPlatform::settleStartup() {
             malloc_trim(0);
 #endif
             startup_ = Startup::settled;
+            nextPageRelease_ = 0;
+            [[fallthrough]];
+        case Startup::settled: {
+            // The code and read-only data that start-up ran and the game at rest does not (the
+            // asset reader, librsvg and cairo for the first screen, the first requests' HTTP and
+            // TLS stacks, the sound's and the window's set-up) leave the resident set, and so, a
+            // minute at a time, does what a moment of play ran since; what is still used comes
+            // back from the page cache as it is touched. Again ten seconds after start-up, once
+            // the first requests are done. The font files' pages go the same way.
+            const double now = clock_.processMs();
+            if (now < nextPageRelease_) return;
+            ProgramPages::releaseUnwritten();
+            drawing_->painter().textRenderer().releaseFontPages();
+            nextPageRelease_ = now + (nextPageRelease_ == 0 ? 10000 : 60000);
             return;
-        case Startup::settled: return;
+        }
     }
 }
 

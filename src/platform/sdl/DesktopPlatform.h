@@ -102,6 +102,8 @@ private:
     // What start-up still has to do once frames are being drawn.
     enum class Startup { firstFrame, sounds, settled };
     Startup startup_ = Startup::firstFrame;
+    // When the pages of code and read-only data go back to the system next (process ms).
+    double nextPageRelease_ = 0;
     WindowPlace windowed_;  // the last size and place out of full screen
     bool startFullscreen_ = false;
     std::optional<SDL_Point> placeOnceFramed_;  // the kept place, to be taken again once the frame is known

@@ -31,16 +31,18 @@ namespace {
 
 using Slot = MixerSoundSystem::Channels::Slot;
 
-constexpr int CHUNK_FRAMES = 1024;
-
-bool openMixer(const MixerLibrary& mix) {
-    // No format changes allowed: SDL converts for the device, and our chunks stay valid as they are.
-    return mix.openAudioDevice(MixerSoundSystem::SAMPLE_RATE, AUDIO_S16SYS, 1, CHUNK_FRAMES, nullptr, 0) == 0;
-}
-
 bool onDummyDriver() {
     const char* driver = SDL_GetCurrentAudioDriver();
     return driver && std::strcmp(driver, "dummy") == 0;
+}
+
+bool openMixer(const MixerLibrary& mix) {
+    // On the dummy driver nothing is heard, so no tap waits out a buffer's latency: there the
+    // audio thread wakes for a long buffer, a few times a second, instead of 43 times for the
+    // same mixing (on a machine without sound it was a tenth of the game's CPU at rest).
+    const int frames = onDummyDriver() ? MixerSoundSystem::SILENT_BUFFER_FRAMES : MixerSoundSystem::BUFFER_FRAMES;
+    // No format changes allowed: SDL converts for the device, and our chunks stay valid as they are.
+    return mix.openAudioDevice(MixerSoundSystem::SAMPLE_RATE, AUDIO_S16SYS, 1, frames, nullptr, 0) == 0;
 }
 
 // Runs on the audio thread, on the channel's copy of the chunk's samples, before the channel volume.

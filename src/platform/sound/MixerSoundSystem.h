@@ -31,6 +31,10 @@ class MixerSoundSystem final : public SoundSystem {
 public:
     static constexpr int SAMPLE_RATE = 44100;
     static constexpr int CHANNELS = 32;
+    // Frames of a mixed buffer: 23 ms at 44100 Hz, and 186 ms on the dummy driver, where nothing
+    // is heard.
+    static constexpr int BUFFER_FRAMES = 1024;
+    static constexpr int SILENT_BUFFER_FRAMES = 8192;
 
     explicit MixerSoundSystem(SoundCache cache = {});
     ~MixerSoundSystem() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/display/Clip.h"
@@ -169,6 +170,52 @@ TEST(Stage, ClipsOffTheStageDoNotAdvance) {
     stage.addChild(std::move(kept));
     stage.tick();
     EXPECT_EQ(second.currentFrame(), 2);
+}
+
+// Between ticks the tree gains clips (directly, deep inside a container on the stage, or with a
+// subtree built off it), loses them and reorders them: each tick advances the clips the tree holds
+// then, in the tree's order, whether or not it changed since the tick before.
+TEST(Stage, EachTickAdvancesTheClipsTheTreeHoldsThenInItsOrder) {
+    Stage stage;
+    std::vector<std::string> log;
+    auto logging = [&](const std::string& name) {
+        auto clip = std::make_unique<Clip>(2);
+        clip->name = name;
+        Clip* c = clip.get();
+        clip->addFrameScript(1, [&log, c] { log.push_back(c->name); });
+        clip->addFrameScript(2, [&log, c] { log.push_back(c->name); });
+        return clip;
+    };
+    auto ticked = [&] {
+        log.clear();
+        stage.tick();
+        return log;
+    };
+    Clip& a = stage.add(logging("a"));
+    auto& box = stage.add(std::make_unique<Container>());
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"a"}));
+
+    box.add(logging("b"));
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"a", "b"}));
+    auto built = std::make_unique<Container>();
+    built->add(std::make_unique<Container>()).name = "inner";
+    built->getChildByName("inner")->asContainer()->add(logging("c"));
+    stage.add(std::move(built));
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"a", "b", "c"}));
+
+    stage.raise(a);
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"b", "c", "a"}));
+    stage.addChildAt(logging("d"), 0);
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"d", "b", "c", "a"}));
+
+    stage.removeChild(box);  // b goes, and is destroyed
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"d", "c", "a"}));
+    auto kept = stage.removeChild(a);
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"d", "c"}));
+    stage.addChild(std::move(kept));
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"d", "c", "a"}));
 }
 
 TEST(Clip, SentPlayingByItsParentsKeyframeItShowsThatFrameInTheSameTick) {

@@ -638,6 +638,68 @@ TEST_P(PainterTest, RandomCoversLookTheSameDrawnWholeOrByDamage) {
     }
 }
 
+// A frame that needs many pictures not made yet has them rasterised side by side: the same pixels
+// and the same textures as a painter that met them one by one, each made alone as it first showed.
+// What a cover known already hides is not made until it shows.
+TEST_P(PainterTest, PicturesNewToAFrameAreMadeSideBySideAsTheyWouldBeOneByOne) {
+    place(stage, std::make_unique<Shape>(640, 960, 0xffffff), 0, 0);
+    std::vector<Bitmap*> things;
+    for (int i = 0; i < 12; ++i) {
+        const double size = 60 + 7 * i;
+        char svg[400];
+        std::snprintf(svg, sizeof svg,
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'><circle cx='%g' cy='%g' r='%g' fill='#%06x' "
+                      "fill-opacity='%g'/></svg>",
+                      size, size, size / 2, size / 2, size / 2, 0x2468ac * (i + 1) & 0xffffff, i % 3 ? 1.0 : 0.6);
+        auto& b = place(stage, std::make_unique<Bitmap>(Picture::make("thing" + std::to_string(i), size, size, svg)), 40.0 * i, 70.0 * i);
+        things.push_back(&b);
+    }
+    // On top, an opaque card over some of them.
+    auto& card = bitmap(stage, "card", 100, 300, 260, "#336699");
+    const int pictures = static_cast<int>(things.size()) + 1;
+
+    const FrameStats together = frame();
+    EXPECT_EQ(together.texturesCreated, pictures);
+
+    std::unique_ptr<Painter> alone = make();
+    ASSERT_TRUE(alone);
+    for (Bitmap* b : things) b->visible = false;
+    card.visible = false;
+    int made = 0;
+    for (Bitmap* b : things) {
+        b->visible = true;
+        stage.buildDrawList(list, STAGE_AREA);
+        auto stats = alone->draw(list, STAGE_AREA, 640, 960);
+        ASSERT_TRUE(stats) << stats.error();
+        made += stats.value().texturesCreated;
+    }
+    card.visible = true;
+    stage.buildDrawList(list, STAGE_AREA);
+    auto last = alone->draw(list, STAGE_AREA, 640, 960);
+    ASSERT_TRUE(last) << last.error();
+    made += last.value().texturesCreated;
+    EXPECT_EQ(made, pictures);
+    auto a = painter->readPixels();
+    auto b = alone->readPixels();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a.value().pixels.size(), b.value().pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.value().pixels.size(); ++i) differ += a.value().pixels[i] != b.value().pixels[i];
+    EXPECT_EQ(differ, 0u);
+
+    // New pictures under the card, now known as a cover, wait; those beside it are made.
+    std::vector<Bitmap*> under, beside;
+    for (int i = 0; i < 3; ++i) under.push_back(&bitmap(stage, "under" + std::to_string(i), 120 + 70 * i, 320, 60, "#ff0000"));
+    for (int i = 0; i < 3; ++i) beside.push_back(&bitmap(stage, "beside" + std::to_string(i), 400, 500 + 110 * i, 100, "#00ff00"));
+    stage.raise(card);
+    stage.buildDrawList(list, STAGE_AREA);
+    auto next = painter->drawDamaged(list, STAGE_AREA, 640, 960);
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next.value().texturesCreated, 3);
+    for (Bitmap* u : under) EXPECT_FALSE(painter->hasCachedPicture(u->picture->id, 60, 60)) << u->name;
+    for (Bitmap* s : beside) EXPECT_TRUE(painter->hasCachedPicture(s->picture->id, 100, 100)) << s->name;
+}
+
 TEST_P(PainterTest, AFrameWithNoDamageDrawsNothingAndAllocatesNothing) {
     buildScene();
     auto& field = place(stage, std::make_unique<TextField>(200, 40, TextStyle{}), 100, 600);

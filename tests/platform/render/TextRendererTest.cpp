@@ -180,6 +180,26 @@ TEST_F(TextRendererTest, ACounterGoingUpDrawsNoGlyphAgain) {
     EXPECT_EQ(text->keptGlyphs(), drawn);
 }
 
+// With the font files' pages given back, texts come out as before, new sizes and new glyphs too.
+TEST_F(TextRendererTest, DrawsTheSameOnceTheFontsPagesAreGivenBack) {
+    TextStyle style{30, 0x3b2314, false, TextAlign::Left};
+    TextStyle bigger{41, 0x000000, true, TextAlign::Center};
+    std::vector<std::uint8_t> before, bigBefore, after, bigAfter;
+    ASSERT_TRUE(text->renderCoverage(before, "52,287조각", style, 1, 300, 40));
+    ASSERT_TRUE(text->renderCoverage(bigBefore, "공장 Level 9", bigger, 1, 400, 60));
+    // Another renderer draws one of them, gives the pages back, then draws a new size and new
+    // glyphs from what it maps again.
+    auto fresh = TextRenderer::create();
+    ASSERT_TRUE(fresh) << fresh.error();
+    ASSERT_TRUE(fresh.value()->renderCoverage(after, "52,287조각", style, 1, 300, 40));
+    EXPECT_GT(fresh.value()->releaseFontPages(), 0);
+    ASSERT_TRUE(fresh.value()->renderCoverage(bigAfter, "공장 Level 9", bigger, 1, 400, 60));
+    EXPECT_EQ(bigAfter, bigBefore);
+    ASSERT_TRUE(fresh.value()->renderCoverage(after, "98,765조각", style, 1, 300, 40));
+    ASSERT_TRUE(text->renderCoverage(before, "98,765조각", style, 1, 300, 40));
+    EXPECT_EQ(after, before);
+}
+
 // Lines put together from kept glyphs are SDL2_ttf's own lines, pixel for pixel: Hangul, digits and
 // commas as the counters show them, punctuation, Latin pairs that kern, in both faces, with and
 // without an outline ring, at the sizes the screens use, in every alignment, wrapped and shrunk.

@@ -42,6 +42,7 @@ std::multiset<int> playingVolumes() {
 struct Output {
     std::atomic<int> first{0};  // the first left sample of the latest buffer
     std::atomic<int> buffers{0};
+    std::atomic<int> frames{0};  // of the latest buffer
     std::atomic<bool> mixed{false};  // a buffer held two different non-zero values
 
     static void SDLCALL listen(void* udata, Uint8* stream, int len) {
@@ -52,6 +53,7 @@ struct Output {
             if (s[i] != 0 && s[0] != 0 && s[i] != s[0]) self->mixed = true;
         }
         self->first = n > 0 ? s[0] : 0;
+        self->frames = n;
         ++self->buffers;
     }
 
@@ -86,6 +88,15 @@ TEST_F(MixerSoundSystemTest, OpensOnTheDummyDriver) {
     EXPECT_TRUE(sound.silent());
     EXPECT_EQ(sound.sampleRate(), 44100);
     EXPECT_EQ(Mix_AllocateChannels(-1), MixerSoundSystem::CHANNELS);
+}
+
+TEST_F(MixerSoundSystemTest, MixesLongBuffersOnTheDummyDriverWhereNothingIsHeard) {
+    listen();
+    sound.addSamples("hum", constant(1000, 1000));
+    ASSERT_TRUE(sound.play("hum", 0, FOREVER, 1));
+    ASSERT_TRUE(output.hears(1000));
+    EXPECT_EQ(output.frames.load(), MixerSoundSystem::SILENT_BUFFER_FRAMES);
+    EXPECT_GT(MixerSoundSystem::SILENT_BUFFER_FRAMES, MixerSoundSystem::BUFFER_FRAMES);
 }
 
 TEST(MixerSoundSystemStart, OpensNothingUntilTheFirstPlay) {
