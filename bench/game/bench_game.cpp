@@ -18,10 +18,10 @@
 #include <string>
 
 #include "app/Main.h"
-#include "floors/Floor.h"
+#include "game/floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/display/Clip.h"
 #include "platform/display/Stage.h"
 #include "platform/render/OffscreenRenderer.h"

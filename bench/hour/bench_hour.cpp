@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "floors/FloorPop.h"
+#include "game/floors/FloorPop.h"
 #include "game/GameScene.h"
 #include "platform/display/DrawList.h"
 #include "platform/render/OffscreenRenderer.h"

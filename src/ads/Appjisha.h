@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ads/WebAdOwner.h"
-#include "common/AdAppJisha.h"
+#include "ads/AdAppJisha.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {

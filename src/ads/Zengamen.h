@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ads/WebAdOwner.h"
-#include "common/AdZengamen.h"
+#include "ads/AdZengamen.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
 

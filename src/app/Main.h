@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ads/WebAdOwner.h"
-#include "common/MainServices.h"
+#include "screen/MainServices.h"
 #include "model/Settings.h"
 #include "model/Version.h"
 #include "ane/torvane/tweet/TweetANE.h"

@@ -14,7 +14,7 @@
 #include "app/Main.h"
 #include "app/RecordTransfer.h"
 #include "model/SaveSchema.h"
-#include "common/Screen.h"
+#include "screen/Screen.h"
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/headless/HeadlessPlatform.h"

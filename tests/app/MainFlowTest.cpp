@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "ads/Zengamen.h"
-#include "common/HouchiPop.h"
+#include "screen/HouchiPop.h"
 #include "app/Main.h"
-#include "common/Ad.h"
+#include "ads/Ad.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/sound/RecordingSoundSystem.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "common/HouchiPop.h"
-#include "common/NoticeLine.h"
+#include "screen/HouchiPop.h"
+#include "app/NoticeLine.h"
 #include "app/Main.h"
 #include "data/DataScene.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
-#include "game/OpPop.h"
-#include "common/Ad.h"
+#include "screen/OpPop.h"
+#include "ads/Ad.h"
 #include "platform/display/Stage.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 #include "platform/display/TextField.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/web/RecordingBrowser.h"

@@ -6,7 +6,7 @@
 #include "ane/torvane/tweet/TweetANE.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
-#include "common/MyUtil.h"
+#include "app/ShareText.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/library/Library.h"
 #include "platform/render/PngDecoder.h"
@@ -31,6 +31,16 @@ GameHarness::Options phone() {
     o.width = 1080;
     o.height = 1920;
     return o;
+}
+
+TEST(ShareText, TrimRemovesSpacesAndLineBreaksOnlyAtTheEnds) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""}, {" \r\n ", ""}, {"  초코 \r\n", "초코"}, {"\n첫 줄\n둘째 줄\n", "첫 줄\n둘째 줄"}, {"\tx\t", "\tx\t"}, {" \tx ", "\tx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareText::trim(c.in), c.out) << c.in;
 }
 
 TEST(ShareText, TrimsOnlySpacesLineFeedsAndReturnsAtTheEnds) {
@@ -66,7 +76,7 @@ TEST(ShareText, PercentEncodingWorksOnTheUtf8Bytes) {
         {"조각→", "%EC%A1%B0%EA%B0%81%E2%86%92"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(MyUtil::percentEncode(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(ShareText::percentEncode(c.in), c.out) << c.in;
 }
 
 TEST(Sharing, OnTheDesktopTheTweetGoesThroughTheBrowserWithoutASound) {
@@ -75,7 +85,7 @@ TEST(Sharing, OnTheDesktopTheTweetGoesThroughTheBrowserWithoutASound) {
     h.soundNames();
     m._tw(" 안녕\n");
     EXPECT_EQ(h.platform().browserLog().takeOpened(),
-              std::vector<std::string>{"https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText("안녕"))});
+              std::vector<std::string>{"https://twitter.com/intent/tweet?text=" + ShareText::percentEncode(m.shareText("안녕"))});
     EXPECT_EQ(h.soundNames(), "");
     EXPECT_TRUE(h.platform().nativeLog().calls().empty());
 }

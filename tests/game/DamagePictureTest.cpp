@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "floors/FloorPop.h"
+#include "game/floors/FloorPop.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"

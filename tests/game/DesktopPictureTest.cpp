@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/Main.h"
-#include "common/HouchiPop.h"
-#include "common/Screen.h"
+#include "screen/HouchiPop.h"
+#include "screen/Screen.h"
 #include "data/DataScene.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
@@ -18,7 +18,7 @@
 #include "shop/ItemPop.h"
 #include "shop/ShopScene.h"
 #include "support/GameHarness.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 
 namespace pelmo {
 namespace {

@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "common/MyUtil.h"
-#include "floors/Floor.h"
+#include "app/ShareText.h"
+#include "game/floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "platform/web/RecordingBrowser.h"
 #include "support/GameHarness.h"
-#include "common/Ad.h"
-#include "system/KoreaAD.h"
+#include "ads/Ad.h"
+#include "ads/KoreaAD.h"
 
 namespace pelmo {
 namespace {
@@ -736,7 +736,7 @@ TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     EXPECT_EQ(pop.stat, 1);
     Main& m = g.h.main();
     const std::vector<std::string> want{"http://" + m.domain + "/kakao/?app_id=3",
-                                        "https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText(pop.shareText()))};
+                                        "https://twitter.com/intent/tweet?text=" + ShareText::percentEncode(m.shareText(pop.shareText()))};
     EXPECT_EQ(g.h.platform().browserLog().takeOpened(), want);
     EXPECT_EQ(m.fever.snsFeverFlg, 0);  // only the data screen's shares earn a fever time
 }

@@ -9,7 +9,7 @@
 
 #include "app/Main.h"
 #include "game/GameScene.h"
-#include "game/OpPop.h"
+#include "screen/OpPop.h"
 #include "game/TutoPop.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessPlatform.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
-#include "common/Screen.h"
+#include "screen/Screen.h"
 #include "model/SaveSchema.h"
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
