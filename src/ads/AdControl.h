@@ -7,7 +7,7 @@ class KoreaAD;
 
 // The control of the ads: the bridge and its two slots, pausing every ad that shows and resuming
 // them unless something covers the screen, and the promotion panel, for which the ads step aside.
-// Main does it; the screens and their popups place and stop the slots.
+// The AdCoordinator does it; the screens and their popups place and stop the slots.
 class AdControl {
 public:
     virtual ~AdControl() = default;

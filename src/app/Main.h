@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/WebAdOwner.h"
+#include "ads/AdCoordinator.h"
 #include "screen/MainServices.h"
 #include "model/Settings.h"
 #include "model/Version.h"
@@ -18,15 +18,11 @@
 
 namespace pelmo {
 
-class Ad;
-class Appjisha;
 class Bitmap;
 class GameScene;
-class KoreaAD;
 class NoticeLine;
 class Platform;
 class Screen;
-class Zengamen;
 
 // Holds the save record open before MainState is built on it.
 struct MainRecord {
@@ -37,7 +33,7 @@ struct MainRecord {
 // The application object: it starts the game, fits the stage to the device, waits for a steady
 // frame rate before a screen starts, runs the frame loop, switches screens, owns the sounds and
 // handles the app going away and coming back. Exactly one exists, for the life of the process.
-class Main : private MainRecord, public Container, public MainServices, public WebAdOwner {
+class Main : private MainRecord, public Container, public MainServices {
 public:
     Main(Platform& platform, Settings settings = Settings::defaults());
     ~Main() override;
@@ -52,6 +48,10 @@ public:
 
     // The share extension, created before the steps of the start-up.
     TweetANE tweetANE;
+
+    // Every ad: the bridge and its slots, the full-screen web ad and the promotion panel.
+    AdCoordinator ads;
+    AdControl& adControl() override { return ads; }
 
     // Display fitting (the sizes are MainServices').
     static constexpr std::int32_t DISPLAY_HEIGHT_MAX = 1160;
@@ -129,32 +129,13 @@ public:
 
     std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start
 
-    // The full-screen web ad (a new one on each return that shows one) and the promotion panel.
-    Zengamen* ad_zengamen = nullptr;
-    Appjisha* ad_appJisha = nullptr;
-
-    // Advertising glue: suspend every running ad; resume them unless a web page or the idle popup
-    // covers the screen; the web ad's and the panel's notices; the ad frames of the callbacks.
-    void ad_chudan_all() override;
-    void ad_active_all() override;
-    void call_zengamen_ok() override;
-    void call_zengamen_ng() override;
-    void call_zengamen_stop(std::int32_t flag = 0) override;
-    void call_appJisha_start() override;
-    void call_appJisha_stop(std::int32_t flag = 0) override;
+    // The ads' display check, which counts screen switches past the tutorial's start, and the ad
+    // frames of the native ads' callbacks on the screen and its popups.
     bool cm_disp_check();
     void callBackAdOK(std::int32_t adNo);
     void callBackAdNG(std::int32_t adNo);
-    void openReturnAd();
     // Sends the install report while the record has not noted one that went through.
     void sendInstallReport();
-    void openAppJisha() override;
-    Container& adDisplay() override { return *this; }
-    Platform& adPlatform() override { return platform; }
-    const std::string& trackingHostPart() const override { return settings.trackingHostPart; }
-    // The full-screen web ad or the promotion panel is started (the StartFlg of its controller):
-    // it covers the game, so the guarded resume and the idle counter wait.
-    bool webPageStarted() const override;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
     // pages, and the store review page, noted in the record. A page the browser could not open is

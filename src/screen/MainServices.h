@@ -17,8 +17,6 @@
 
 namespace pelmo {
 
-class Ad;
-class KoreaAD;
 class Platform;
 
 // What the screens, and everything they own, use of Main: the state, the sounds and their levels,
@@ -27,7 +25,7 @@ class Platform;
 // without the app above them, and Screen hands each of its parts only the roles it uses.
 // A screen that needs more of Main adds it here or to its role: a member for a value, a pure
 // virtual for an act.
-class MainServices : public MainState, public ScreenSwitch, public Sharing, public Music, public AdControl {
+class MainServices : public MainState, public ScreenSwitch, public Sharing, public Music {
 public:
     MainServices(KeyValueStore& so, Platform& platform);
     ~MainServices() override;
@@ -46,16 +44,8 @@ public:
     std::int32_t stdX = 0;
     std::int32_t stdY = 0;
 
-    // The ad bridge and its two slots, made by Main at start-up and kept: slot 0 the footer
-    // banner, slot 1 the middle rectangle.
-    std::unique_ptr<KoreaAD> koreaAD;
-    std::unique_ptr<Ad> ad_fotter;
-    std::unique_ptr<Ad> ad_rectan;
-
-    // The ad control's bridge and slots are these.
-    KoreaAD& bridge() override;
-    Ad& footer() override;
-    Ad& rectangle() override;
+    // The ad control: the ads, which Main holds.
+    virtual AdControl& adControl() = 0;
 
     // A short message for the player on the notice line, over whatever screen shows, for a few
     // seconds; it changes nothing of the game.

@@ -19,7 +19,7 @@ Screen::Screen(int sceneNo, MainServices& m)
       screens(m),
       sharing(m),
       music(m),
-      ads(m),
+      ads(m.adControl()),
       platform(m.platform),
       msgPro(m.msgPro),
       fever(m.fever),

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ads/Appjisha.h"
-#include "ads/Zengamen.h"
+#include "ads/PromoPanelClip.h"
+#include "ads/FullScreenAdClip.h"
 #include "screen/HouchiPop.h"
 #include "app/Main.h"
 #include "ads/Ad.h"
@@ -83,24 +83,24 @@ TEST(AdGlue, MainsResumeWaitsForTheWebPagesAndTheIdlePopup) {
     struct Case {
         const char* cover;
         std::int32_t* (*flag)(Main&);  // the flag that says it covers the screen; null: nothing does
-    } cases[] = {{"full-screen web ad", [](Main& m) { return &m.ad_zengamen->adZengamen->StartFlg; }},
-                 {"promotion panel", [](Main& m) { return &m.ad_appJisha->adZengamen->StartFlg; }},
+    } cases[] = {{"full-screen web ad", [](Main& m) { return &m.ads.ad_zengamen->adZengamen->StartFlg; }},
+                 {"promotion panel", [](Main& m) { return &m.ads.ad_appJisha->adZengamen->StartFlg; }},
                  {"idle popup", [](Main& m) { return &m.houchiPopFlg; }},
                  {"nothing", nullptr}};
     // Every way Main resumes goes through the same guard.
-    void (*resumes[])(Main&) = {[](Main& m) { m.ad_active_all(); }, [](Main& m) { m.call_zengamen_ng(); },
-                                [](Main& m) { m.call_zengamen_stop(); }, [](Main& m) { m.call_appJisha_stop(); }};
+    void (*resumes[])(Main&) = {[](Main& m) { m.ads.ad_active_all(); }, [](Main& m) { m.ads.call_zengamen_ng(); },
+                                [](Main& m) { m.ads.call_zengamen_stop(); }, [](Main& m) { m.ads.call_appJisha_stop(); }};
     for (const Case& c : cases) {
         for (auto resume : resumes) {
             SCOPED_TRACE(c.cover);
             GameHarness h(player("desktop"));
             throughStart(h);
             Main& m = h.main();
-            m.call_zengamen_ok();
-            ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
+            m.ads.call_zengamen_ok();
+            ASSERT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
             if (c.flag) *c.flag(m) = 1;
             resume(m);
-            EXPECT_EQ(m.koreaAD->admob_banner_start_flg, c.flag == nullptr);
+            EXPECT_EQ(m.ads.koreaAD->admob_banner_start_flg, c.flag == nullptr);
             EXPECT_EQ(h.find("ad_banner_bottom")->visible, c.flag == nullptr);
         }
     }
@@ -110,9 +110,9 @@ TEST(AdGlue, ThePromotionPanelsStartSuspendsTheAds) {
     GameHarness h(player());
     throughStart(h);
     adCalls(h);
-    h.main().call_appJisha_start();
+    h.main().ads.call_appJisha_start();
     EXPECT_EQ(adCalls(h), Calls{"stopBanner"});
-    h.main().call_appJisha_stop();
+    h.main().ads.call_appJisha_stop();
     EXPECT_EQ(adCalls(h), Calls{"startBanner dummy"});
 }
 
@@ -136,8 +136,8 @@ TEST(AdGlue, IdlePopupOverAScreensRectangleGivesItBackAtTheScreensMarker) {
         GameHarness h(player(device));
         throughStart(h);
         Main& m = h.main();
-        m.ad_rectan->_set(20, 300, 600, 500, 120);
-        m.ad_rectan->_start();
+        m.ads.ad_rectan->_set(20, 300, 600, 500, 120);
+        m.ads.ad_rectan->_start();
         adCalls(h);
         idle(h);
         HouchiPop& pop = *m.gameScene->houchi_pop;
@@ -221,11 +221,11 @@ TEST(AdGlue, AClosedInterstitialMakesAReturnResumeInsteadOfANewWebAd) {
     Main& m = h.main();
     h.deactivate();
     h.advanceClock(600'000);
-    m.koreaAD->chartDispFlg = -1;
+    m.ads.koreaAD->chartDispFlg = -1;
     webAdRequests(h);
     h.activate();
     EXPECT_EQ(webAdRequests(h), 0);
-    EXPECT_TRUE(m.koreaAD->admob_banner_start_flg);
+    EXPECT_TRUE(m.ads.koreaAD->admob_banner_start_flg);
 }
 
 }  // namespace

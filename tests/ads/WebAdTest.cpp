@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ads/Appjisha.h"
-#include "ads/Zengamen.h"
+#include "ads/PromoPanelClip.h"
+#include "ads/FullScreenAdClip.h"
 #include "app/Main.h"
-#include "ads/AdAppJisha.h"
-#include "ads/AdZengamen.h"
+#include "ads/PromoPanel.h"
+#include "ads/FullScreenAd.h"
 #include "game/GameScene.h"
 #include "platform/device/AppDescriptor.h"
 #include "platform/device/DeviceInfo.h"
@@ -172,11 +172,11 @@ std::pair<std::string, int> splitXram(const std::string& url) {
 
 // The footer banner: running, and marked to come back at the next resume (the bridge's flags).
 bool bannerRuns(GameHarness& h) {
-    return h.main().koreaAD->admob_banner_start_flg;
+    return h.main().ads.koreaAD->admob_banner_start_flg;
 }
 
 bool bannerMarked(GameHarness& h) {
-    return h.main().koreaAD->admob_banner_chudan_flg;
+    return h.main().ads.koreaAD->admob_banner_chudan_flg;
 }
 
 bool onMain(GameHarness& h, const DisplayObject* o) {
@@ -192,16 +192,16 @@ bool framesUntil(GameHarness& h, Done done) {
 }
 
 // Up to the frame on which the game screen passes its gate and opens the full-screen ad.
-Zengamen& throughGate(GameHarness& h) {
+FullScreenAdClip& throughGate(GameHarness& h) {
     h.frames(10);
     EXPECT_EQ(h.main().fpsOkFlg, 1);
-    return *h.main().ad_zengamen;
+    return *h.main().ads.ad_zengamen;
 }
 
 TEST(FullScreenAd, TheAddressAndItsRequests) {
     ContentServer server;
     GameHarness h(onServer(server, std::nullopt, "android", 1080, 2340));
-    Zengamen& z = throughGate(h);
+    FullScreenAdClip& z = throughGate(h);
     const std::string want = server.url(AD_PATH) + "?app_id=3&d_h=1386&d_w=640&v_no=1.0.0&airVer=3";
     EXPECT_EQ(z.adZengamen->adUrl, want);
     EXPECT_EQ(z.displayWidth, 640);
@@ -221,8 +221,8 @@ TEST(FullScreenAd, AGoodPageShowsWithItsCloseButtonUntilClosed) {
     ContentServer server;
     GameHarness h(onServer(server, 2900));
     Main& m = h.main();
-    Zengamen& z = throughGate(h);
-    AdZengamen& c = *z.adZengamen;
+    FullScreenAdClip& z = throughGate(h);
+    FullScreenAd& c = *z.adZengamen;
     // Loading: the background and the animation over the screen, the frame not yet.
     EXPECT_EQ(c.StartFlg, 1);
     EXPECT_TRUE(onMain(h, &z));
@@ -257,7 +257,7 @@ TEST(FullScreenAd, AGoodPageShowsWithItsCloseButtonUntilClosed) {
     EXPECT_EQ(z.stat, 2);
     EXPECT_TRUE(onMain(h, &z));
     EXPECT_EQ(m.houchiFrame, 0);
-    m.ad_active_all();
+    m.ads.ad_active_all();
     EXPECT_FALSE(bannerRuns(h));
 
     h.tap(*z.close_btn);
@@ -265,9 +265,9 @@ TEST(FullScreenAd, AGoodPageShowsWithItsCloseButtonUntilClosed) {
     EXPECT_FALSE(c.webView);
     EXPECT_EQ(c.compFlg, 0);
     EXPECT_FALSE(z.parent());
-    EXPECT_EQ(z.x, Zengamen::PARK);
+    EXPECT_EQ(z.x, FullScreenAdClip::PARK);
     EXPECT_TRUE(bannerRuns(h));
-    EXPECT_EQ(m.ad_zengamen, &z);  // kept until a return makes a new one
+    EXPECT_EQ(m.ads.ad_zengamen, &z);  // kept until a return makes a new one
     h.frames(2);
     EXPECT_EQ(m.houchiFrame, 2);
 }
@@ -276,8 +276,8 @@ TEST(FullScreenAd, APageLaterThanThreeSecondsIsGivenUp) {
     ContentServer server;
     GameHarness h(onServer(server, 3100));
     Main& m = h.main();
-    Zengamen& z = throughGate(h);
-    m.ad_chudan_all();  // as the offline earnings' first frame does
+    FullScreenAdClip& z = throughGate(h);
+    m.ads.ad_chudan_all();  // as the offline earnings' first frame does
     h.advanceClock(2999);
     EXPECT_TRUE(onMain(h, &z));
     EXPECT_EQ(z.timerFlg, 1);
@@ -305,28 +305,28 @@ TEST(FullScreenAd, BadPagesFailAndTheAdsResume) {
         ContentServer server(pages.dir.path());
         GameHarness h(onServer(server, std::nullopt));
         Main& m = h.main();
-        Zengamen& z = throughGate(h);
+        FullScreenAdClip& z = throughGate(h);
         h.frames(2);  // the answer, and the offline earnings' two frames, whose resume now goes through
         EXPECT_EQ(z.stat, 9);
-        EXPECT_EQ(z.x, Zengamen::PARK);
+        EXPECT_EQ(z.x, FullScreenAdClip::PARK);
         EXPECT_EQ(z.adZengamen->ngFlg, 1);
         EXPECT_EQ(z.adZengamen->StartFlg, 0);
         EXPECT_EQ(z.timerFlg, 0);
         EXPECT_FALSE(z.ad_waku->visible);
         EXPECT_TRUE(bannerRuns(h));  // the offline earnings' resume is no longer held off
         // No later limit closes it again, and it never shows.
-        m.ad_chudan_all();
+        m.ads.ad_chudan_all();
         h.advanceClock(4000);
         EXPECT_FALSE(bannerRuns(h));
-        EXPECT_EQ(z.x, Zengamen::PARK);
+        EXPECT_EQ(z.x, FullScreenAdClip::PARK);
     }
 }
 
 TEST(FullScreenAd, ALinkOfTheLoadedAdOpensTheBrowserAndTheAdStays) {
     ContentServer server;
     GameHarness h(onServer(server, std::nullopt));
-    Zengamen& z = throughGate(h);
-    AdZengamen& c = *z.adZengamen;
+    FullScreenAdClip& z = throughGate(h);
+    FullScreenAd& c = *z.adZengamen;
     ASSERT_TRUE(c.webView);
     // A redirect before the page has loaded stays in the view.
     LocationChange redirect{server.url("/prof/index_ver3.php")};
@@ -353,16 +353,16 @@ TEST(FullScreenAd, AScreenSwitchDuringTheLoadStopsItAndTheLimitClosesIt) {
     ContentServer server;
     GameHarness h(onServer(server, 2000));
     Main& m = h.main();
-    Zengamen& z = throughGate(h);
+    FullScreenAdClip& z = throughGate(h);
     h.frames(3);
     m.toShop();
     EXPECT_EQ(z.adZengamen->StartFlg, 0);
     EXPECT_FALSE(z.adZengamen->webView);
-    EXPECT_EQ(z.x, Zengamen::PARK);
+    EXPECT_EQ(z.x, FullScreenAdClip::PARK);
     EXPECT_TRUE(onMain(h, &z));
     h.frames(12);  // the shop starts and pays the offline earnings; its resume is not held off now
     ASSERT_TRUE(m.shopScene);
-    m.ad_chudan_all();
+    m.ads.ad_chudan_all();
     h.advanceClock(3000);
     EXPECT_FALSE(z.parent());
     EXPECT_EQ(z.stat, 0);
@@ -381,28 +381,28 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         SCOPED_TRACE(away);
         GameHarness h(onServer(server, std::nullopt));
         Main& m = h.main();
-        Zengamen& first = throughGate(h);
+        FullScreenAdClip& first = throughGate(h);
         ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
         h.tap(*first.close_btn);
         h.frames(12);
         // The promotion panel is open when the app goes away.
-        m.call_appJisha_start();
-        m.ad_appJisha->_start();
-        ASSERT_TRUE(framesUntil(h, [&] { return m.ad_appJisha->stat == 2; }));
+        m.ads.call_appJisha_start();
+        m.ads.ad_appJisha->_start();
+        ASSERT_TRUE(framesUntil(h, [&] { return m.ads.ad_appJisha->stat == 2; }));
         requests(h);
         h.deactivate();
         h.advanceClock(away);
         h.activate();
         if (away < 30'000) {
-            EXPECT_EQ(m.ad_zengamen, &first);
-            EXPECT_EQ(m.ad_appJisha->adZengamen->StartFlg, 1);
-            EXPECT_EQ(m.ad_appJisha->x, 0);
+            EXPECT_EQ(m.ads.ad_zengamen, &first);
+            EXPECT_EQ(m.ads.ad_appJisha->adZengamen->StartFlg, 1);
+            EXPECT_EQ(m.ads.ad_appJisha->x, 0);
             EXPECT_EQ(pageRequests(h, first.adZengamen->adUrl), 0);
             continue;
         }
-        Zengamen& second = *m.ad_zengamen;  // a new clip (the old one is gone, so its address may come again)
-        EXPECT_EQ(m.ad_appJisha->adZengamen->StartFlg, 0);
-        EXPECT_EQ(m.ad_appJisha->x, Appjisha::PARK);
+        FullScreenAdClip& second = *m.ads.ad_zengamen;  // a new clip (the old one is gone, so its address may come again)
+        EXPECT_EQ(m.ads.ad_appJisha->adZengamen->StartFlg, 0);
+        EXPECT_EQ(m.ads.ad_appJisha->x, PromoPanelClip::PARK);
         EXPECT_EQ(second.adZengamen->StartFlg, 1);
         EXPECT_TRUE(onMain(h, &second));
         EXPECT_EQ(pageRequests(h, second.adZengamen->adUrl), 1);
@@ -417,7 +417,7 @@ TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
     ContentServer server;
     GameHarness h(onServer(server, std::nullopt, "desktop", 640, 960));
     Main& m = h.main();
-    Zengamen& first = throughGate(h);
+    FullScreenAdClip& first = throughGate(h);
     ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
     GameScene& s = *m.gameScene;
     h.tap(*first.close_btn);
@@ -427,7 +427,7 @@ TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
     h.deactivate();
     h.advanceClock(600'000);
     h.activate();
-    Zengamen& second = *m.ad_zengamen;
+    FullScreenAdClip& second = *m.ads.ad_zengamen;
     ASSERT_EQ(second.adZengamen->StartFlg, 1);
     for (int i = 0; i < 48 && second.stat != 2; ++i) {
         h.frames(1);
@@ -447,7 +447,7 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     ContentServer server;
     GameHarness h(onServer(server, std::nullopt));
     Main& m = h.main();
-    Zengamen& first = throughGate(h);
+    FullScreenAdClip& first = throughGate(h);
     ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
     h.tap(*first.close_btn);
     h.frames(12);
@@ -456,23 +456,23 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     h.advanceClock(600'000);
     requests(h);
     h.activate();
-    EXPECT_EQ(m.ad_zengamen, &first);
+    EXPECT_EQ(m.ads.ad_zengamen, &first);
     EXPECT_EQ(pageRequests(h, first.adZengamen->adUrl), 0);
 }
 
 // --- The promotion panel -------------------------------------------------------------------------
 
-Appjisha& openPanel(GameHarness& h) {
+PromoPanelClip& openPanel(GameHarness& h) {
     Screen* s = h.screen();
     EXPECT_TRUE(s && s->jisha_icon);
     h.tap(*s->jisha_icon);
-    return *h.main().ad_appJisha;
+    return *h.main().ads.ad_appJisha;
 }
 
 // A game screen running, the full-screen ad shown and closed (or given up).
 GameHarness& pastTheAd(GameHarness& h) {
-    Zengamen& z = throughGate(h);
-    h.advanceClock(Zengamen::LOAD_LIMIT_MS);
+    FullScreenAdClip& z = throughGate(h);
+    h.advanceClock(FullScreenAdClip::LOAD_LIMIT_MS);
     if (z.parent()) h.tap(*z.close_btn);
     h.frames(12);
     requests(h);
@@ -483,10 +483,10 @@ TEST(PromotionPanel, FirstOpeningLoadsTheSecondShowsAtOnce) {
     ContentServer server;
     GameHarness h(onServer(server, 500, "ios", 640, 1136));
     Main& m = pastTheAd(h).main();
-    Appjisha& p = *m.ad_appJisha;
-    AdAppJisha& c = *p.adZengamen;
+    PromoPanelClip& p = *m.ads.ad_appJisha;
+    PromoPanel& c = *p.adZengamen;
     EXPECT_TRUE(onMain(h, &p));
-    EXPECT_EQ(p.x, Appjisha::PARK);
+    EXPECT_EQ(p.x, PromoPanelClip::PARK);
     EXPECT_EQ(p.adUrl, server.url(PANEL_PATH) + "?app_id=3&v_no=1.0.0&width=620&height=1016&airVer=3");
     h.soundNames();
 
@@ -519,11 +519,11 @@ TEST(PromotionPanel, FirstOpeningLoadsTheSecondShowsAtOnce) {
     // Open, it holds off Main's resume and the idle counter.
     h.frames(3);
     EXPECT_EQ(m.houchiFrame, 0);
-    m.ad_active_all();
+    m.ads.ad_active_all();
     EXPECT_FALSE(bannerRuns(h));
 
     h.tap(*p.close_btn);
-    EXPECT_EQ(p.x, Appjisha::PARK);
+    EXPECT_EQ(p.x, PromoPanelClip::PARK);
     EXPECT_EQ(c.StartFlg, 0);
     EXPECT_TRUE(bannerRuns(h));
     EXPECT_TRUE(c.webView);  // kept, with its page
@@ -540,7 +540,7 @@ TEST(PromotionPanel, ReopenedBeforeTheLoadCompletesItAsksAgain) {
     ContentServer server;
     GameHarness h(onServer(server, 2000));
     Main& m = pastTheAd(h).main();
-    Appjisha& p = *m.ad_appJisha;
+    PromoPanelClip& p = *m.ads.ad_appJisha;
     openPanel(h);
     auto first = requests(h);
     ASSERT_EQ(first.size(), 1u);
@@ -567,7 +567,7 @@ TEST(PromotionPanel, AFailedPageKeepsTheLoadingIndicatorUntilClosed) {
         ContentServer server(pages.dir.path());
         GameHarness h(onServer(server, std::nullopt));
         Main& m = pastTheAd(h).main();
-        Appjisha& p = *m.ad_appJisha;
+        PromoPanelClip& p = *m.ads.ad_appJisha;
         openPanel(h);
         h.frames(24 * 10);  // no time limit: it waits as long as the player does
         EXPECT_EQ(p.stat, 9);
@@ -576,7 +576,7 @@ TEST(PromotionPanel, AFailedPageKeepsTheLoadingIndicatorUntilClosed) {
         EXPECT_TRUE(p.loading->visible);
         EXPECT_LT(p.adZengamen->webView->area().bottom(), 0);
         h.tap(*p.close_btn);
-        EXPECT_EQ(p.x, Appjisha::PARK);
+        EXPECT_EQ(p.x, PromoPanelClip::PARK);
         requests(h);
         openPanel(h);
         EXPECT_EQ(requests(h).size(), 1u);  // the next opening tries again
@@ -599,7 +599,7 @@ TEST(PromotionPanel, SizesOfTheAddressAndTheArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "x" + std::to_string(c.y));
         GameHarness h(onServer(server, std::nullopt, c.profile, c.x, c.y));
-        Appjisha& p = *h.main().ad_appJisha;
+        PromoPanelClip& p = *h.main().ads.ad_appJisha;
         EXPECT_EQ(p.adUrl, server.url(PANEL_PATH) + "?app_id=3&v_no=1.0.0&width=620&height=" + std::to_string(c.height) + "&airVer=3");
         EXPECT_EQ(p.adZengamen->adH, c.height);
         EXPECT_EQ(p.adZengamen->adW, p.displayWidth - 20);
@@ -611,12 +611,12 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     ContentServer server;
     GameHarness h(onServer(server, std::nullopt));
     Main& m = pastTheAd(h).main();
-    Appjisha& p = *m.ad_appJisha;
+    PromoPanelClip& p = *m.ads.ad_appJisha;
     openPanel(h);
     ASSERT_TRUE(framesUntil(h, [&] { return p.stat == 2; }));
     m.toShop();
     EXPECT_EQ(p.adZengamen->StartFlg, 0);
-    EXPECT_EQ(p.x, Appjisha::PARK);
+    EXPECT_EQ(p.x, PromoPanelClip::PARK);
     EXPECT_FALSE(bannerRuns(h));  // not resumed: the next screen starts its own banner
     EXPECT_TRUE(bannerMarked(h));
     // The shop's own icon opens it again, with the page kept; and so does the data screen's.
@@ -627,7 +627,7 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     EXPECT_EQ(p.stat, 2);
     EXPECT_EQ(pageRequests(h, p.adUrl), 0);
     m.toData();
-    EXPECT_EQ(p.x, Appjisha::PARK);
+    EXPECT_EQ(p.x, PromoPanelClip::PARK);
     h.frames(12);
     ASSERT_TRUE(m.dataScene);
     openPanel(h);
@@ -677,17 +677,17 @@ TEST(HostilePages, NestedPagesAreLoadErrorsAndTheGamePlaysOn) {
         ContentServer server(site.dir.path());
         GameHarness h(onServer(server, std::nullopt));
         Main& m = h.main();
-        Zengamen& z = throughGate(h);
+        FullScreenAdClip& z = throughGate(h);
         h.frames(2);
         // The ad fails as any page that does not load: parked, and the ads resumed.
         EXPECT_EQ(z.stat, 9);
         EXPECT_EQ(z.adZengamen->ngFlg, 1);
-        EXPECT_EQ(z.x, Zengamen::PARK);
+        EXPECT_EQ(z.x, FullScreenAdClip::PARK);
         EXPECT_FALSE(z.adZengamen->webView);
         EXPECT_TRUE(bannerRuns(h));
         // The panel's page fails too: its loading indicator stays until the player closes it.
         openPanel(h);
-        Appjisha& p = *m.ad_appJisha;
+        PromoPanelClip& p = *m.ads.ad_appJisha;
         h.frames(3);
         EXPECT_EQ(p.stat, 9);
         EXPECT_EQ(p.adZengamen->ngFlg, 1);
@@ -712,7 +712,7 @@ TEST(HostilePages, APictureHeavyAdShowsWithoutThePicturesPastTheBudget) {
     Main& m = h.main();
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
     const long before = statusKiB("VmRSS");
-    Zengamen& z = throughGate(h);
+    FullScreenAdClip& z = throughGate(h);
     ASSERT_TRUE(framesUntil(h, [&] { return z.stat == 2; }));
     auto* view = dynamic_cast<LitehtmlWebView*>(z.adZengamen->webView.get());
     ASSERT_NE(view, nullptr);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ads/Zengamen.h"
+#include "ads/FullScreenAdClip.h"
 #include "screen/HouchiPop.h"
 #include "app/Main.h"
 #include "ads/Ad.h"
@@ -173,17 +173,17 @@ TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
         Main& m = h.main();
         m.gameScene->fever.feverStat = c.feverStat;
         h.deactivate();
-        ASSERT_FALSE(m.koreaAD->admob_banner_start_flg);
-        ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
+        ASSERT_FALSE(m.ads.koreaAD->admob_banner_start_flg);
+        ASSERT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
         h.advanceClock(c.awayMs);
         h.platform().requestLog().takeRequests();
         h.activate();
         SCOPED_TRACE(c.awayMs);
         // A new web ad asks for its page and holds the ads until it shows or fails.
-        EXPECT_EQ(m.ad_zengamen->adZengamen->StartFlg, c.newWebAd ? 1 : 0);
+        EXPECT_EQ(m.ads.ad_zengamen->adZengamen->StartFlg, c.newWebAd ? 1 : 0);
         EXPECT_EQ(h.platform().requestLog().takeRequests().size(), c.newWebAd ? 1u : 0u);
-        EXPECT_EQ(m.koreaAD->admob_banner_start_flg, !c.newWebAd);
-        EXPECT_EQ(m.koreaAD->admob_banner_chudan_flg, c.newWebAd);
+        EXPECT_EQ(m.ads.koreaAD->admob_banner_start_flg, !c.newWebAd);
+        EXPECT_EQ(m.ads.koreaAD->admob_banner_chudan_flg, c.newWebAd);
     }
 }
 
@@ -243,7 +243,7 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     m.houchiFrame = 0;
     h.frames(1440);
     EXPECT_EQ(pop.stat, 0);
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     ASSERT_TRUE(ads.admob_banner_start_flg);
     h.frames(1);
     EXPECT_EQ(m.houchiPopFlg, 1);
@@ -254,9 +254,9 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_TRUE(ads.admob_banner_chudan_flg);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     EXPECT_FALSE(ads.admob_rectan_chudan_flg);
-    EXPECT_EQ(m.ad_rectan->adX, int(pop.ad_dummy->x));
-    EXPECT_EQ(m.ad_rectan->adY, int(pop.ad_dummy->y));
-    EXPECT_EQ(m.ad_rectan->adW, int(pop.ad_dummy->width()));
+    EXPECT_EQ(m.ads.ad_rectan->adX, int(pop.ad_dummy->x));
+    EXPECT_EQ(m.ads.ad_rectan->adY, int(pop.ad_dummy->y));
+    EXPECT_EQ(m.ads.ad_rectan->adW, int(pop.ad_dummy->width()));
     EXPECT_TRUE(h.find("ad_rectangle")->visible);
     EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
     EXPECT_EQ(pop.stat, 1);
@@ -358,9 +358,9 @@ TEST(MainLifecycle, WatchdogAndReturnAdvertisingKeepWorkingAfter2038) {
         h.advanceClock(30'000);
         h.platform().requestLog().takeRequests();
         h.activate();
-        EXPECT_EQ(h.main().ad_zengamen->adZengamen->StartFlg, 1);  // a new full-screen ad loads
+        EXPECT_EQ(h.main().ads.ad_zengamen->adZengamen->StartFlg, 1);  // a new full-screen ad loads
         EXPECT_EQ(h.platform().requestLog().takeRequests().size(), 1u);
-        EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);  // left suspended for the web ad
+        EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);  // left suspended for the web ad
     }
 }
 

@@ -115,14 +115,14 @@ TEST(DataScreen, StartsTheBannerAndTheRectangleAtItsMarkerAndStopsBothWhenLeft) 
         GameHarness h(o);
         DataScene& s = toData(h);
         Main& m = h.main();
-        KoreaAD& ads = *m.koreaAD;
+        KoreaAD& ads = *m.ads.koreaAD;
         EXPECT_TRUE(ads.admob_banner_start_flg);
         EXPECT_TRUE(ads.admob_rectan_start_flg);
-        EXPECT_EQ(m.ad_rectan->adX, 20);
-        EXPECT_EQ(m.ad_rectan->adY, c.y);
-        EXPECT_EQ(m.ad_rectan->adW, 300);
-        EXPECT_EQ(m.ad_rectan->adH, 250);
-        EXPECT_EQ(m.ad_rectan->reloadTime, DataScene::REC_AD_RELOAD);
+        EXPECT_EQ(m.ads.ad_rectan->adX, 20);
+        EXPECT_EQ(m.ads.ad_rectan->adY, c.y);
+        EXPECT_EQ(m.ads.ad_rectan->adW, 300);
+        EXPECT_EQ(m.ads.ad_rectan->adH, 250);
+        EXPECT_EQ(m.ads.ad_rectan->reloadTime, DataScene::REC_AD_RELOAD);
         EXPECT_EQ(ads.recY, c.y);
         if (std::string(c.device) == "desktop") {
             DisplayObject& placeholder = *h.find("ad_rectangle");
@@ -384,7 +384,7 @@ TEST(DataScreen, TheStoryReplaysInItsClosableModeAndTheRectangleComesBack) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     h.soundNames();
     h.tap(*s.op_btn);
     OpPop& pop = *s.op_pop;
@@ -424,16 +424,16 @@ TEST(DataScreen, PrivacyAndReviewOpenTheirPagesAndThePromotionIconSuspendsTheAds
     EXPECT_EQ(m.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    EXPECT_TRUE(m.koreaAD->admob_banner_chudan_flg);
-    EXPECT_TRUE(m.koreaAD->admob_rectan_chudan_flg);
-    EXPECT_FALSE(m.koreaAD->admob_rectan_start_flg);
+    EXPECT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
+    EXPECT_TRUE(m.ads.koreaAD->admob_rectan_chudan_flg);
+    EXPECT_FALSE(m.ads.koreaAD->admob_rectan_start_flg);
 }
 
 TEST(DataScreen, AReturnFromTheBackgroundShowsTheCoverThenPaysTheEarnings) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     h.deactivate();
     h.advanceClock(20000);
     h.activate();
@@ -459,7 +459,7 @@ TEST(DataScreen, TheIdlePopupCoversTheScreenUntilItsCloseButton) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     m.houchiFrame = Main::HOUCHI_FRAME_MAX;
     h.frames(1);
     HouchiPop& pop = *s.houchi_pop;

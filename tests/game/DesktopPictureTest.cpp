@@ -121,7 +121,7 @@ TEST(DesktopPictures, NoScreenShowsTheOldLimePlaceholders) {
 // buttons differs. The banner keeps to the strip below them, the rectangles to their cards.
 TEST(DesktopPictures, NoPlaceholderCoversTheMenuBar) {
     onEveryScreen([](GameHarness& h) {
-        KoreaAD& ads = *h.main().koreaAD;
+        KoreaAD& ads = *h.main().ads.koreaAD;
         const RgbaImage with = picture(h);
         Container* placeholders[] = {ads.bannerTopMC, ads.bannerBottomMC, ads.rectangleMC, ads.interstitialMC};
         bool shown[4];

@@ -290,15 +290,15 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
     // popup (not where the parked popup puts it on the screen); it starts with the popup.
     ResultPop& pop = *g.s->result_pop;
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     DisplayObject& placeholder = *g.h.find("ad_rectangle");
     EXPECT_LT(pop.dummy_ad->x, 640);
     g.frame();
-    EXPECT_EQ(m.ad_rectan->adX, int(pop.dummy_ad->x));
-    EXPECT_EQ(m.ad_rectan->adY, int(pop.dummy_ad->y));
-    EXPECT_EQ(m.ad_rectan->adW, int(pop.dummy_ad->width()));
-    EXPECT_EQ(m.ad_rectan->adH, int(pop.dummy_ad->height()));
-    EXPECT_EQ(m.ad_rectan->reloadTime, 120);
+    EXPECT_EQ(m.ads.ad_rectan->adX, int(pop.dummy_ad->x));
+    EXPECT_EQ(m.ads.ad_rectan->adY, int(pop.dummy_ad->y));
+    EXPECT_EQ(m.ads.ad_rectan->adW, int(pop.dummy_ad->width()));
+    EXPECT_EQ(m.ads.ad_rectan->adH, int(pop.dummy_ad->height()));
+    EXPECT_EQ(m.ads.ad_rectan->reloadTime, 120);
     EXPECT_FALSE(ads.admob_rectan_start_flg);  // set only
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).

@@ -435,7 +435,7 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
                                                             {&field, PointerType::Release},
                                                             {s.floor_pop->buy_btn, PointerType::Press}};
     for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
-    h.main().ad_rectan->_start();
+    h.main().ads.ad_rectan->_start();
     s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.floor_pop->stat, 0);
@@ -443,8 +443,8 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_EQ(s.houchi_pop->stat, 0);
     EXPECT_EQ(s.result_pop->stat, 0);
     for (const auto& [o, type] : heard) EXPECT_FALSE(o->hasListeners(type)) << o->name;
-    EXPECT_FALSE(h.main().koreaAD->admob_rectan_start_flg);
-    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_rectan_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);
     EXPECT_FALSE(h.find("ad_rectangle")->visible);
     EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
 }

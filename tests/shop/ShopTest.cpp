@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "ads/Appjisha.h"
+#include "ads/PromoPanelClip.h"
 #include "screen/HouchiPop.h"
 #include "app/Main.h"
 #include "game/floors/FloorBtn.h"
@@ -659,18 +659,18 @@ TEST(ShopScreen, DataAndPromotionButtonsClickAndTheShopButtonDoesNothing) {
     GameHarness h(pastTutorial({}));
     ShopScene& s = toShop(h);
     h.soundNames();
-    ASSERT_TRUE(h.main().koreaAD->admob_banner_start_flg);
+    ASSERT_TRUE(h.main().ads.koreaAD->admob_banner_start_flg);
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     // The ads step aside for the promotion panel, which opens over the shop.
-    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
-    EXPECT_TRUE(h.main().koreaAD->admob_banner_chudan_flg);
-    EXPECT_EQ(h.main().ad_appJisha->x, 0);
-    EXPECT_EQ(h.main().ad_appJisha->adZengamen->StartFlg, 1);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);
+    EXPECT_TRUE(h.main().ads.koreaAD->admob_banner_chudan_flg);
+    EXPECT_EQ(h.main().ads.ad_appJisha->x, 0);
+    EXPECT_EQ(h.main().ads.ad_appJisha->adZengamen->StartFlg, 1);
     EXPECT_EQ(h.main().shopScene, &s);
-    h.tap(*h.main().ad_appJisha->close_btn);  // the panel covers the menu bar while open
+    h.tap(*h.main().ads.ad_appJisha->close_btn);  // the panel covers the menu bar while open
     EXPECT_EQ(h.soundNames(), "");
     h.tap(*s.data_btn);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
@@ -685,7 +685,7 @@ TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     s.openItemPop(0, 0, 1, 0);
     EXPECT_TRUE(s.game_btn->hasListeners(PointerType::Press));
     EXPECT_TRUE(s.itemIcon(5, 2).hasListeners(PointerType::Release));
-    h.main().ad_rectan->_start();
+    h.main().ads.ad_rectan->_start();
     s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.item_pop->stat, 0);
@@ -693,8 +693,8 @@ TEST(ShopScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_FALSE(s.game_btn->hasListeners(PointerType::Press));
     EXPECT_FALSE(s.itemIcon(5, 2).hasListeners(PointerType::Release));
     EXPECT_FALSE(s.item_pop->buy_btn->hasListeners(PointerType::Press));
-    EXPECT_FALSE(h.main().koreaAD->admob_rectan_start_flg);
-    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_rectan_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);
     EXPECT_FALSE(h.find("ad_rectangle")->visible);
     EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
 }

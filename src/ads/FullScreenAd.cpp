@@ -1,4 +1,4 @@
-#include "ads/AdZengamen.h"
+#include "ads/FullScreenAd.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 
 namespace pelmo {
 
-std::string AdZengamen::pageUrl(const std::string& domain, std::int32_t appID, std::int32_t width, std::int32_t height,
+std::string FullScreenAd::pageUrl(const std::string& domain, std::int32_t appID, std::int32_t width, std::int32_t height,
                                 const std::string& vNo, std::int32_t airVer) {
     std::string url = "http://";
     url += domain;
@@ -25,20 +25,20 @@ std::string AdZengamen::pageUrl(const std::string& domain, std::int32_t appID, s
     return url;
 }
 
-AdZengamen::AdZengamen(Platform& platform, AdPageOwner& owner, std::string url, std::string trackingHostPart)
-    : AdWebView("AdZengamen", platform, owner, std::move(url), std::move(trackingHostPart)) {}
+FullScreenAd::FullScreenAd(Platform& platform, AdPageOwner& owner, std::string url, std::string trackingHostPart)
+    : AdWebView("FullScreenAd", platform, owner, std::move(url), std::move(trackingHostPart)) {}
 
-AdZengamen::~AdZengamen() {
+FullScreenAd::~FullScreenAd() {
     _stop();
 }
 
-void AdZengamen::show() {
+void FullScreenAd::show() {
     if (!webView) return;
     webView->attach(platform_.stage());
     webView->setArea(area());
 }
 
-void AdZengamen::hide() {
+void FullScreenAd::hide() {
     if (!webView) return;
     webView->detach();
     Rect out = area();
@@ -46,7 +46,7 @@ void AdZengamen::hide() {
     webView->setArea(out);
 }
 
-void AdZengamen::_set(std::int32_t x, std::int32_t y) {
+void FullScreenAd::_set(std::int32_t x, std::int32_t y) {
     setFlg = 1;
     adX = x;
     adY = y;
@@ -60,7 +60,7 @@ void AdZengamen::_set(std::int32_t x, std::int32_t y) {
     }
 }
 
-void AdZengamen::_start() {
+void FullScreenAd::_start() {
     if (!webView) createWebView();
     StartFlg = 1;
     if (compFlg == 1) {
@@ -71,7 +71,7 @@ void AdZengamen::_start() {
     loadNew();
 }
 
-void AdZengamen::_stop() {
+void FullScreenAd::_stop() {
     if (webView) {
         // Nothing of the page reaches the clip any more, even a load already answered.
         webView->onComplete = nullptr;
@@ -84,7 +84,7 @@ void AdZengamen::_stop() {
     StartFlg = 0;
 }
 
-void AdZengamen::_chudan() {
+void FullScreenAd::_chudan() {
     if (!webView) return;
     webView->detach();
     webView->stop();
@@ -93,7 +93,7 @@ void AdZengamen::_chudan() {
     webView->setArea(out);
 }
 
-void AdZengamen::_onActive() {
+void FullScreenAd::_onActive() {
     if (setFlg != 1 || ngFlg != 1) return;
     ngFlg = 0;
     compFlg = 0;

@@ -1,4 +1,4 @@
-#include "ads/AdAppJisha.h"
+#include "ads/PromoPanel.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 
 namespace pelmo {
 
-std::string AdAppJisha::pageUrl(const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t width,
+std::string PromoPanel::pageUrl(const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t width,
                                 std::int32_t height, std::int32_t airVer) {
     std::string url = "http://";
     url += domain;
@@ -25,12 +25,12 @@ std::string AdAppJisha::pageUrl(const std::string& domain, std::int32_t appID, c
     return url;
 }
 
-AdAppJisha::AdAppJisha(Platform& platform, AdPageOwner& owner, std::string url, std::string trackingHostPart)
-    : AdWebView("AdAppJisha", platform, owner, std::move(url), std::move(trackingHostPart)) {
+PromoPanel::PromoPanel(Platform& platform, AdPageOwner& owner, std::string url, std::string trackingHostPart)
+    : AdWebView("PromoPanel", platform, owner, std::move(url), std::move(trackingHostPart)) {
     createWebView();
 }
 
-AdAppJisha::~AdAppJisha() {
+PromoPanel::~PromoPanel() {
     if (!webView) return;
     webView->onComplete = nullptr;
     webView->onError = nullptr;
@@ -38,18 +38,18 @@ AdAppJisha::~AdAppJisha() {
     webView->release();
 }
 
-void AdAppJisha::show() {
+void PromoPanel::show() {
     if (webView) webView->setArea(area());
 }
 
-void AdAppJisha::hide() {
+void PromoPanel::hide() {
     if (!webView) return;
     Rect out = area();
     out.y = HIDDEN_Y;
     webView->setArea(out);
 }
 
-void AdAppJisha::_set(double x, double y, double width, double height) {
+void PromoPanel::_set(double x, double y, double width, double height) {
     setFlg = 1;
     adX = static_cast<std::int32_t>(x);
     adY = static_cast<std::int32_t>(y);
@@ -58,7 +58,7 @@ void AdAppJisha::_set(double x, double y, double width, double height) {
     hide();
 }
 
-void AdAppJisha::_start() {
+void PromoPanel::_start() {
     StartFlg = 1;
     if (!webView) createWebView();
     if (ngFlg == 0) {
@@ -69,16 +69,16 @@ void AdAppJisha::_start() {
     loadNew();
 }
 
-void AdAppJisha::_stop() {
+void PromoPanel::_stop() {
     StartFlg = 0;
     hide();
 }
 
-void AdAppJisha::_chudan() {
+void PromoPanel::_chudan() {
     hide();
 }
 
-void AdAppJisha::_onActive() {
+void PromoPanel::_onActive() {
     if (setFlg != 1 || ngFlg != 1) return;
     ngFlg = 0;
     compFlg = 0;

@@ -1,4 +1,4 @@
-#include "ads/Zengamen.h"
+#include "ads/FullScreenAdClip.h"
 
 #include "platform/display/Container.h"
 #include "platform/Platform.h"
@@ -7,19 +7,19 @@
 
 namespace pelmo {
 
-Zengamen& Zengamen::create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type) {
-    std::unique_ptr<Zengamen> clip(new Zengamen(oya, domain, appID, vNo, type));
-    Zengamen& ref = *clip;
+FullScreenAdClip& FullScreenAdClip::create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type) {
+    std::unique_ptr<FullScreenAdClip> clip(new FullScreenAdClip(oya, domain, appID, vNo, type));
+    FullScreenAdClip& ref = *clip;
     ref.held_ = std::move(clip);
     return ref;
 }
 
-void Zengamen::dispose(Zengamen& clip) {
+void FullScreenAdClip::dispose(FullScreenAdClip& clip) {
     clip._remove();
     auto doomed = std::move(clip.held_);
 }
 
-Zengamen::Zengamen(WebAdOwner& m, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type)
+FullScreenAdClip::FullScreenAdClip(WebAdOwner& m, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type)
     : oya(m), domain(domain), appID(appID), vNo(vNo) {
     name = "ad_zengamen";
     Platform& p = oya.adPlatform();
@@ -38,28 +38,28 @@ Zengamen::Zengamen(WebAdOwner& m, const std::string& domain, std::int32_t appID,
     x = PARK;
     y = PARK;
     // The controller with its address; no web view yet.
-    const std::string url = AdZengamen::pageUrl(domain, appID, displayWidth, displaynHeight, vNo, AdPage::runtimeVersion(p.descriptor()));
-    adZengamen = std::make_unique<AdZengamen>(p, *this, url, oya.trackingHostPart());
+    const std::string url = FullScreenAd::pageUrl(domain, appID, displayWidth, displaynHeight, vNo, AdPage::runtimeVersion(p.descriptor()));
+    adZengamen = std::make_unique<FullScreenAd>(p, *this, url, oya.trackingHostPart());
     loading->stop();
 }
 
-Zengamen::~Zengamen() {
+FullScreenAdClip::~FullScreenAdClip() {
     stopTimer();
     if (closeListener_) close_btn->off(closeListener_);
 }
 
-void Zengamen::stopTimer() {
+void FullScreenAdClip::stopTimer() {
     if (timer) oya.adPlatform().timers().stop(*timer);
     timer.reset();
     timerFlg = 0;
 }
 
-void Zengamen::takeOff() {
+void FullScreenAdClip::takeOff() {
     if (held_ || parent() != &oya.adDisplay()) return;
     held_ = oya.adDisplay().removeChild(*this);
 }
 
-void Zengamen::_start() {
+void FullScreenAdClip::_start() {
     adZengamen->_set(AD_X, AD_Y);
     visible = true;
     ad_waku->visible = false;
@@ -76,7 +76,7 @@ void Zengamen::_start() {
     timerFlg = 1;
 }
 
-void Zengamen::_complete() {
+void FullScreenAdClip::_complete() {
     ad_waku->visible = true;
     stopTimer();
     loading->visible = false;
@@ -87,7 +87,7 @@ void Zengamen::_complete() {
     oya.call_zengamen_ok();
 }
 
-void Zengamen::_error() {
+void FullScreenAdClip::_error() {
     stat = 9;
     stopTimer();
     x = PARK;
@@ -96,7 +96,7 @@ void Zengamen::_error() {
     oya.call_zengamen_ng();
 }
 
-void Zengamen::timeLimit() {
+void FullScreenAdClip::timeLimit() {
     timer.reset();
     timerFlg = 0;
     if (stat == 2 || stat == 9) return;
@@ -104,7 +104,7 @@ void Zengamen::timeLimit() {
     call_zengamen_stop(0);
 }
 
-void Zengamen::call_zengamen_stop(std::int32_t flag) {
+void FullScreenAdClip::call_zengamen_stop(std::int32_t flag) {
     stopTimer();
     takeOff();
     visible = false;
@@ -116,7 +116,7 @@ void Zengamen::call_zengamen_stop(std::int32_t flag) {
     oya.call_zengamen_stop(flag);
 }
 
-void Zengamen::_remove() {
+void FullScreenAdClip::_remove() {
     if (closeListener_) close_btn->off(closeListener_);
     closeListener_ = 0;
     stopTimer();
@@ -124,19 +124,19 @@ void Zengamen::_remove() {
     adZengamen->_stop();
 }
 
-void Zengamen::set_alpha(double alpha) {
+void FullScreenAdClip::set_alpha(double alpha) {
     haikei->alpha = alpha;
 }
 
-void Zengamen::_chudan() {
+void FullScreenAdClip::_chudan() {
     adZengamen->_chudan();
 }
 
-void Zengamen::_onActive() {
+void FullScreenAdClip::_onActive() {
     adZengamen->_onActive();
 }
 
-void Zengamen::printableFields(FieldList& fields) const {
+void FullScreenAdClip::printableFields(FieldList& fields) const {
     fields.add("stat", stat);
     fields.add("timerFlg", timerFlg);
     fields.add("timer", timer ? "running" : "none");

@@ -9,7 +9,7 @@ namespace pelmo {
 
 // The controller of the full-screen ad's web view: it creates the view when needed, loads the ad
 // page, tests it, shows it in its area and releases the view when stopped.
-class AdZengamen final : public AdWebView {
+class FullScreenAd final : public AdWebView {
 public:
     static constexpr double AD_W = 480;
     static constexpr double AD_H = 400;
@@ -19,8 +19,8 @@ public:
     static std::string pageUrl(const std::string& domain, std::int32_t appID, std::int32_t width, std::int32_t height,
                                const std::string& vNo, std::int32_t airVer);
 
-    AdZengamen(Platform& platform, AdPageOwner& owner, std::string adUrl, std::string trackingHostPart);
-    ~AdZengamen();
+    FullScreenAd(Platform& platform, AdPageOwner& owner, std::string adUrl, std::string trackingHostPart);
+    ~FullScreenAd();
 
     void _set(std::int32_t x, std::int32_t y);
     void _start();

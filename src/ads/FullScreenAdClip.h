@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ads/WebAdOwner.h"
-#include "ads/AdZengamen.h"
+#include "ads/FullScreenAd.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
 
@@ -18,7 +18,7 @@ class FieldList;
 // around the web view of its controller. A page that does not load within three seconds is given
 // up quietly; a shown one stays until the player closes it. While it is off its owner's display the clip
 // holds itself, so that it can be taken off and put back; `dispose` ends it.
-class Zengamen : public Clip, public AdPageOwner {
+class FullScreenAdClip : public Clip, public AdPageOwner {
 public:
     static constexpr double PARK = -3000;  // x and y of the clip while off the stage
     static constexpr double LOAD_LIMIT_MS = 3000;
@@ -26,16 +26,16 @@ public:
     static constexpr std::int32_t AD_Y = 283;
 
     // Builds a clip that holds itself (off its owner's display); `type` 0 or 1 shows frame 1 of the frame.
-    static Zengamen& create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type = 0);
+    static FullScreenAdClip& create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type = 0);
     // Takes the clip away (`_remove`) and destroys it.
-    static void dispose(Zengamen& clip);
-    ~Zengamen() override;
+    static void dispose(FullScreenAdClip& clip);
+    ~FullScreenAdClip() override;
 
     Clip* ad_waku = nullptr;
     Clip* close_btn = nullptr;
     DisplayObject* haikei = nullptr;
     Clip* loading = nullptr;
-    std::unique_ptr<AdZengamen> adZengamen;
+    std::unique_ptr<FullScreenAd> adZengamen;
     WebAdOwner& oya;
     std::int32_t stat = 0;  // 0 new, 2 shown, 9 failed
     std::optional<Timers::Id> timer;
@@ -58,7 +58,7 @@ public:
     void printableFields(FieldList& fields) const;
 
 private:
-    Zengamen(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type);
+    FullScreenAdClip(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t type);
     void timeLimit();
     void stopTimer();
     void takeOff();

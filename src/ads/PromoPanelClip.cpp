@@ -1,4 +1,4 @@
-#include "ads/Appjisha.h"
+#include "ads/PromoPanelClip.h"
 
 #include <algorithm>
 
@@ -10,10 +10,10 @@
 
 namespace pelmo {
 
-Appjisha& Appjisha::create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t mode,
+PromoPanelClip& PromoPanelClip::create(WebAdOwner& oya, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t mode,
                            const std::string& haikeiPicture, const std::string& closePicture, const std::string& mojiPicture) {
-    std::unique_ptr<Appjisha> panel(new Appjisha(oya, domain, appID, vNo, mode, haikeiPicture, closePicture, mojiPicture));
-    Appjisha& ref = *panel;
+    std::unique_ptr<PromoPanelClip> panel(new PromoPanelClip(oya, domain, appID, vNo, mode, haikeiPicture, closePicture, mojiPicture));
+    PromoPanelClip& ref = *panel;
     // Closed, on the owner's display, with the page area taken from the marker.
     ref.x = PARK;
     ref.y = PARK;
@@ -22,12 +22,12 @@ Appjisha& Appjisha::create(WebAdOwner& oya, const std::string& domain, std::int3
     return ref;
 }
 
-void Appjisha::dispose(Appjisha& panel) {
+void PromoPanelClip::dispose(PromoPanelClip& panel) {
     panel._remove();
     auto doomed = std::move(panel.held_);
 }
 
-Appjisha::Appjisha(WebAdOwner& m, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t mode,
+PromoPanelClip::PromoPanelClip(WebAdOwner& m, const std::string& domain, std::int32_t appID, const std::string& vNo, std::int32_t mode,
                    const std::string& haikeiPicture, const std::string& closePicture, const std::string& mojiPicture)
     : oya(m) {
     name = "ad_appJisha";
@@ -51,21 +51,21 @@ Appjisha::Appjisha(WebAdOwner& m, const std::string& domain, std::int32_t appID,
     // The page is told the area's size: 620 wide whatever the display, the shown height less the
     // caption and a margin. Both modes give the same address.
     (void)mode;
-    adUrl = AdAppJisha::pageUrl(domain, appID, vNo, 640 - 20, displaynHeight - 120, AdPage::runtimeVersion(p.descriptor()));
+    adUrl = PromoPanel::pageUrl(domain, appID, vNo, 640 - 20, displaynHeight - 120, AdPage::runtimeVersion(p.descriptor()));
     // The controller creates its web view at once and keeps it.
-    adZengamen = std::make_unique<AdAppJisha>(p, *this, adUrl, oya.trackingHostPart());
+    adZengamen = std::make_unique<PromoPanel>(p, *this, adUrl, oya.trackingHostPart());
     closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { call_stop(0); });
     loading->visible = false;
     loading->stop();
 }
 
-Appjisha::~Appjisha() {
+PromoPanelClip::~PromoPanelClip() {
     if (closeListener_) close_btn->off(closeListener_);
 }
 
 // On a taller display the panel reaches the top of the shown area; on a wider one the close button
 // keeps to the right edge, the caption and the page area to the left.
-void Appjisha::fitToDisplay() {
+void PromoPanelClip::fitToDisplay() {
     const double w = displayWidth, h = displaynHeight;
     const double up = (h - 960) / 2, side = (w - 640) / 2;
     close_btn->y -= up;
@@ -79,7 +79,7 @@ void Appjisha::fitToDisplay() {
     if (ownHeight > 0) _in->scaleY = (h - 120) / ownHeight;
 }
 
-void Appjisha::_start() {
+void PromoPanelClip::_start() {
     if (held_) oya.adDisplay().addChild(std::move(held_));
     oya.adDisplay().raise(*this);
     if (!adZengamen->webView) stat = 0;
@@ -92,7 +92,7 @@ void Appjisha::_start() {
     adZengamen->_start();
 }
 
-void Appjisha::_complete() {
+void PromoPanelClip::_complete() {
     loading->visible = false;
     loading->stop();
     stat = 2;
@@ -100,34 +100,34 @@ void Appjisha::_complete() {
     y = 0;
 }
 
-void Appjisha::_error() {
+void PromoPanelClip::_error() {
     // The panel stays open with its loading indicator until the player closes it.
     stat = 9;
 }
 
-void Appjisha::call_stop(std::int32_t flag) {
+void PromoPanelClip::call_stop(std::int32_t flag) {
     x = PARK;
     y = PARK;
     adZengamen->_stop();
     oya.call_appJisha_stop(flag);
 }
 
-void Appjisha::_chudan() {
+void PromoPanelClip::_chudan() {
     adZengamen->_chudan();
 }
 
-void Appjisha::_onActive() {
+void PromoPanelClip::_onActive() {
     adZengamen->_onActive();
 }
 
-void Appjisha::_remove() {
+void PromoPanelClip::_remove() {
     if (closeListener_) close_btn->off(closeListener_);
     closeListener_ = 0;
     if (!held_ && parent() == &oya.adDisplay()) held_ = oya.adDisplay().removeChild(*this);
     adZengamen->_stop();
 }
 
-void Appjisha::printableFields(FieldList& fields) const {
+void PromoPanelClip::printableFields(FieldList& fields) const {
     fields.add("stat", stat);
     fields.add("displayWidth", displayWidth);
     fields.add("displaynHeight", displaynHeight);
