@@ -81,19 +81,19 @@ Main::Main(Platform& p, Settings s)
     record->watchSaveState([this](SaveState state) { showNotice(SaveNotice::textFor(state), SaveNotice::SECONDS); });
     if (record->saveState() == SaveState::notSaving) showNotice(SaveNotice::CANNOT_SAVE, SaveNotice::SECONDS);
     // A value of the record that cannot be read takes a backup's before anything reads it.
-    mendUnreadable();
+    state.mendUnreadable();
     // The mute setting.
-    soundNg = readSoundNg();
+    soundNg = state.readSoundNg();
     soundSet();
     // Ambient audio on iOS.
     if (manufacturerHas("iOS")) platform.setAmbientAudio(true);
     // The arrays start at zero (MainState); load the record or create it.
-    loadSaveData();
+    state.loadSaveData();
     // Pointer activity anywhere re-arms the idle counter.
     listenStageMouse();
     // The rates.
-    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
-    culcMps();
+    for (std::int32_t f = 0; f < MainState::FLOOR_NUM_MAX; ++f) state.culcFloorMps(f);
+    state.culcMps();
     // The back key.
     stage.setBackHandler([this] { return closeTopmost(); });
     // The frame loop, then the first screen.
@@ -267,10 +267,10 @@ void Main::play_loop() {
     retiredScreen_.reset();
     noticeLine->play_loop();
     if (fpsOkFlg == 0) return;
-    if (gameStartFlg == 1) {
-        stampNowTime();
-        addMpfMoney();
-        countMoneySave();
+    if (state.gameStartFlg == 1) {
+        state.stampNowTime();
+        state.addMpfMoney();
+        state.countMoneySave();
         // The idle counter stands still while a full-screen web page covers the game.
         if (!ads.webPageStarted()) {
             if (houchiFrame < HOUCHI_FRAME_MAX) {
@@ -307,8 +307,8 @@ void Main::setLevels(bool sounding) {
 
 void Main::soundSet(std::int32_t chudan) {
     setLevels(soundNg == 0 && chudan == 0);
-    write(save::Key::soundNg, soundNg);
-    flushRecord();
+    state.write(save::Key::soundNg, soundNg);
+    state.flushRecord();
 }
 
 void Main::soundOffNoSave() {
@@ -359,7 +359,7 @@ void Main::_stageMouse() {
 
 void Main::_onDeactivateHandler() {
     if (manufacturerHas("iOS")) platform.setKeepAwake(false);
-    writeLastAppData();
+    state.writeLastAppData();
     if (manufacturerHas("Android")) {
         if (!timer) timer = platform.timers().startRepeating(WATCHDOG_PERIOD_MS, [this] { _check_start_loop(); });
         timerTicking_ = true;
@@ -374,11 +374,11 @@ void Main::_onDeactivateHandler() {
         platform.stage().removeFrameHandler(playLoopId_);
         playLoopId_ = 0;
     }
-    writeLastAppData();
+    state.writeLastAppData();
     fps = static_cast<std::int32_t>(platform.stage().frameRate());
     platform.stage().setFrameRate(0);
-    flushRecord();
-    so.checkpoint();  // the journal folded in while the app may be killed away
+    state.flushRecord();
+    state.so.checkpoint();  // the journal folded in while the app may be killed away
 }
 
 void Main::_check_start_loop() {
@@ -388,7 +388,7 @@ void Main::_check_start_loop() {
 
 void Main::_check_enter_loop() {
     if (chudanFlg == 0) return;
-    if (secondsAway() < WATCHDOG_AWAY_SECONDS) return;
+    if (state.secondsAway() < WATCHDOG_AWAY_SECONDS) return;
     if (timer) {
         platform.timers().stop(*timer);
         timer.reset();
@@ -403,14 +403,14 @@ void Main::_check_enter_loop() {
 }
 
 void Main::creditFeverBeforeExit() {
-    if (fever.creditOnLeave()) saveData();
+    if (fever.creditOnLeave()) state.saveData();
 }
 
 void Main::_exitHandler() {
     creditFeverBeforeExit();
-    writeLastAppData();
-    flushRecord();
-    so.checkpoint();
+    state.writeLastAppData();
+    state.flushRecord();
+    state.so.checkpoint();
     platform.lifecycle().requestExit(0);
 }
 
@@ -441,16 +441,16 @@ void Main::_onActivate() {
     soundSet();
     setMainSound(MAIN_SOUND_RESTART);
     listenStageMouse();
-    moneySaveCnt = 0;
+    state.moneySaveCnt = 0;
     if (!playLoopId_) playLoopId_ = platform.stage().addFrameHandler([this] { play_loop(); });
-    culcFlg = CulcStat::Pending;
+    state.culcFlg = MainState::CulcStat::Pending;
     // Advertising on return: after an interstitial the player closed, or while a fever time runs,
     // the ads come back as they were.
-    ads.resumeOnReturn(fever.feverStat >= FeverStat::Playing, secondsAway() >= RETURN_AD_SECONDS);
+    ads.resumeOnReturn(fever.feverStat >= FeverStat::Playing, state.secondsAway() >= RETURN_AD_SECONDS);
 }
 
 bool Main::cm_disp_check() {
-    if (readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
+    if (state.readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
     return false;
 }
 
@@ -486,8 +486,8 @@ bool Main::closeTopmost() {
 }
 
 void Main::sendInstallReport() {
-    if (readInt(save::name(save::Key::install)).value_or(0) == 1) return;
-    MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, so, manufacturerHas("iOS") ? 1 : 2);
+    if (state.readInt(save::name(save::Key::install)).value_or(0) == 1) return;
+    MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, state.so, manufacturerHas("iOS") ? 1 : 2);
 }
 
 // --- Scripted runner ----------------------------------------------------------------------------
@@ -548,7 +548,7 @@ void Main::printableFields(FieldList& fields) const {
     fields.nest("noticeLine", noticeLine);
     fields.add("snsFeverFlg", fever.snsFeverFlg);
     fields.nest("fever", &fever);
-    MainState::printableFields(fields);
+    state.printableFields(fields);
 }
 
 }  // namespace pelmo

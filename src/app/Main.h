@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ads/AdCoordinator.h"
@@ -11,6 +12,7 @@
 #include "model/Settings.h"
 #include "model/Version.h"
 #include "ane/torvane/tweet/TweetANE.h"
+#include "platform/core/FieldList.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
@@ -169,7 +171,9 @@ public:
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
 
-    void printableFields(FieldList& fields) const override;
+    // Main's own fields, then its state's under the same names (`print main money`).
+    void printableFields(FieldList& fields) const;
+    std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 private:
     bool manufacturerHas(const char* part) const;

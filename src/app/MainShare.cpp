@@ -62,8 +62,8 @@ bool Main::_fb(const std::string& msg) {
 bool Main::_review() {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
     const bool opened = openPage("http://" + domain + "/api_v1/review.php?app_id=" + std::to_string(appID));
-    write(save::Key::reviewFlg, 1);
-    flushRecord();
+    state.write(save::Key::reviewFlg, 1);
+    state.flushRecord();
     return opened;
 }
 
@@ -75,7 +75,7 @@ void Main::openPrivacyPage() {
 // the journal unfolded: the pieces are saved and the app ends as the exiting event ends it.
 void Main::_tweetStatusHandler() {
     if (platform.lifecycle().exitCode()) return;
-    if (gameStartFlg == 1) saveData();
+    if (state.gameStartFlg == 1) state.saveData();
     _exitHandler();
 }
 

@@ -159,7 +159,7 @@ DisplayObject* ScriptRunner::resolve(const std::string& path) const {
 }
 
 std::string ScriptRunner::saveJson() const {
-    if (main_) return RecordTransfer::toJson(main_->so);
+    if (main_) return RecordTransfer::toJson(main_->state.so);
     if (saveDir_.empty()) return "{}";
     return RecordTransfer::toJson(*SqliteStore::open(saveDir_, "pelmo"));
 }

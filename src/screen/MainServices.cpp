@@ -5,7 +5,7 @@
 namespace pelmo {
 
 MainServices::MainServices(KeyValueStore& so, Platform& p)
-    : MainState(so, p.clock(), GamePro(p.library())), platform(p), fever(*this), msgPro(p.library()), sounds(p.sound()) {}
+    : state(so, p.clock(), GamePro(p.library())), platform(p), fever(state), msgPro(p.library()), sounds(p.sound()) {}
 
 MainServices::~MainServices() = default;
 

@@ -25,11 +25,12 @@ class Platform;
 // without the app above them, and Screen hands each of its parts only the roles it uses.
 // A screen that needs more of Main adds it here or to its role: a member for a value, a pure
 // virtual for an act.
-class MainServices : public MainState, public ScreenSwitch, public Sharing, public Music {
+class MainServices : public ScreenSwitch, public Sharing, public Music {
 public:
     MainServices(KeyValueStore& so, Platform& platform);
     ~MainServices() override;
 
+    MainState state;      // the save record and the economy; a screen holds it as its parentMC
     Platform& platform;
     FeverTime fever;      // a due fever outlives the screen that noticed it
     const MsgPro msgPro;  // the news panel's headlines, as the library held them at start-up

@@ -53,7 +53,7 @@ Calls adCalls(GameHarness& h) {
 
 void throughStart(GameHarness& h) {
     h.frames(12);
-    ASSERT_EQ(h.main().culcFlg, Main::CulcStat::Done);
+    ASSERT_EQ(h.main().state.culcFlg, MainState::CulcStat::Done);
 }
 
 // Opens the idle popup the way the idle counter does.

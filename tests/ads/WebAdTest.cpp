@@ -435,7 +435,7 @@ TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
     }
     ASSERT_EQ(second.stat, 2);
     h.frames(24);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Done);
     EXPECT_FALSE(s.gain_mc->visible);
     h.tap(*second.close_btn);
     h.frames(1);
@@ -695,9 +695,9 @@ TEST(HostilePages, NestedPagesAreLoadErrorsAndTheGamePlaysOn) {
         EXPECT_LT(p.adZengamen->webView->area().bottom(), 0);
         h.tap(*p.close_btn);
         // The factory goes on producing, frame after frame.
-        const double before = m.money;
+        const double before = m.state.money;
         h.frames(48);
-        EXPECT_NEAR(m.money, before + 2 * m.mps, 1e-6);
+        EXPECT_NEAR(m.state.money, before + 2 * m.state.mps, 1e-6);
         EXPECT_TRUE(m.gameScene);
     }
 }
@@ -723,11 +723,11 @@ TEST(HostilePages, APictureHeavyAdShowsWithoutThePicturesPastTheBudget) {
     // Not one was decoded, even for a moment: one would take 64 MiB.
     EXPECT_LT(statusKiB("VmHWM") - before, 48 * 1024);
     // The ad stays up with its close button, and the game runs on under it.
-    const double money = m.money;
+    const double money = m.state.money;
     h.frames(24);
     EXPECT_EQ(z.stat, 2);
     EXPECT_TRUE(z.ad_waku->visible);
-    EXPECT_GT(m.money, money);
+    EXPECT_GT(m.state.money, money);
     h.tap(*z.close_btn);
     EXPECT_TRUE(bannerRuns(h));
 }

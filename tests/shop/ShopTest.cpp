@@ -101,7 +101,7 @@ TEST(ShopMarks, AFloorsFirstDeviceShowsItsItemNewOnceAndStoresTheFlag) {
     GameHarness h(pastTutorial(p));
     h.frames(12);
     ASSERT_TRUE(h.main().gameScene->lvUpFloor(0));
-    EXPECT_EQ((*h.main().floorItemCheckFlgArray)[0], (IntArray{1, 0, 0}));
+    EXPECT_EQ((*h.main().state.floorItemCheckFlgArray)[0], (IntArray{1, 0, 0}));
 
     ShopScene& first = toShop(h);
     EXPECT_EQ(marks(first.itemIcon(0, 0)), "---N");
@@ -115,7 +115,7 @@ TEST(ShopMarks, AFloorsFirstDeviceShowsItsItemNewOnceAndStoresTheFlag) {
     }
     EXPECT_EQ(seen, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(marks(first.itemIcon(0, 1)), "-L--");
-    EXPECT_EQ(h.main().so.get("floorItemCheckFlgArray"), StoreValue(IntTable{{2, 0, 0},
+    EXPECT_EQ(h.main().state.so.get("floorItemCheckFlgArray"), StoreValue(IntTable{{2, 0, 0},
                                                                              IntArray(3, 0),
                                                                              IntArray(3, 0),
                                                                              IntArray(3, 0),
@@ -152,7 +152,7 @@ TEST(ShopMarks, AnItemBoughtBeforeItWasSeenIsNotShownNew) {
     EXPECT_EQ(marks(s.itemIcon(0, 0)), "--Z-");
     EXPECT_EQ(marks(s.itemIcon(0, 1)), "---N");
     // Seen all the same.
-    EXPECT_EQ(*h.main().mainItemCheckFlgArray, (IntArray{2, 2, 0, 0}));
+    EXPECT_EQ(*h.main().state.mainItemCheckFlgArray, (IntArray{2, 2, 0, 0}));
 }
 
 TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
@@ -163,8 +163,8 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     GameHarness h(pastTutorial(p));
     ShopScene& s = toShop(h);
     Main& m = h.main();
-    EXPECT_EQ(*m.mainItemCheckFlgArray, (IntArray{2, 1, 0, 0}));
-    EXPECT_EQ(m.so.get("mainItemCheckFlgArray"), StoreValue(IntArray{2, 1, 0, 0}));
+    EXPECT_EQ(*m.state.mainItemCheckFlgArray, (IntArray{2, 1, 0, 0}));
+    EXPECT_EQ(m.state.so.get("mainItemCheckFlgArray"), StoreValue(IntArray{2, 1, 0, 0}));
     EXPECT_EQ(marks(s.itemIcon(-1, 0)), "---N");
     EXPECT_EQ(marks(s.itemIcon(-1, 1)), "F---");
 
@@ -178,12 +178,12 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     h.tap(s.itemIcon(-1, 0));
     ASSERT_EQ(s.mainItem_pop->stat, 1);
     h.tap(*s.mainItem_pop->buy_btn);
-    ASSERT_EQ((*m.mainItemBuyFlgArray)[0], 1);
+    ASSERT_EQ((*m.state.mainItemBuyFlgArray)[0], 1);
     EXPECT_EQ(s.mainItem_pop->stat, 0);
     EXPECT_EQ(marks(s.itemIcon(-1, 0)), "--Z-");  // bought, it is no news: the new mark stops
     EXPECT_EQ(marks(s.itemIcon(-1, 1)), "----");  // 600 taps unlock it; not new before the next visit
     EXPECT_EQ(marks(s.itemIcon(-1, 2)), "F---");
-    EXPECT_EQ((*m.mainItemCheckFlgArray)[1], 1);
+    EXPECT_EQ((*m.state.mainItemCheckFlgArray)[1], 1);
     h.tap(s.itemIcon(-1, 1));  // available now: its tap opens it, buyable
     EXPECT_EQ(s.mainItem_pop->stat, 1);
     EXPECT_EQ(s.mainItem_pop->itemNo, 1);
@@ -193,7 +193,7 @@ TEST(ShopMarks, AMainItemWaitsForItsPredecessorBeforeItIsShownNew) {
     h.tap(*s.game_btn);
     ShopScene& next = toShop(h);
     EXPECT_EQ(marks(next.itemIcon(-1, 1)), "---N");
-    EXPECT_EQ(*m.mainItemCheckFlgArray, (IntArray{2, 2, 0, 0}));
+    EXPECT_EQ(*m.state.mainItemCheckFlgArray, (IntArray{2, 2, 0, 0}));
 }
 
 TEST(ShopTaps, AnIconOpensItsPopupOnATapNotOnADrag) {
@@ -291,7 +291,7 @@ TEST(ShopTaps, BuyingWithTheFingerOverTheIconDoesNotReopenThePopup) {
     h.soundNames();
     h.press(x, y);
     h.release(x, y);
-    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{1, 0, 0}));
+    EXPECT_EQ((*h.main().state.floorItemBuyFlgArray)[0], (IntArray{1, 0, 0}));
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(h.soundNames(), "BuySound@1.5");
 }
@@ -391,12 +391,12 @@ TEST(ItemPopups, TheShopWorksOutTheStateFromTheDevicesAndTaps) {
     EXPECT_TRUE(s.item_pop->lock_mark->visible);
     EXPECT_TRUE(s.item_pop->buy_btn->visible);
     // Locked: the buy button takes nothing and says nothing, however many pieces there are.
-    const double money = h.main().money;
+    const double money = h.main().state.money;
     h.soundNames();
     h.tap(*s.item_pop->buy_btn);
     EXPECT_EQ(s.item_pop->stat, 1);
-    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
-    EXPECT_DOUBLE_EQ(h.main().money, money);
+    EXPECT_EQ((*h.main().state.floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(h.main().state.money, money);
     EXPECT_EQ(h.soundNames(), "");
     s.closeItemPop();
     h.soundNames();
@@ -418,25 +418,25 @@ TEST(ItemPopups, BuyingWithEnoughPiecesClosesMarksTheIconAndRaisesTheRate) {
     ShopScene& s = toShop(h);
     Main& m = h.main();
     const std::string rateBefore = s.mps_text->text();
-    const double price = m.gamePro.getFloorItemPrice(0, 0);
-    ASSERT_LE(price, m.money);
+    const double price = m.state.gamePro.getFloorItemPrice(0, 0);
+    ASSERT_LE(price, m.state.money);
     s.openItemPop(0, 0, 1, 0);
     h.soundNames();
-    const double moneyBefore = m.money;
+    const double moneyBefore = m.state.money;
     h.tap(*s.item_pop->buy_btn);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_DOUBLE_EQ(s.item_pop->x, 5000);
     EXPECT_EQ(h.soundNames(), "BuySound@1.5");
-    EXPECT_DOUBLE_EQ(m.money, moneyBefore - price);
-    EXPECT_EQ((*m.floorItemBuyFlgArray)[0], (IntArray{1, 0, 0}));
-    EXPECT_EQ(m.so.get("floorItemBuyFlgArray"), StoreValue(*m.floorItemBuyFlgArray));
+    EXPECT_DOUBLE_EQ(m.state.money, moneyBefore - price);
+    EXPECT_EQ((*m.state.floorItemBuyFlgArray)[0], (IntArray{1, 0, 0}));
+    EXPECT_EQ(m.state.so.get("floorItemBuyFlgArray"), StoreValue(*m.state.floorItemBuyFlgArray));
     EXPECT_EQ(marks(s.itemIcon(0, 0)), "--Z-");
-    EXPECT_DOUBLE_EQ((*m.floorMpsArray)[0], 10 * 0.1 * 2);
+    EXPECT_DOUBLE_EQ((*m.state.floorMpsArray)[0], 10 * 0.1 * 2);
     EXPECT_NE(s.mps_text->text(), rateBefore);
-    EXPECT_EQ(s.mps_text->text(), NumberFormat::rate(m.mps) + "조각/초");
+    EXPECT_EQ(s.mps_text->text(), NumberFormat::rate(m.state.mps) + "조각/초");
     // Bought once: a second purchase is refused and takes nothing.
     EXPECT_FALSE(s.buyFloorItem(0, 0));
-    EXPECT_DOUBLE_EQ(m.money, moneyBefore - price);
+    EXPECT_DOUBLE_EQ(m.state.money, moneyBefore - price);
 }
 
 TEST(ItemPopups, BuyingWithoutEnoughPiecesBeepsAndShakesThePrice) {
@@ -469,9 +469,9 @@ TEST(ItemPopups, BuyingWithoutEnoughPiecesBeepsAndShakesThePrice) {
     EXPECT_EQ(pop.price_text->textStyle().color, ItemPopBase::PRICE_COLOR);
     EXPECT_EQ(pop.failFlg, 0);
     EXPECT_EQ(h.soundNames(), "");
-    EXPECT_EQ((*h.main().mainItemBuyFlgArray)[0], 0);
+    EXPECT_EQ((*h.main().state.mainItemBuyFlgArray)[0], 0);
     // Enough pieces now: the button brightens on the next frame.
-    h.main().money = 5000;
+    h.main().state.money = 5000;
     h.frames(1);
     EXPECT_EQ(pop.buy_btn->tint.r, 1);
 }
@@ -484,10 +484,10 @@ TEST(ItemPopups, LockedButtonOnlyShakesThePriceBoughtButtonDoesNothingLockedButt
     s.openMainItemPop(0, 0, 0);
     h.frames(1);
     EXPECT_EQ(s.mainItem_pop->buy_btn->tint.r, 1);  // affordable
-    h.main().money = 0;
+    h.main().state.money = 0;
     h.frames(1);
     EXPECT_EQ(s.mainItem_pop->buy_btn->tint.r, 0.6);  // dim in the locked state too
-    h.main().money = 1e12;
+    h.main().state.money = 1e12;
     h.soundNames();
     // Locked, affordable or not: a silent refusal look, nothing bought.
     MainItemPop& locked = *s.mainItem_pop;
@@ -500,16 +500,16 @@ TEST(ItemPopups, LockedButtonOnlyShakesThePriceBoughtButtonDoesNothingLockedButt
     h.frames(12);
     EXPECT_EQ(locked.failFlg, 0);
     EXPECT_EQ(locked.price_text->x, locked.PRICE_TEXT_STDX);
-    EXPECT_EQ((*h.main().mainItemBuyFlgArray)[0], 0);
+    EXPECT_EQ((*h.main().state.mainItemBuyFlgArray)[0], 0);
     s.closeMainItemPop();
-    const double money = h.main().money;  // the frames above earned a little
+    const double money = h.main().state.money;  // the frames above earned a little
     s.openItemPop(0, 0, 1, 1);
     s.item_pop->_buy_btn();
     EXPECT_EQ(s.item_pop->stat, 1);
     EXPECT_EQ(s.item_pop->failFlg, 0);
-    EXPECT_EQ((*h.main().floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
+    EXPECT_EQ((*h.main().state.floorItemBuyFlgArray)[0], (IntArray{0, 0, 0}));
     EXPECT_EQ(h.soundNames(), "");
-    EXPECT_DOUBLE_EQ(h.main().money, money);
+    EXPECT_DOUBLE_EQ(h.main().state.money, money);
     h.tap(*s.item_pop->close_btn);
     EXPECT_EQ(s.item_pop->stat, 0);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
@@ -527,15 +527,15 @@ TEST(ItemPopups, AMainItemChangesThePiecesPerTapOnTheNextGameScreen) {
     s.mainItem_pop->_buy_btn();
     EXPECT_EQ(s.mainItem_pop->stat, 0);
     EXPECT_EQ(s.mps_text->text(), rate);
-    EXPECT_EQ(h.main().so.get("mainItemBuyFlgArray"), StoreValue(IntArray{1, 1, 1, 0}));
+    EXPECT_EQ(h.main().state.so.get("mainItemBuyFlgArray"), StoreValue(IntArray{1, 1, 1, 0}));
     h.tap(*s.game_btn);
     h.frames(12);
     GameScene* game = h.main().gameScene;
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->tapMoney, 10000);
-    const double before = h.main().money;
+    const double before = h.main().state.money;
     game->mainTap();
-    EXPECT_DOUBLE_EQ(h.main().money - before, 10000);  // item 2's amount replaces item 1's 400
+    EXPECT_DOUBLE_EQ(h.main().state.money - before, 10000);  // item 2's amount replaces item 1's 400
 }
 
 // --- The screen ---------------------------------------------------------------------------------
@@ -560,8 +560,8 @@ TEST(ShopScreen, FeverDueLightsTheGameButtonAndSoundsOnce) {
         EXPECT_EQ(s.fever.feverStat, FeverStat::Due);
         EXPECT_TRUE(mark.visible);
         EXPECT_EQ(h.soundNames(), c.sounds);
-        EXPECT_EQ(h.main().feverInfoFlg, 1);
-        EXPECT_EQ(h.main().so.get("feverInfoFlg"), StoreValue(std::int32_t(1)));
+        EXPECT_EQ(h.main().state.feverInfoFlg, 1);
+        EXPECT_EQ(h.main().state.so.get("feverInfoFlg"), StoreValue(std::int32_t(1)));
     }
 }
 
@@ -571,15 +571,15 @@ TEST(ShopScreen, OfflineEarningsArePaidOnTheFirstTwoFramesAfterAReturn) {
     h.deactivate();
     h.advanceClock(60000);
     h.activate();
-    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Pending);
-    const double before = h.main().money;
+    EXPECT_EQ(h.main().state.culcFlg, MainState::CulcStat::Pending);
+    const double before = h.main().state.money;
     h.frames(1);
     EXPECT_TRUE(s.culc_mc->visible);
-    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Computing);
+    EXPECT_EQ(h.main().state.culcFlg, MainState::CulcStat::Computing);
     h.frames(1);
     EXPECT_FALSE(s.culc_mc->visible);
-    EXPECT_EQ(h.main().culcFlg, Main::CulcStat::Done);
-    EXPECT_GT(h.main().money, before);
+    EXPECT_EQ(h.main().state.culcFlg, MainState::CulcStat::Done);
+    EXPECT_GT(h.main().state.money, before);
 }
 
 TEST(ShopScreen, TheIdlePopupCoversAnOpenItemPopupAndItsCloseButtonRestoresTheSound) {
@@ -609,7 +609,7 @@ TEST(ShopScreen, TheSoundButtonFlipsTheSettingAndItsFrame) {
     h.tap(*s.sound_btn);
     EXPECT_EQ(h.main().soundNg, 1);
     EXPECT_EQ(s.sound_btn->currentFrame(), 2);
-    EXPECT_EQ(h.main().so.get("soundNg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(h.main().state.so.get("soundNg"), StoreValue(std::int32_t(1)));
     h.tap(*s.sound_btn);
     EXPECT_EQ(h.main().soundNg, 0);
     EXPECT_EQ(s.sound_btn->currentFrame(), 1);
@@ -713,8 +713,8 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.tap(*game->floorBtnArray[0]);
     ASSERT_EQ(game->floor_pop->stat, 1);
     h.tap(*game->floor_pop->buy_btn);
-    ASSERT_EQ((*m.souchiNumArray)[0], 1);
-    EXPECT_EQ((*m.floorItemCheckFlgArray)[0], (IntArray{1, 0, 0}));
+    ASSERT_EQ((*m.state.souchiNumArray)[0], 1);
+    EXPECT_EQ((*m.state.floorItemCheckFlgArray)[0], (IntArray{1, 0, 0}));
     h.frames(1);
     EXPECT_TRUE(shopMark.visible);
 
@@ -745,7 +745,7 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
     h.frames(1);
     EXPECT_FALSE(m.gameScene->shop_btn->require<Clip>("info_mark").visible);
     EXPECT_EQ(m.gameScene->shopInfoFlg, 0);
-    EXPECT_EQ(*m.floorItemBuyFlgArray, (IntTable{{1, 0, 0},
+    EXPECT_EQ(*m.state.floorItemBuyFlgArray, (IntTable{{1, 0, 0},
                                                  IntArray(3, 0),
                                                  IntArray(3, 0),
                                                  IntArray(3, 0),
@@ -758,7 +758,7 @@ TEST(ShopFlow, FromTheGameScreenToTheShopAndBackWithAFloorItemBought) {
                                                  IntArray(3, 0),
                                                  IntArray(3, 0),
                                                  IntArray(3, 0)}));
-    EXPECT_DOUBLE_EQ((*m.floorMpsArray)[0], 0.1 * 2);
+    EXPECT_DOUBLE_EQ((*m.state.floorMpsArray)[0], 0.1 * 2);
     EXPECT_EQ(m.gameScene->info_bar->mps_text->text(), "0.8조각/초");
 }
 
