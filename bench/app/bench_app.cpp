@@ -21,7 +21,7 @@ void BM_MainFrame(benchmark::State& state) {
         h.main().houchiFrame = 0;  // keep the idle popup from opening mid-run
         stage.tick();
     }
-    state.counters["mps"] = h.main().mps;
+    state.counters["mps"] = h.main().state.mps;
 }
 BENCHMARK(BM_MainFrame);
 
@@ -29,9 +29,9 @@ BENCHMARK(BM_MainFrame);
 void BM_RecomputeRates(benchmark::State& state) {
     test::GameHarness h(test::Progress::everyFloorOpen(40).options());
     for (auto _ : state) {
-        for (std::int32_t f = 0; f < 13; ++f) h.main().culcFloorMps(f);
-        h.main().culcMps();
-        benchmark::DoNotOptimize(h.main().mps);
+        for (std::int32_t f = 0; f < 13; ++f) h.main().state.culcFloorMps(f);
+        h.main().state.culcMps();
+        benchmark::DoNotOptimize(h.main().state.mps);
     }
 }
 BENCHMARK(BM_RecomputeRates);

@@ -49,7 +49,7 @@
 #include "ProcessFigures.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
-#include "common/Screen.h"
+#include "screen/Screen.h"
 #include "model/SaveSchema.h"
 #include "model/Settings.h"
 #include "platform/display/Damage.h"

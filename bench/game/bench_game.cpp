@@ -18,10 +18,10 @@
 #include <string>
 
 #include "app/Main.h"
-#include "floors/Floor.h"
+#include "game/floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/display/Clip.h"
 #include "platform/display/Stage.h"
 #include "platform/render/OffscreenRenderer.h"
@@ -115,7 +115,7 @@ struct Game {
             return;
         }
         for (int i = 0; i < WARM_FRAMES; ++i) frame();
-        if (scene->gameFlg != 1 || h.main().culcFlg != Main::CulcStat::Done)
+        if (scene->gameFlg != 1 || h.main().state.culcFlg != MainState::CulcStat::Done)
             error = "the game is not running (gameFlg/culcFlg)";
         else if (!scene->chara_field->tap_in || !scene->chara_field->tap_in->isPlaying())
             error = "the tap field's bar is not playing";
@@ -232,7 +232,7 @@ void BM_UpdateFrame(benchmark::State& state) {
         const auto [n, c] = counting.read();
         news += n;
         cs += c;
-        saves += g.h.main().moneySaveCnt == 0 ? 1 : 0;
+        saves += g.h.main().state.moneySaveCnt == 0 ? 1 : 0;
     }
     armed = false;
     const double frames = static_cast<double>(state.iterations());
@@ -256,7 +256,7 @@ void BM_UpdateFramePart(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = 0;
         for (int i = 0; i < SAVE_PERIOD; ++i) {
-            const bool saves = g.h.main().moneySaveCnt == MainState::MONEY_SAVE_CNT_MAX;
+            const bool saves = g.h.main().state.moneySaveCnt == MainState::MONEY_SAVE_CNT_MAX;
             const AllocCount counting;
             const auto start = std::chrono::steady_clock::now();
             g.frame();
@@ -287,7 +287,7 @@ void BM_FeverFrame(benchmark::State& state) {
     if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
     GameScene& s = *g.scene;
     CharaField& field = *s.chara_field;
-    g.h.main().lastFeverTime = g.h.main().nowTime - Main::FEVER_KANKAKU_TIME;
+    g.h.main().state.lastFeverTime = g.h.main().state.nowTime - MainState::FEVER_KANKAKU_TIME;
     g.frame();
     if (s.fever.feverStat != FeverStat::Due) return state.SkipWithError("the fever did not fall due");
     s.startFeverTime();

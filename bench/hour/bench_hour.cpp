@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "floors/FloorPop.h"
+#include "game/floors/FloorPop.h"
 #include "game/GameScene.h"
 #include "platform/display/DrawList.h"
 #include "platform/render/OffscreenRenderer.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             // Every half minute a device for one of the open floors, through its popup.
             if (frame % 720 == 300 && game->floor_pop) {
                 game->openFloorPop(static_cast<std::int32_t>((frame / 720) % 5));
-                h.main().money = 1e9;
+                h.main().state.money = 1e9;
                 h.tap(*game->floor_pop->buy_btn);
                 ++purchases;
             }

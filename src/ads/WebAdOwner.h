@@ -8,9 +8,9 @@ namespace pelmo {
 class Container;
 class Platform;
 
-// What the full-screen ad and the promotion panel need of their owner, Main: the display they are
-// shown on, the platform's services, the tracking host their web views let through, and the calls
-// that pause and resume the other ads around them.
+// What the full-screen ad and the promotion panel need of their owner, the AdCoordinator: the
+// display they are shown on, the platform's services, the tracking host their web views let
+// through, and the calls that pause and resume the other ads around them.
 class WebAdOwner {
 public:
     virtual ~WebAdOwner() = default;

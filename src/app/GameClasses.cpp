@@ -2,16 +2,16 @@
 
 #include <type_traits>
 
-#include "ane/torvane/adx/AdXANE.h"
+#include "ads/AdXANE.h"
 #include "ane/torvane/tweet/TweetANE.h"
-#include "common/HouchiPop.h"
-#include "floors/FloorOwner.h"
-#include "floors/FloorPop.h"
+#include "screen/HouchiPop.h"
+#include "game/floors/FloorOwner.h"
+#include "game/floors/FloorPop.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
 #include "game/ChocoSea.h"
 #include "game/InfoBar.h"
-#include "game/OpPop.h"
+#include "screen/OpPop.h"
 #include "game/ResultPop.h"
 #include "game/TutoPop.h"
 #include "model/GamePro.h"

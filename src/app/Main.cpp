@@ -6,19 +6,19 @@
 #include <exception>
 #include <limits>
 
-#include "ads/Appjisha.h"
-#include "ads/Zengamen.h"
+#include "ads/Ad.h"
+#include "ads/FullScreenAdClip.h"
+#include "ads/KoreaAD.h"
+#include "ads/PromoPanelClip.h"
 #include "game/GameScene.h"
 #include "data/DataScene.h"
 #include "shop/ShopScene.h"
-#include "common/Ad.h"
-#include "common/HouchiPop.h"
-#include "common/NoticeLine.h"
+#include "screen/HouchiPop.h"
+#include "app/NoticeLine.h"
 #include "model/GamePro.h"
 #include "model/SaveNotice.h"
 #include "game/ResultPop.h"
 #include "report/MyDB.h"
-#include "system/KoreaAD.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
 #include "platform/device/DeviceInfo.h"
@@ -37,7 +37,8 @@ Main::Main(Platform& p, Settings s)
       MainServices(*record, p),
       domain(s.domain),
       settings(s.resolved()),
-      tweetANE(p, [this] { _tweetStatusHandler(); }) {
+      tweetANE(p, [this] { _tweetStatusHandler(); }),
+      ads(*this, p, domain, appID, vNo, settings.trackingHostPart, [this] { return houchiPopFlg == 1; }) {
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
@@ -72,41 +73,27 @@ Main::Main(Platform& p, Settings s)
                                                    stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT - NoticeLine::MENU_BAR_GAP));
     // Share flags.
     tw_ins = fb_ins = line_ins = 1;
-    // The ad bridge, configured inside a guard: whatever fails there leaves the game running
-    // without native ads. It listens for activate and deactivate after Main, so Main's handlers
+    // The ads. Their bridge listens for activate and deactivate after Main, so Main's handlers
     // run first.
-    koreaAD = std::make_unique<KoreaAD>(*this, life, device, platform.native(), stageWidth, stageHeight);
-    try {
-        koreaAD->admob_use_banner(settings.bannerUnitId, "bottom");
-        koreaAD->admob_use_rectangle(settings.rectangleUnitId);
-        koreaAD->admob_build();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pelmo: the ads are off: %s\n", e.what());
-        koreaAD->dropConfiguration();
-    }
-    // The promotion panel, then the full-screen web ad, then the slots.
-    ad_appJisha = &Appjisha::create(*this, domain, appID, vNo, 1, "JishaH", "JishaC", "JishaM");
-    ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
-    ad_fotter = std::make_unique<Ad>(*koreaAD, Ad::FOOTER);
-    ad_rectan = std::make_unique<Ad>(*koreaAD, Ad::RECTANGLE);
+    ads.start(life, device, stageWidth, stageHeight, settings.bannerUnitId, settings.rectangleUnitId);
     // The player is told once when saves stop reaching the disk and once when they reach it again;
     // a record that could not be written from the start is told at once.
     record->watchSaveState([this](SaveState state) { showNotice(SaveNotice::textFor(state), SaveNotice::SECONDS); });
     if (record->saveState() == SaveState::notSaving) showNotice(SaveNotice::CANNOT_SAVE, SaveNotice::SECONDS);
     // A value of the record that cannot be read takes a backup's before anything reads it.
-    mendUnreadable();
+    state.mendUnreadable();
     // The mute setting.
-    soundNg = readSoundNg();
+    soundNg = state.readSoundNg();
     soundSet();
     // Ambient audio on iOS.
     if (manufacturerHas("iOS")) platform.setAmbientAudio(true);
     // The arrays start at zero (MainState); load the record or create it.
-    loadSaveData();
+    state.loadSaveData();
     // Pointer activity anywhere re-arms the idle counter.
     listenStageMouse();
     // The rates.
-    for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) culcFloorMps(f);
-    culcMps();
+    for (std::int32_t f = 0; f < MainState::FLOOR_NUM_MAX; ++f) state.culcFloorMps(f);
+    state.culcMps();
     // The back key.
     stage.setBackHandler([this] { return closeTopmost(); });
     // The frame loop, then the first screen.
@@ -129,10 +116,7 @@ Main::~Main() {
     record->watchSaveState({});
     sceneDel();
     // The ads go before the members they call back into.
-    if (ad_zengamen) Zengamen::dispose(*ad_zengamen);
-    ad_zengamen = nullptr;
-    if (ad_appJisha) Appjisha::dispose(*ad_appJisha);
-    ad_appJisha = nullptr;
+    ads.dispose();
 }
 
 void Main::fitDisplay(int x, int y, std::int32_t& width, std::int32_t& height) {
@@ -218,16 +202,7 @@ void Main::sceneDel() {
     gameScene = nullptr;
     shopScene = nullptr;
     dataScene = nullptr;
-    // A started full-screen web ad or promotion panel does not outlive the screen it covered; a
-    // loading ad's time limit still runs and closes it.
-    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
-        ad_zengamen->adZengamen->_stop();
-        ad_zengamen->x = Zengamen::PARK;
-    }
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
-        ad_appJisha->adZengamen->_stop();
-        ad_appJisha->x = Appjisha::PARK;
-    }
+    ads.parkStartedPages();
 }
 
 void Main::openGate() {
@@ -250,7 +225,7 @@ void Main::fpsCheck() {
         gameScene->start();
         // The full-screen web ad on the first pass after launch, else the ads' display check.
         if (infoDialogFlg == 0)
-            ad_zengamen->_start();
+            ads.ad_zengamen->_start();
         else
             cm_disp_check();
         ++infoDialogFlg;
@@ -292,12 +267,12 @@ void Main::play_loop() {
     retiredScreen_.reset();
     noticeLine->play_loop();
     if (fpsOkFlg == 0) return;
-    if (gameStartFlg == 1) {
-        stampNowTime();
-        addMpfMoney();
-        countMoneySave();
+    if (state.gameStartFlg == 1) {
+        state.stampNowTime();
+        state.addMpfMoney();
+        state.countMoneySave();
         // The idle counter stands still while a full-screen web page covers the game.
-        if (!webPageStarted()) {
+        if (!ads.webPageStarted()) {
             if (houchiFrame < HOUCHI_FRAME_MAX) {
                 ++houchiFrame;
             } else if (houchiPopFlg == 0) {
@@ -332,8 +307,8 @@ void Main::setLevels(bool sounding) {
 
 void Main::soundSet(std::int32_t chudan) {
     setLevels(soundNg == 0 && chudan == 0);
-    write(save::Key::soundNg, soundNg);
-    flushRecord();
+    state.write(save::Key::soundNg, soundNg);
+    state.flushRecord();
 }
 
 void Main::soundOffNoSave() {
@@ -384,7 +359,7 @@ void Main::_stageMouse() {
 
 void Main::_onDeactivateHandler() {
     if (manufacturerHas("iOS")) platform.setKeepAwake(false);
-    writeLastAppData();
+    state.writeLastAppData();
     if (manufacturerHas("Android")) {
         if (!timer) timer = platform.timers().startRepeating(WATCHDOG_PERIOD_MS, [this] { _check_start_loop(); });
         timerTicking_ = true;
@@ -392,18 +367,18 @@ void Main::_onDeactivateHandler() {
     }
     chudanFlg = 1;
     if (mainChannel) mainChannel->stop();
-    ad_chudan_all();
+    ads.ad_chudan_all();
     soundSet(1);
     unlistenStageMouse();
     if (playLoopId_) {
         platform.stage().removeFrameHandler(playLoopId_);
         playLoopId_ = 0;
     }
-    writeLastAppData();
+    state.writeLastAppData();
     fps = static_cast<std::int32_t>(platform.stage().frameRate());
     platform.stage().setFrameRate(0);
-    flushRecord();
-    so.checkpoint();  // the journal folded in while the app may be killed away
+    state.flushRecord();
+    state.so.checkpoint();  // the journal folded in while the app may be killed away
 }
 
 void Main::_check_start_loop() {
@@ -413,7 +388,7 @@ void Main::_check_start_loop() {
 
 void Main::_check_enter_loop() {
     if (chudanFlg == 0) return;
-    if (secondsAway() < WATCHDOG_AWAY_SECONDS) return;
+    if (state.secondsAway() < WATCHDOG_AWAY_SECONDS) return;
     if (timer) {
         platform.timers().stop(*timer);
         timer.reset();
@@ -428,14 +403,14 @@ void Main::_check_enter_loop() {
 }
 
 void Main::creditFeverBeforeExit() {
-    if (fever.creditOnLeave()) saveData();
+    if (fever.creditOnLeave()) state.saveData();
 }
 
 void Main::_exitHandler() {
     creditFeverBeforeExit();
-    writeLastAppData();
-    flushRecord();
-    so.checkpoint();
+    state.writeLastAppData();
+    state.flushRecord();
+    state.so.checkpoint();
     platform.lifecycle().requestExit(0);
 }
 
@@ -466,57 +441,16 @@ void Main::_onActivate() {
     soundSet();
     setMainSound(MAIN_SOUND_RESTART);
     listenStageMouse();
-    moneySaveCnt = 0;
+    state.moneySaveCnt = 0;
     if (!playLoopId_) playLoopId_ = platform.stage().addFrameHandler([this] { play_loop(); });
-    culcFlg = CulcStat::Pending;
+    state.culcFlg = MainState::CulcStat::Pending;
     // Advertising on return: after an interstitial the player closed, or while a fever time runs,
     // the ads come back as they were.
-    if (koreaAD->chartDispFlg == -1) {
-        ad_active_all();
-        return;
-    }
-    if (fever.feverStat >= FeverStat::Playing) {
-        ad_active_all();
-        return;
-    }
-    if (secondsAway() >= RETURN_AD_SECONDS)
-        openReturnAd();
-    else
-        ad_active_all();
-}
-
-void Main::ad_chudan_all() {
-    koreaAD->ad_chudan_all();
-}
-
-void Main::ad_active_all() {
-    // Nothing resumes the ads under a web page or the idle popup; they resume when it goes.
-    if (webPageStarted() || houchiPopFlg == 1) return;
-    koreaAD->ad_active_all();
-}
-
-void Main::call_zengamen_ok() {
-    ad_chudan_all();
-}
-
-void Main::call_zengamen_ng() {
-    ad_active_all();
-}
-
-void Main::call_zengamen_stop(std::int32_t) {
-    ad_active_all();
-}
-
-void Main::call_appJisha_start() {
-    ad_chudan_all();
-}
-
-void Main::call_appJisha_stop(std::int32_t) {
-    ad_active_all();
+    ads.resumeOnReturn(fever.feverStat >= FeverStat::Playing, state.secondsAway() >= RETURN_AD_SECONDS);
 }
 
 bool Main::cm_disp_check() {
-    if (readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
+    if (state.readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
     return false;
 }
 
@@ -545,46 +479,15 @@ bool Main::closeTopmost() {
     // Main's own display, top down: a started full-screen page lies over the screen it covers.
     for (int i = numChildren() - 1; i >= 0; --i) {
         const DisplayObject* o = childAt(i);
-        if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
-            // Its close button shows with the page; while the page loads there is nothing to press.
-            if (ad_zengamen->ad_waku->visible && ad_zengamen->close_btn->visible) ad_zengamen->call_zengamen_stop(0);
-            return true;
-        }
-        if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
-            ad_appJisha->call_stop(0);
-            return true;
-        }
+        if (ads.closeStartedPage(o)) return true;
         if (Screen* screen = currentScreen(); screen && o == screen) return screen->closeTopmost();
     }
     return false;
 }
 
-void Main::openAppJisha() {
-    if (ad_appJisha) ad_appJisha->_start();
-}
-
-bool Main::webPageStarted() const {
-    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1);
-}
-
-// A return after long enough away shows a new full-screen ad: a started panel is closed first,
-// without resuming the ads, and a started ad is taken away.
-void Main::openReturnAd() {
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
-        ad_appJisha->adZengamen->_stop();
-        ad_appJisha->x = Appjisha::PARK;
-    }
-    if (ad_zengamen) {
-        if (ad_zengamen->adZengamen->StartFlg == 1) ad_zengamen->_remove();
-        Zengamen::dispose(*ad_zengamen);
-    }
-    ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);
-    ad_zengamen->_start();
-}
-
 void Main::sendInstallReport() {
-    if (readInt(save::name(save::Key::install)).value_or(0) == 1) return;
-    MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, so, manufacturerHas("iOS") ? 1 : 2);
+    if (state.readInt(save::name(save::Key::install)).value_or(0) == 1) return;
+    MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, state.so, manufacturerHas("iOS") ? 1 : 2);
 }
 
 // --- Scripted runner ----------------------------------------------------------------------------
@@ -634,18 +537,18 @@ void Main::printableFields(FieldList& fields) const {
     fields.add("dummyChannel", [this, &playing] { return playing(dummyChannel); });
     fields.add("timer", [this] { return !timer ? "none" : timerTicking_ ? "running, watching" : "running"; });
     fields.add("kirikaeCnt", kirikaeCnt);
-    fields.nest("koreaAD", koreaAD.get());
-    fields.nest("ad_fotter", ad_fotter.get());
-    fields.nest("ad_rectan", ad_rectan.get());
+    fields.nest("koreaAD", ads.koreaAD.get());
+    fields.nest("ad_fotter", ads.ad_fotter.get());
+    fields.nest("ad_rectan", ads.ad_rectan.get());
     fields.add("gameScene", gameScene ? "GameScene" : "null");
     fields.add("shopScene", shopScene ? "ShopScene" : "null");
     fields.add("dataScene", dataScene ? "DataScene" : "null");
-    fields.nest("ad_zengamen", ad_zengamen);
-    fields.nest("ad_appJisha", ad_appJisha);
+    fields.nest("ad_zengamen", ads.ad_zengamen);
+    fields.nest("ad_appJisha", ads.ad_appJisha);
     fields.nest("noticeLine", noticeLine);
     fields.add("snsFeverFlg", fever.snsFeverFlg);
     fields.nest("fever", &fever);
-    MainState::printableFields(fields);
+    state.printableFields(fields);
 }
 
 }  // namespace pelmo

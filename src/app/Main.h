@@ -4,13 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "ads/WebAdOwner.h"
-#include "common/MainServices.h"
+#include "ads/AdCoordinator.h"
+#include "screen/MainServices.h"
 #include "model/Settings.h"
 #include "model/Version.h"
 #include "ane/torvane/tweet/TweetANE.h"
+#include "platform/core/FieldList.h"
 #include "platform/core/Lifecycle.h"
 #include "platform/core/Timers.h"
 #include "platform/display/Clip.h"
@@ -18,15 +20,11 @@
 
 namespace pelmo {
 
-class Ad;
-class Appjisha;
 class Bitmap;
 class GameScene;
-class KoreaAD;
 class NoticeLine;
 class Platform;
 class Screen;
-class Zengamen;
 
 // Holds the save record open before MainState is built on it.
 struct MainRecord {
@@ -37,7 +35,7 @@ struct MainRecord {
 // The application object: it starts the game, fits the stage to the device, waits for a steady
 // frame rate before a screen starts, runs the frame loop, switches screens, owns the sounds and
 // handles the app going away and coming back. Exactly one exists, for the life of the process.
-class Main : private MainRecord, public Container, public MainServices, public WebAdOwner {
+class Main : private MainRecord, public Container, public MainServices {
 public:
     Main(Platform& platform, Settings settings = Settings::defaults());
     ~Main() override;
@@ -52,6 +50,10 @@ public:
 
     // The share extension, created before the steps of the start-up.
     TweetANE tweetANE;
+
+    // Every ad: the bridge and its slots, the full-screen web ad and the promotion panel.
+    AdCoordinator ads;
+    AdControl& adControl() override { return ads; }
 
     // Display fitting (the sizes are MainServices').
     static constexpr std::int32_t DISPLAY_HEIGHT_MAX = 1160;
@@ -129,32 +131,13 @@ public:
 
     std::int32_t kirikaeCnt = 0;  // screen switches counted by the display check once past the tutorial's start
 
-    // The full-screen web ad (a new one on each return that shows one) and the promotion panel.
-    Zengamen* ad_zengamen = nullptr;
-    Appjisha* ad_appJisha = nullptr;
-
-    // Advertising glue: suspend every running ad; resume them unless a web page or the idle popup
-    // covers the screen; the web ad's and the panel's notices; the ad frames of the callbacks.
-    void ad_chudan_all() override;
-    void ad_active_all() override;
-    void call_zengamen_ok() override;
-    void call_zengamen_ng() override;
-    void call_zengamen_stop(std::int32_t flag = 0) override;
-    void call_appJisha_start() override;
-    void call_appJisha_stop(std::int32_t flag = 0) override;
+    // The ads' display check, which counts screen switches past the tutorial's start, and the ad
+    // frames of the native ads' callbacks on the screen and its popups.
     bool cm_disp_check();
     void callBackAdOK(std::int32_t adNo);
     void callBackAdNG(std::int32_t adNo);
-    void openReturnAd();
     // Sends the install report while the record has not noted one that went through.
     void sendInstallReport();
-    void openAppJisha() override;
-    Container& adDisplay() override { return *this; }
-    Platform& adPlatform() override { return platform; }
-    const std::string& trackingHostPart() const override { return settings.trackingHostPart; }
-    // The full-screen web ad or the promotion panel is started (the StartFlg of its controller):
-    // it covers the game, so the guarded resume and the idle counter wait.
-    bool webPageStarted() const override;
 
     // Sharing (MainShare.cpp): Twitter with the share text, the content server's Kakao and Facebook
     // pages, and the store review page, noted in the record. A page the browser could not open is
@@ -188,7 +171,9 @@ public:
     // Display fitting for a screen of x × y pixels (the start-up's fitting, before the Windows and height rules).
     static void fitDisplay(int x, int y, std::int32_t& displayWidth, std::int32_t& displaynHeight);
 
-    void printableFields(FieldList& fields) const override;
+    // Main's own fields, then its state's under the same names (`print main money`).
+    void printableFields(FieldList& fields) const;
+    std::optional<std::string> fieldText(std::string_view name) const { return pelmo::fieldText(*this, name); }
 
 private:
     bool manufacturerHas(const char* part) const;

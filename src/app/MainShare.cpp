@@ -1,9 +1,10 @@
 // Main's share and review operations.
 #include "app/Main.h"
 
-#include "common/MyUtil.h"
+#include "app/ShareText.h"
 #include "platform/Platform.h"
 #include "platform/library/Library.h"
+#include "platform/web/Browser.h"
 
 namespace pelmo {
 
@@ -15,7 +16,7 @@ constexpr const char* SHARE_PICTURE = "SNSBIT";
 }  // namespace
 
 std::string Main::shareText(std::string_view msg) const {
-    std::string body = MyUtil::trim(msg);
+    std::string body = ShareText::trim(msg);
     std::string text = appFullName;
     if (!body.empty()) {
         text += '\n';
@@ -29,14 +30,14 @@ std::string Main::shareText(std::string_view msg) const {
 }
 
 bool Main::openPage(const std::string& address) {
-    if (MyUtil::webOpen(platform.browser(), address)) return true;
+    if (platform.browser().open(address)) return true;
     showNotice(BROWSER_FAILED_NOTICE);
     return false;
 }
 
 bool Main::_tw(const std::string& msg) {
     const std::string text = shareText(msg);
-    if (osHas("Windows")) return openPage(TWEET_PAGE + MyUtil::percentEncode(text));
+    if (osHas("Windows")) return openPage(TWEET_PAGE + ShareText::percentEncode(text));
     // The native answer changes nothing for the player; only a share that could not reach the
     // extension at all (none, or no picture to send) did not open.
     Library& lib = platform.library();
@@ -54,15 +55,15 @@ bool Main::_line(const std::string&) {
 bool Main::_fb(const std::string& msg) {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
     return openPage("http://" + domain + "/api_v1//fb.php?app_id=" + std::to_string(appID) + "&fb_ins=" + std::to_string(fb_ins) +
-                    "&in_msg=" + MyUtil::percentEncode(msg));
+                    "&in_msg=" + ShareText::percentEncode(msg));
 }
 
 // The note is written whether the page opened or not: the player asked to go there.
 bool Main::_review() {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
     const bool opened = openPage("http://" + domain + "/api_v1/review.php?app_id=" + std::to_string(appID));
-    write(save::Key::reviewFlg, 1);
-    flushRecord();
+    state.write(save::Key::reviewFlg, 1);
+    state.flushRecord();
     return opened;
 }
 
@@ -74,7 +75,7 @@ void Main::openPrivacyPage() {
 // the journal unfolded: the pieces are saved and the app ends as the exiting event ends it.
 void Main::_tweetStatusHandler() {
     if (platform.lifecycle().exitCode()) return;
-    if (gameStartFlg == 1) saveData();
+    if (state.gameStartFlg == 1) state.saveData();
     _exitHandler();
 }
 

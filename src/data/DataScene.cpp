@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "common/Ad.h"
-#include "common/HouchiPop.h"
-#include "game/OpPop.h"
+#include "ads/Ad.h"
+#include "screen/HouchiPop.h"
+#include "screen/OpPop.h"
 #include "platform/Platform.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FieldList.h"

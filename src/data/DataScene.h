@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/Screen.h"
-#include "game/OpPop.h"
+#include "screen/Screen.h"
+#include "screen/OpPop.h"
 #include "model/FeverStat.h"
 
 namespace pelmo {

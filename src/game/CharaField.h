@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ListenerGroup.h"
+#include "screen/ListenerGroup.h"
 #include "platform/core/FieldList.h"
 #include "platform/display/Clip.h"
 

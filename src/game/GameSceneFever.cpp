@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "floors/Floor.h"
+#include "game/floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/InfoBar.h"
 #include "game/ResultPop.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/display/TextField.h"
 
 namespace pelmo {

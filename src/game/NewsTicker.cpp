@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "common/MyUtil.h"
 #include "model/FeverTime.h"
 #include "model/MainState.h"
 #include "model/MsgPro.h"
+#include "platform/core/Random.h"
 #include "platform/display/Clip.h"
 #include "platform/display/TextField.h"
 
@@ -52,7 +52,7 @@ void NewsTicker::setRandomNews() {
     for (std::int32_t i = 0; i < MainState::FLOOR_NUM_MAX; ++i)
         if (opened[static_cast<std::size_t>(i)] == 1) open[static_cast<std::size_t>(count++)] = i;
     // Before the first device no floor is open; the milk floor stands in.
-    const std::int32_t floor = count == 0 ? 0 : open[static_cast<std::size_t>(MyUtil::xGetRandom(random_, 0, count - 1))];
+    const std::int32_t floor = count == 0 ? 0 : open[static_cast<std::size_t>(random_.between(0, count - 1))];
     msgText_->setText(headlines_.getFloorNewsRandom(random_, floor));
 }
 

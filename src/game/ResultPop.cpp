@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/Ad.h"
-#include "common/GameSound.h"
+#include "ads/Ad.h"
+#include "sound/GameSound.h"
 #include "model/NumberFormat.h"
 #include "game/GameScene.h"
 #include "platform/display/TextField.h"

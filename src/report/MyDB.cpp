@@ -6,9 +6,9 @@
 #include <vector>
 #include <utility>
 
-#include "common/MyUtil.h"
 #include "model/SaveSchema.h"
 #include "platform/core/NumberText.h"
+#include "platform/core/Random.h"
 #include "platform/net/HttpClient.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -20,7 +20,7 @@ constexpr std::int32_t RAM_MIN = 1, RAM_MAX = 99999;
 using K = save::Key;
 
 std::string ram(Random& random) {
-    return std::to_string(MyUtil::xGetRandom(random, RAM_MIN, RAM_MAX));
+    return std::to_string(random.between(RAM_MIN, RAM_MAX));
 }
 
 int hexDigit(char c) {

@@ -14,7 +14,7 @@
 #include "app/Main.h"
 #include "app/RecordTransfer.h"
 #include "model/SaveSchema.h"
-#include "common/Screen.h"
+#include "screen/Screen.h"
 #include "platform/core/NumberText.h"
 #include "platform/display/TextField.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -159,7 +159,7 @@ DisplayObject* ScriptRunner::resolve(const std::string& path) const {
 }
 
 std::string ScriptRunner::saveJson() const {
-    if (main_) return RecordTransfer::toJson(main_->so);
+    if (main_) return RecordTransfer::toJson(main_->state.so);
     if (saveDir_.empty()) return "{}";
     return RecordTransfer::toJson(*SqliteStore::open(saveDir_, "pelmo"));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/PricePop.h"
+#include "screen/PricePop.h"
 #include "model/GamePro.h"
 
 namespace pelmo {

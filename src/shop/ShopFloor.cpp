@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "floors/FloorNumber.h"
+#include "screen/FloorNumber.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "shop/ShopMain.h"

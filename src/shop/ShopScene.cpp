@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "common/HouchiPop.h"
-#include "common/YScroll.h"
+#include "screen/HouchiPop.h"
+#include "screen/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"

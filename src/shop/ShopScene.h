@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "model/GamePro.h"
-#include "common/GameSound.h"
+#include "sound/GameSound.h"
 #include "model/NumberFormat.h"
-#include "common/Screen.h"
-#include "common/ScrollList.h"
+#include "screen/Screen.h"
+#include "screen/ScrollList.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {

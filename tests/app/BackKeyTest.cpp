@@ -3,16 +3,16 @@
 #include <functional>
 #include <string>
 
-#include "ads/Appjisha.h"
-#include "ads/Zengamen.h"
+#include "ads/PromoPanelClip.h"
+#include "ads/FullScreenAdClip.h"
 #include "app/Main.h"
-#include "common/AdAppJisha.h"
-#include "common/AdZengamen.h"
-#include "common/HouchiPop.h"
+#include "ads/PromoPanel.h"
+#include "ads/FullScreenAd.h"
+#include "screen/HouchiPop.h"
 #include "data/DataScene.h"
-#include "floors/FloorPop.h"
+#include "game/floors/FloorPop.h"
 #include "game/GameScene.h"
-#include "game/OpPop.h"
+#include "screen/OpPop.h"
 #include "game/ResultPop.h"
 #include "game/TutoPop.h"
 #include "platform/display/Stage.h"
@@ -158,7 +158,7 @@ TEST(BackKey, TheFullScreenAdAndThePromotionPanel) {
     GameHarness h(o);
     Main& m = h.main();
     h.frames(10);  // the gate: the ad opens and loads
-    Zengamen& ad = *m.ad_zengamen;
+    FullScreenAdClip& ad = *m.ads.ad_zengamen;
     ASSERT_EQ(ad.adZengamen->StartFlg, 1);
     ASSERT_FALSE(ad.ad_waku->visible);
     game(h).openFloorPop(0);  // under the ad
@@ -172,12 +172,12 @@ TEST(BackKey, TheFullScreenAdAndThePromotionPanel) {
     EXPECT_TRUE(backKey(h));
     EXPECT_EQ(game(h).floor_pop->stat, 0);
 
-    m.openAppJisha();
-    Appjisha& panel = *m.ad_appJisha;
+    m.ads.openAppJisha();
+    PromoPanelClip& panel = *m.ads.ad_appJisha;
     ASSERT_EQ(panel.adZengamen->StartFlg, 1);
     EXPECT_TRUE(backKey(h));
     EXPECT_EQ(panel.adZengamen->StartFlg, 0);
-    EXPECT_DOUBLE_EQ(panel.x, Appjisha::PARK);
+    EXPECT_DOUBLE_EQ(panel.x, PromoPanelClip::PARK);
     EXPECT_FALSE(backKey(h));
 }
 

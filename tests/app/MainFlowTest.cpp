@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ads/Zengamen.h"
-#include "common/HouchiPop.h"
+#include "ads/FullScreenAdClip.h"
+#include "screen/HouchiPop.h"
 #include "app/Main.h"
-#include "common/Ad.h"
+#include "ads/Ad.h"
 #include "game/GameScene.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
 #include "platform/net/RecordingHttpClient.h"
 #include "platform/sound/RecordingSoundSystem.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 #include "support/GameHarness.h"
 
 namespace pelmo {
@@ -34,7 +34,7 @@ GameHarness::Options playing(std::string device = "desktop", int w = 640, int h 
 void throughStart(GameHarness& h) {
     h.frames(12);
     ASSERT_EQ(h.main().fpsOkFlg, 1);
-    ASSERT_EQ(h.main().culcFlg, Main::CulcStat::Done);
+    ASSERT_EQ(h.main().state.culcFlg, MainState::CulcStat::Done);
 }
 
 TEST(MainStart, FittingOfTheDisplay) {
@@ -75,7 +75,7 @@ TEST(MainStart, FirstRunWritesTheRecordAndStartsTheScreenAfterTheGate) {
     GameHarness h;
     Main& m = h.main();
     ASSERT_NE(m.gameScene, nullptr);
-    EXPECT_EQ(m.so.get("initFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.state.so.get("initFlg"), StoreValue(std::int32_t(1)));
     EXPECT_EQ(m.fpsOkFlg, 0);
     EXPECT_TRUE(h.find("@scene/loading")->visible);
     h.frames(9);
@@ -103,26 +103,26 @@ TEST(MainStart, ASlowDeviceKeepsTheGateShut) {
 TEST(MainFrameLoop, NoIncomeBeforeTheGateThenOneFrameOfTheRateEachFrame) {
     GameHarness h(playing());
     Main& m = h.main();
-    EXPECT_DOUBLE_EQ(m.mps, 10.6);
+    EXPECT_DOUBLE_EQ(m.state.mps, 10.6);
     h.frames(9);
-    EXPECT_DOUBLE_EQ(m.money, 1000);
+    EXPECT_DOUBLE_EQ(m.state.money, 1000);
     throughStart(h);
-    double before = m.money;
+    double before = m.state.money;
     h.frames(24);
-    EXPECT_NEAR(m.money, before + 10.6, 1e-9);
+    EXPECT_NEAR(m.state.money, before + 10.6, 1e-9);
 }
 
 TEST(MainFrameLoop, PeriodicSaveOnEvery25thFrame) {
     GameHarness h(playing());
     throughStart(h);
     Main& m = h.main();
-    m.moneySaveCnt = 0;
-    double saved = std::get<double>(*m.so.get("money"));
+    m.state.moneySaveCnt = 0;
+    double saved = std::get<double>(*m.state.so.get("money"));
     h.frames(24);
-    EXPECT_EQ(std::get<double>(*m.so.get("money")), saved);
+    EXPECT_EQ(std::get<double>(*m.state.so.get("money")), saved);
     h.frames(1);
-    EXPECT_DOUBLE_EQ(std::get<double>(*m.so.get("money")), m.money);
-    EXPECT_EQ(m.moneySaveCnt, 0);
+    EXPECT_DOUBLE_EQ(std::get<double>(*m.state.so.get("money")), m.state.money);
+    EXPECT_EQ(m.state.moneySaveCnt, 0);
 }
 
 TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
@@ -133,26 +133,26 @@ TEST(MainLifecycle, AwayTenMinutesPaysHalfRateOnTheSecondWorkingFrame) {
     EXPECT_EQ(m.chudanFlg, 1);
     EXPECT_EQ(h.platform().stage().frameRate(), 0);
     EXPECT_EQ(m.levels.soundTransform100.volume, 0);
-    EXPECT_EQ(m.so.get("lastAppData"), StoreValue(std::int32_t(h.platform().clock().nowMs() / 1000)));
-    const double money = m.money;
-    const double lastSave = m.lastTime;
+    EXPECT_EQ(m.state.so.get("lastAppData"), StoreValue(std::int32_t(h.platform().clock().nowMs() / 1000)));
+    const double money = m.state.money;
+    const double lastSave = m.state.lastTime;
     h.frames(100);  // no ticks while away
-    EXPECT_DOUBLE_EQ(m.money, money);
+    EXPECT_DOUBLE_EQ(m.state.money, money);
 
     h.advanceClock(600'000);
     h.activate();
     EXPECT_EQ(m.chudanFlg, 0);
     EXPECT_EQ(h.platform().stage().frameRate(), 24);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Pending);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Pending);
     h.frames(1);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Computing);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Computing);
     EXPECT_TRUE(h.find("@scene/culc_mc")->visible);
-    EXPECT_NEAR(m.money, money + 10.6 / 24, 1e-9);  // only the frame's own income so far
+    EXPECT_NEAR(m.state.money, money + 10.6 / 24, 1e-9);  // only the frame's own income so far
     h.frames(1);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Done);
     EXPECT_FALSE(h.find("@scene/culc_mc")->visible);
     const double away = h.platform().clock().nowMs() - lastSave;
-    EXPECT_NEAR(m.money, money + 2 * 10.6 / 24 + 10.6 * away / 1000 / 2, 1e-6);
+    EXPECT_NEAR(m.state.money, money + 2 * 10.6 / 24 + 10.6 * away / 1000 / 2, 1e-6);
     EXPECT_NEAR(away, 600'000 + 102 * 1000.0 / 24, 0.1);  // ten minutes and the frames around them
 }
 
@@ -173,17 +173,17 @@ TEST(MainLifecycle, ReturnAdvertisingDependsOnTheTimeAway) {
         Main& m = h.main();
         m.gameScene->fever.feverStat = c.feverStat;
         h.deactivate();
-        ASSERT_FALSE(m.koreaAD->admob_banner_start_flg);
-        ASSERT_TRUE(m.koreaAD->admob_banner_chudan_flg);
+        ASSERT_FALSE(m.ads.koreaAD->admob_banner_start_flg);
+        ASSERT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
         h.advanceClock(c.awayMs);
         h.platform().requestLog().takeRequests();
         h.activate();
         SCOPED_TRACE(c.awayMs);
         // A new web ad asks for its page and holds the ads until it shows or fails.
-        EXPECT_EQ(m.ad_zengamen->adZengamen->StartFlg, c.newWebAd ? 1 : 0);
+        EXPECT_EQ(m.ads.ad_zengamen->adZengamen->StartFlg, c.newWebAd ? 1 : 0);
         EXPECT_EQ(h.platform().requestLog().takeRequests().size(), c.newWebAd ? 1u : 0u);
-        EXPECT_EQ(m.koreaAD->admob_banner_start_flg, !c.newWebAd);
-        EXPECT_EQ(m.koreaAD->admob_banner_chudan_flg, c.newWebAd);
+        EXPECT_EQ(m.ads.koreaAD->admob_banner_start_flg, !c.newWebAd);
+        EXPECT_EQ(m.ads.koreaAD->admob_banner_chudan_flg, c.newWebAd);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(MainLifecycle, SoundOffStaysOffAcrossAReturn) {
     h.activate();
     EXPECT_EQ(m.levels.mainTransform.volume, 0);
     EXPECT_EQ(m.levels.clickSoundTransform.volume, 0);
-    EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.state.so.get("soundNg"), StoreValue(std::int32_t(1)));
     ASSERT_TRUE(m.mainChannel);
     EXPECT_EQ(m.mainChannel->volume(), 0);
 }
@@ -232,7 +232,7 @@ TEST(MainSound, BackgroundTracksAndLevels) {
     m.soundOnNoSave();
     EXPECT_EQ(m.levels.soundTransform250.volume, 2.5);
     EXPECT_EQ(m.mainChannel->volume(), 0.7);
-    EXPECT_EQ(m.so.get("soundNg"), StoreValue(std::int32_t(1)));  // the setting untouched
+    EXPECT_EQ(m.state.so.get("soundNg"), StoreValue(std::int32_t(1)));  // the setting untouched
 }
 
 TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
@@ -243,7 +243,7 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     m.houchiFrame = 0;
     h.frames(1440);
     EXPECT_EQ(pop.stat, 0);
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     ASSERT_TRUE(ads.admob_banner_start_flg);
     h.frames(1);
     EXPECT_EQ(m.houchiPopFlg, 1);
@@ -254,9 +254,9 @@ TEST(MainIdle, PopupAfter1441QuietFramesTouchKeepsItOpenCloseButtonCloses) {
     EXPECT_TRUE(ads.admob_banner_chudan_flg);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     EXPECT_FALSE(ads.admob_rectan_chudan_flg);
-    EXPECT_EQ(m.ad_rectan->adX, int(pop.ad_dummy->x));
-    EXPECT_EQ(m.ad_rectan->adY, int(pop.ad_dummy->y));
-    EXPECT_EQ(m.ad_rectan->adW, int(pop.ad_dummy->width()));
+    EXPECT_EQ(m.ads.ad_rectan->adX, int(pop.ad_dummy->x));
+    EXPECT_EQ(m.ads.ad_rectan->adY, int(pop.ad_dummy->y));
+    EXPECT_EQ(m.ads.ad_rectan->adW, int(pop.ad_dummy->width()));
     EXPECT_TRUE(h.find("ad_rectangle")->visible);
     EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
     EXPECT_EQ(pop.stat, 1);
@@ -358,9 +358,9 @@ TEST(MainLifecycle, WatchdogAndReturnAdvertisingKeepWorkingAfter2038) {
         h.advanceClock(30'000);
         h.platform().requestLog().takeRequests();
         h.activate();
-        EXPECT_EQ(h.main().ad_zengamen->adZengamen->StartFlg, 1);  // a new full-screen ad loads
+        EXPECT_EQ(h.main().ads.ad_zengamen->adZengamen->StartFlg, 1);  // a new full-screen ad loads
         EXPECT_EQ(h.platform().requestLog().takeRequests().size(), 1u);
-        EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);  // left suspended for the web ad
+        EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);  // left suspended for the web ad
     }
 }
 
@@ -387,16 +387,16 @@ TEST(MainLifecycle, ExitAndRestartKeepsProgressAndPaysTheTimeClosed) {
     h.frames(100);
     h.exit();
     ASSERT_TRUE(h.platform().lifecycle().exitCode());
-    const double money = h.main().money;
+    const double money = h.main().state.money;
     h.advanceClock(3 * 3'600'000);  // three hours closed: paid as 30 minutes at half rate
     h.restart();
     Main& m = h.main();
-    const double saved = std::get<double>(*m.so.get("money"));
-    EXPECT_DOUBLE_EQ(m.money, saved);
+    const double saved = std::get<double>(*m.state.so.get("money"));
+    EXPECT_DOUBLE_EQ(m.state.money, saved);
     EXPECT_LE(saved, money);  // up to the last periodic save
     EXPECT_GT(saved, 1000);
     throughStart(h);
-    EXPECT_NEAR(m.money, saved + 2 * 10.6 / 24 + 10.6 * 1800 / 2, 1e-6);
+    EXPECT_NEAR(m.state.money, saved + 2 * 10.6 / 24 + 10.6 * 1800 / 2, 1e-6);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/Main.h"
-#include "common/NoticeLine.h"
-#include "common/Screen.h"
+#include "app/NoticeLine.h"
+#include "screen/Screen.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/sound/RecordingSoundSystem.h"

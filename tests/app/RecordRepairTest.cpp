@@ -16,7 +16,7 @@ TEST(RecordRepair, TheDamagedOriginalIsKeptAsABackupBeforeTheMendedValueReplaces
     h.frames(30);
     h.exit();
     std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(h.main().repairs.empty()) << err;
+    ASSERT_FALSE(h.main().state.repairs.empty()) << err;
 
     std::string repairCopy;
     for (const auto& b : StoreBackups(h.saveDir() + "/pelmo.db").list())
@@ -58,10 +58,10 @@ TEST(RecordRepair, AnUnreadableMoneyComesBackFromTheNewestBackupThatCanBeRead) {
         }
         h.restart();  // this start's copy holds the damage
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(h.main().money, 1234) << err;
-        EXPECT_EQ(h.main().tapCount, 40) << "nothing else changes";
+        EXPECT_EQ(h.main().state.money, 1234) << err;
+        EXPECT_EQ(h.main().state.tapCount, 40) << "nothing else changes";
         bool named = false;
-        for (const std::string& r : h.main().repairs) named = named || (r.find("money") != std::string::npos && r.find("backup pelmo-") != std::string::npos);
+        for (const std::string& r : h.main().state.repairs) named = named || (r.find("money") != std::string::npos && r.find("backup pelmo-") != std::string::npos);
         EXPECT_TRUE(named) << "the key and the backup it came from are named: " << err;
         EXPECT_NE(err.find("money"), std::string::npos) << "and said on stderr: " << err;
         h.frames(30);

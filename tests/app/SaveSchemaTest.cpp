@@ -61,7 +61,7 @@ TEST(SaveSchema, NumbersTakeTheKeysStoredType) {
 TEST(SaveSchema, EveryKeyAPlayedSessionWritesIsInTheSchemaWithItsType) {
     Progress p;
     p.money = 1e12;
-    p.feverAgoMs = Main::FEVER_KANKAKU_TIME;
+    p.feverAgoMs = MainState::FEVER_KANKAKU_TIME;
     p.more = {{"totalMakeMoney", 1e6}};
     GameHarness h(p.options());
     GameScene* s = &h.startedGame();
@@ -156,14 +156,14 @@ TEST(SaveSchema, ARecordOfNumbersAsTextKeepsThePlayersProgress) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first start" : "after a restart");
         Main& m = h.main();
-        EXPECT_EQ(m.tutoFlg, 7);
-        EXPECT_EQ(m.gameStartFlg, 1);
-        EXPECT_EQ(m.tapCount, 1234);
-        EXPECT_EQ(m.feverTimeNum, 3);
-        EXPECT_GE(m.money, 500);
-        EXPECT_GE(m.totalMakeMoney, 98765.5);
-        EXPECT_EQ((*m.souchiNumArray)[0], 20);
-        EXPECT_DOUBLE_EQ(m.lastFeverTime, o.clockMs);
+        EXPECT_EQ(m.state.tutoFlg, 7);
+        EXPECT_EQ(m.state.gameStartFlg, 1);
+        EXPECT_EQ(m.state.tapCount, 1234);
+        EXPECT_EQ(m.state.feverTimeNum, 3);
+        EXPECT_GE(m.state.money, 500);
+        EXPECT_GE(m.state.totalMakeMoney, 98765.5);
+        EXPECT_EQ((*m.state.souchiNumArray)[0], 20);
+        EXPECT_DOUBLE_EQ(m.state.lastFeverTime, o.clockMs);
         h.restart();
         h.startedGame();
     }
@@ -181,29 +181,29 @@ TEST(SaveSchema, CountsStopAtThe32BitLimit) {
     GameHarness h(p.options());
     GameScene& s = h.startedGame();
     Main& m = h.main();
-    const double mps = m.mps;
+    const double mps = m.state.mps;
     ASSERT_GT(mps, 0);
 
     EXPECT_FALSE(s.lvUpFloor(0));
-    EXPECT_EQ((*m.souchiNumArray)[0], I32_MAX);
-    EXPECT_EQ(m.money, DBL_MAX);
-    EXPECT_EQ(m.mps, mps);
+    EXPECT_EQ((*m.state.souchiNumArray)[0], I32_MAX);
+    EXPECT_EQ(m.state.money, DBL_MAX);
+    EXPECT_EQ(m.state.mps, mps);
 
     s.mainTap();
-    EXPECT_EQ(m.tapCount, I32_MAX);
+    EXPECT_EQ(m.state.tapCount, I32_MAX);
 
-    m.addFeverTimeNum();
-    EXPECT_EQ(m.feverTimeNum, I32_MAX);
+    m.state.addFeverTimeNum();
+    EXPECT_EQ(m.state.feverTimeNum, I32_MAX);
 
     // A floor below the top still takes its device.
     EXPECT_TRUE(s.lvUpFloor(1));
-    EXPECT_EQ((*m.souchiNumArray)[1], 1);
+    EXPECT_EQ((*m.state.souchiNumArray)[1], 1);
     h.frames(30);
     h.restart();
     h.startedGame();
-    EXPECT_EQ((*h.main().souchiNumArray)[0], I32_MAX);
-    EXPECT_EQ(h.main().tapCount, I32_MAX);
-    EXPECT_EQ(h.main().feverTimeNum, I32_MAX);
+    EXPECT_EQ((*h.main().state.souchiNumArray)[0], I32_MAX);
+    EXPECT_EQ(h.main().state.tapCount, I32_MAX);
+    EXPECT_EQ(h.main().state.feverTimeNum, I32_MAX);
 }
 
 // The sea's level adds up the device counts of all floors: two of them past 2^31 together.

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "common/HouchiPop.h"
-#include "common/NoticeLine.h"
+#include "screen/HouchiPop.h"
+#include "app/NoticeLine.h"
 #include "app/Main.h"
 #include "data/DataScene.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
-#include "game/OpPop.h"
-#include "common/Ad.h"
+#include "screen/OpPop.h"
+#include "ads/Ad.h"
 #include "platform/display/Stage.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 #include "platform/display/TextField.h"
 #include "platform/sound/RecordingSoundSystem.h"
 #include "platform/web/RecordingBrowser.h"
@@ -79,14 +79,14 @@ TEST(DataScreen, TheBoardShowsSevenGroupedTotalsWithTheirUnits) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    m.totalMakeMoney = 1234567.3;  // production adds 0.025 a frame
-    m.moneyMax = 2.6;
-    m.tapCount = 1234567;
-    m.tapMakeMoney = 999999.5;  // a half rounds up
-    m.feverTimeNum = 0;
-    m.feverTotalMoney = 0.49;
-    m.feverMoneyMax = 1.5e21;
-    m.money = 1;
+    m.state.totalMakeMoney = 1234567.3;  // production adds 0.025 a frame
+    m.state.moneyMax = 2.6;
+    m.state.tapCount = 1234567;
+    m.state.tapMakeMoney = 999999.5;  // a half rounds up
+    m.state.feverTimeNum = 0;
+    m.state.feverTotalMoney = 0.49;
+    m.state.feverMoneyMax = 1.5e21;
+    m.state.money = 1;
     h.frames(1);
     Clip& b = *s.data_board;
     EXPECT_EQ(text(b, "totalMakeMoney_text"), "1,234,567조각");
@@ -115,14 +115,14 @@ TEST(DataScreen, StartsTheBannerAndTheRectangleAtItsMarkerAndStopsBothWhenLeft) 
         GameHarness h(o);
         DataScene& s = toData(h);
         Main& m = h.main();
-        KoreaAD& ads = *m.koreaAD;
+        KoreaAD& ads = *m.ads.koreaAD;
         EXPECT_TRUE(ads.admob_banner_start_flg);
         EXPECT_TRUE(ads.admob_rectan_start_flg);
-        EXPECT_EQ(m.ad_rectan->adX, 20);
-        EXPECT_EQ(m.ad_rectan->adY, c.y);
-        EXPECT_EQ(m.ad_rectan->adW, 300);
-        EXPECT_EQ(m.ad_rectan->adH, 250);
-        EXPECT_EQ(m.ad_rectan->reloadTime, DataScene::REC_AD_RELOAD);
+        EXPECT_EQ(m.ads.ad_rectan->adX, 20);
+        EXPECT_EQ(m.ads.ad_rectan->adY, c.y);
+        EXPECT_EQ(m.ads.ad_rectan->adW, 300);
+        EXPECT_EQ(m.ads.ad_rectan->adH, 250);
+        EXPECT_EQ(m.ads.ad_rectan->reloadTime, DataScene::REC_AD_RELOAD);
         EXPECT_EQ(ads.recY, c.y);
         if (std::string(c.device) == "desktop") {
             DisplayObject& placeholder = *h.find("ad_rectangle");
@@ -213,16 +213,16 @@ TEST(ShareReward, TwoSharesOnOneVisitTakeOneRewardAndWriteTheTimeOnce) {
     EXPECT_EQ(m.fever.snsFeverFlg, 1);
     EXPECT_FALSE(s.sns_mc->visible);
     EXPECT_EQ(s.lastSnsTime, pressed);
-    EXPECT_EQ(m.so.get("lastSnsTime"), StoreValue(pressed));
+    EXPECT_EQ(m.state.so.get("lastSnsTime"), StoreValue(pressed));
     h.frames(30);
     m.fever.snsFeverFlg = 0;
     h.tap(s.line_btn->require<DisplayObject>("_in"));
     EXPECT_EQ(m.fever.snsFeverFlg, 0);
-    EXPECT_EQ(m.so.get("lastSnsTime"), StoreValue(pressed));
+    EXPECT_EQ(m.state.so.get("lastSnsTime"), StoreValue(pressed));
     EXPECT_EQ(h.platform().browserLog().takeOpened().size(), 2u);  // both shares went out
     // Flushed: a game killed now finds the time in the record.
     h.restart();
-    EXPECT_EQ(h.main().so.get("lastSnsTime"), StoreValue(pressed));
+    EXPECT_EQ(h.main().state.so.get("lastSnsTime"), StoreValue(pressed));
     EXPECT_EQ(h.main().fever.snsFeverFlg, 0);  // the reward itself lives only in memory
 }
 
@@ -244,7 +244,7 @@ TEST(ShareReward, AShareThatCouldNotOpenEarnsNothingAndSaysSo) {
         EXPECT_EQ(s.snsFeverStat, 1);
         EXPECT_TRUE(s.sns_mc->visible);
         EXPECT_EQ(m.fever.snsFeverFlg, 0);
-        EXPECT_FALSE(m.so.get("lastSnsTime").has_value());
+        EXPECT_FALSE(m.state.so.get("lastSnsTime").has_value());
         EXPECT_TRUE(m.noticeLine->shown());
         EXPECT_EQ(m.noticeLine->msg_text->text(), Main::BROWSER_FAILED_NOTICE);
         // No fever owed on the game screen either.
@@ -274,7 +274,7 @@ TEST(DataScreen, PagesTheBrowserCannotOpenAreToldOnTheNoticeLine) {
         EXPECT_TRUE(m.noticeLine->shown());
         EXPECT_EQ(m.noticeLine->msg_text->text(), Main::BROWSER_FAILED_NOTICE);
     }
-    EXPECT_EQ(m.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.state.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
     h.platform().browserLog().failOpenings(false);
     m.hideNotice();
     h.tap(*s.priBtn);
@@ -288,7 +288,7 @@ TEST(ShareReward, TheReviewGivesNoRewardAndAShareWithoutTheOfferNone) {
     h.tap(s.tw_btn->require<DisplayObject>("_in"));
     EXPECT_EQ(s.snsFeverStat, 0);
     EXPECT_EQ(h.main().fever.snsFeverFlg, 0);
-    EXPECT_FALSE(h.main().so.get("lastSnsTime").has_value());
+    EXPECT_FALSE(h.main().state.so.get("lastSnsTime").has_value());
 }
 
 TEST(ShareReward, ComingBackWithinTwelveHoursOffersNothingAndAfterThemAgain) {
@@ -309,10 +309,10 @@ TEST(ShareReward, ComingBackWithinTwelveHoursOffersNothingAndAfterThemAgain) {
 }
 
 TEST(ShareReward, TakenWhileARegularFeverIsDueRunsTheRewardFirstAndTheRegularRightAfter) {
-    GameHarness h(player(1, Main::FEVER_KANKAKU_TIME + 60000));
+    GameHarness h(player(1, MainState::FEVER_KANKAKU_TIME + 60000));
     Main& m = h.main();
     DataScene& data = toData(h);
-    const double lastFever = m.lastFeverTime;
+    const double lastFever = m.state.lastFeverTime;
     h.tap(data.tw_btn->require<DisplayObject>("_in"));
     ASSERT_EQ(m.fever.snsFeverFlg, 1);
     h.tap(*data.game_btn);
@@ -322,7 +322,7 @@ TEST(ShareReward, TakenWhileARegularFeverIsDueRunsTheRewardFirstAndTheRegularRig
     h.tap(*game.chara_field->fever_btn);
     ASSERT_EQ(game.fever.feverStat, FeverStat::Playing);
     EXPECT_EQ(m.fever.snsFeverFlg, 0);
-    EXPECT_EQ(m.lastFeverTime, lastFever);  // the regular schedule did not move
+    EXPECT_EQ(m.state.lastFeverTime, lastFever);  // the regular schedule did not move
     for (int i = 0; i < 700 && game.fever.feverStat != FeverStat::ResultOpen; ++i) h.frames(1);
     ASSERT_EQ(game.fever.feverStat, FeverStat::ResultOpen);
     game.closeResultPop();
@@ -330,7 +330,7 @@ TEST(ShareReward, TakenWhileARegularFeverIsDueRunsTheRewardFirstAndTheRegularRig
     EXPECT_EQ(game.fever.feverStat, FeverStat::Due);  // the regular one, due all along
     h.tap(*game.chara_field->fever_btn);
     EXPECT_EQ(game.fever.feverStat, FeverStat::Playing);
-    EXPECT_GT(m.lastFeverTime, lastFever);
+    EXPECT_GT(m.state.lastFeverTime, lastFever);
 }
 
 // --- Marks, options, popups ---------------------------------------------------------------------
@@ -338,7 +338,7 @@ TEST(ShareReward, TakenWhileARegularFeverIsDueRunsTheRewardFirstAndTheRegularRig
 TEST(DataScreen, TheShopMarkLightsForAWaitingItemAndTheGameMarkForAFeverFallingDueHere) {
     Progress p;
     p.floorCheck[4][1] = 1;
-    p.feverAgoMs = Main::FEVER_KANKAKU_TIME - 5000;  // due five seconds from now
+    p.feverAgoMs = MainState::FEVER_KANKAKU_TIME - 5000;  // due five seconds from now
     GameHarness h(p.options());
     DataScene& s = toData(h);
     EXPECT_EQ(s.shopInfoFlg, 1);
@@ -350,8 +350,8 @@ TEST(DataScreen, TheShopMarkLightsForAWaitingItemAndTheGameMarkForAFeverFallingD
     h.frames(2);
     EXPECT_EQ(s.fever.feverStat, FeverStat::Due);
     EXPECT_TRUE(s.game_btn->require<DisplayObject>("info_mark").visible);
-    EXPECT_EQ(h.main().feverInfoFlg, 1);
-    EXPECT_EQ(h.main().so.get("feverInfoFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(h.main().state.feverInfoFlg, 1);
+    EXPECT_EQ(h.main().state.so.get("feverInfoFlg"), StoreValue(std::int32_t(1)));
     EXPECT_EQ(h.soundNames(), "InfoSound@1");  // once
     EXPECT_EQ(h.main().gameScene, nullptr);    // noticed here, run only on the game screen
 }
@@ -377,14 +377,14 @@ TEST(DataScreen, TheSoundSwitchClicksThenMutesAndComesBackSilently) {
     EXPECT_EQ(h.soundNames(), "ClickSound@0");
     EXPECT_EQ(h.main().soundNg, 0);
     EXPECT_EQ(s.sound_btn->currentFrame(), 1);
-    EXPECT_EQ(h.main().so.get("soundNg"), StoreValue(std::int32_t(0)));
+    EXPECT_EQ(h.main().state.so.get("soundNg"), StoreValue(std::int32_t(0)));
 }
 
 TEST(DataScreen, TheStoryReplaysInItsClosableModeAndTheRectangleComesBack) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     h.soundNames();
     h.tap(*s.op_btn);
     OpPop& pop = *s.op_pop;
@@ -421,34 +421,34 @@ TEST(DataScreen, PrivacyAndReviewOpenTheirPagesAndThePromotionIconSuspendsTheAds
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     EXPECT_EQ(h.platform().browserLog().takeOpened(),
               (std::vector<std::string>{m.settings.privacyUrl, "http://" + m.domain + "/api_v1/review.php?app_id=3"}));
-    EXPECT_EQ(m.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.state.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
     h.tap(*s.jisha_icon);
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    EXPECT_TRUE(m.koreaAD->admob_banner_chudan_flg);
-    EXPECT_TRUE(m.koreaAD->admob_rectan_chudan_flg);
-    EXPECT_FALSE(m.koreaAD->admob_rectan_start_flg);
+    EXPECT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
+    EXPECT_TRUE(m.ads.koreaAD->admob_rectan_chudan_flg);
+    EXPECT_FALSE(m.ads.koreaAD->admob_rectan_start_flg);
 }
 
 TEST(DataScreen, AReturnFromTheBackgroundShowsTheCoverThenPaysTheEarnings) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     h.deactivate();
     h.advanceClock(20000);
     h.activate();
     ASSERT_TRUE(ads.admob_rectan_start_flg);  // a short absence: the ads came back at once
-    const double before = m.money;
+    const double before = m.state.money;
     h.frames(1);
     EXPECT_TRUE(s.culc_mc->visible);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Computing);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Computing);
     EXPECT_FALSE(ads.admob_rectan_start_flg);
     EXPECT_FALSE(ads.admob_banner_start_flg);
     const std::string boardBefore = text(*s.data_board, "totalMakeMoney_text");
     h.frames(1);
     EXPECT_FALSE(s.culc_mc->visible);
-    EXPECT_EQ(m.culcFlg, Main::CulcStat::Done);
-    EXPECT_GT(m.money, before);
+    EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Done);
+    EXPECT_GT(m.state.money, before);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     EXPECT_TRUE(ads.admob_banner_start_flg);
     EXPECT_EQ(ads.recY, 462);
@@ -459,7 +459,7 @@ TEST(DataScreen, TheIdlePopupCoversTheScreenUntilItsCloseButton) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     m.houchiFrame = Main::HOUCHI_FRAME_MAX;
     h.frames(1);
     HouchiPop& pop = *s.houchi_pop;

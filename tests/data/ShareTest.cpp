@@ -6,7 +6,7 @@
 #include "ane/torvane/tweet/TweetANE.h"
 #include "app/GameClasses.h"
 #include "app/Main.h"
-#include "common/MyUtil.h"
+#include "app/ShareText.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/library/Library.h"
 #include "platform/render/PngDecoder.h"
@@ -31,6 +31,16 @@ GameHarness::Options phone() {
     o.width = 1080;
     o.height = 1920;
     return o;
+}
+
+TEST(ShareText, TrimRemovesSpacesAndLineBreaksOnlyAtTheEnds) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""}, {" \r\n ", ""}, {"  초코 \r\n", "초코"}, {"\n첫 줄\n둘째 줄\n", "첫 줄\n둘째 줄"}, {"\tx\t", "\tx\t"}, {" \tx ", "\tx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShareText::trim(c.in), c.out) << c.in;
 }
 
 TEST(ShareText, TrimsOnlySpacesLineFeedsAndReturnsAtTheEnds) {
@@ -66,7 +76,7 @@ TEST(ShareText, PercentEncodingWorksOnTheUtf8Bytes) {
         {"조각→", "%EC%A1%B0%EA%B0%81%E2%86%92"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(MyUtil::percentEncode(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(ShareText::percentEncode(c.in), c.out) << c.in;
 }
 
 TEST(Sharing, OnTheDesktopTheTweetGoesThroughTheBrowserWithoutASound) {
@@ -75,7 +85,7 @@ TEST(Sharing, OnTheDesktopTheTweetGoesThroughTheBrowserWithoutASound) {
     h.soundNames();
     m._tw(" 안녕\n");
     EXPECT_EQ(h.platform().browserLog().takeOpened(),
-              std::vector<std::string>{"https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText("안녕"))});
+              std::vector<std::string>{"https://twitter.com/intent/tweet?text=" + ShareText::percentEncode(m.shareText("안녕"))});
     EXPECT_EQ(h.soundNames(), "");
     EXPECT_TRUE(h.platform().nativeLog().calls().empty());
 }
@@ -90,14 +100,14 @@ TEST(Sharing, KakaoFacebookAndReviewOpenTheirPagesOfTheContentServer) {
     EXPECT_EQ(h.soundNames(), "");
     m._fb("조각 & more");
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
-    EXPECT_FALSE(m.so.get("reviewFlg").has_value());
+    EXPECT_FALSE(m.state.so.get("reviewFlg").has_value());
     m._review();
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     EXPECT_EQ(h.platform().browserLog().takeOpened(),
               (std::vector<std::string>{server + "/kakao/?app_id=3", server + "/kakao/?app_id=3",
                                         server + "/api_v1//fb.php?app_id=3&fb_ins=1&in_msg=%EC%A1%B0%EA%B0%81%20%26%20more",
                                         server + "/api_v1/review.php?app_id=3"}));
-    EXPECT_EQ(m.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(m.state.so.get("reviewFlg"), StoreValue(std::int32_t(1)));
     // Flushed at once.
     EXPECT_EQ(SqliteStore::open(h.saveDir(), "pelmo")->get("reviewFlg"), StoreValue(std::int32_t(1)));
 }
@@ -142,13 +152,13 @@ TEST(Sharing, AStatusEventOfTheShareExtensionEndsTheAppWithItsPiecesSaved) {
     h.frames(7);  // between two periodic saves
     FakeExtension* fake = h.platform().fakeExtension(TweetANE::EXTENSION_ID);
     ASSERT_NE(fake, nullptr);
-    const double money = m.money;
-    ASSERT_NE(m.so.get("money"), StoreValue(money));
+    const double money = m.state.money;
+    ASSERT_NE(m.state.so.get("money"), StoreValue(money));
     fake->sendStatus("share_done", "status");
     EXPECT_EQ(h.platform().lifecycle().exitCode(), 0);
     auto record = SqliteStore::open(h.saveDir(), "pelmo");
     EXPECT_EQ(record->get("money"), StoreValue(money));
-    EXPECT_EQ(record->get("lastAppData"), StoreValue(MainState::lowSeconds(m.nowSeconds())));
+    EXPECT_EQ(record->get("lastAppData"), StoreValue(MainState::lowSeconds(m.state.nowSeconds())));
 }
 
 // --- The wrapper on its own ---------------------------------------------------------------------

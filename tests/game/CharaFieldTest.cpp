@@ -247,13 +247,13 @@ struct Game {
 
 TEST(CharaFieldTap, APressEarnsPlaysTheTapSoundAndDropsAGrainAndANumberAtTheTouch) {
     Game g;
-    const double money = g.h.main().money;
+    const double money = g.h.main().state.money;
     const Point p = g.barPoint(-30, 20);
     const Point local = g.field->globalToLocal(p);
     g.pressBar(-30, 20);
     EXPECT_EQ(g.h.soundNames(), "ChocoTapSound@1");
-    EXPECT_DOUBLE_EQ(g.h.main().money, money + 1);
-    EXPECT_EQ(g.h.main().tapCount, 1);
+    EXPECT_DOUBLE_EQ(g.h.main().state.money, money + 1);
+    EXPECT_EQ(g.h.main().state.tapCount, 1);
     EXPECT_EQ(g.field->tapFlg, 1);
     EXPECT_DOUBLE_EQ(g.field->tap_mc->scaleX, 0.96);
     EXPECT_DOUBLE_EQ(g.field->tap_mc->scaleY, 0.96);
@@ -288,7 +288,7 @@ TEST(CharaFieldTap, SlidingOffTheBarRestoresItsSizeAtOnce) {
 
 TEST(CharaFieldTap, AFullPoolDropsTheEffectButNeverTheTap) {
     Game g;
-    const double money = g.h.main().money;
+    const double money = g.h.main().state.money;
     for (int i = 0; i < 11; ++i) {
         g.pressBar();  // always the same spot: each later tap lands on the earlier grains
         g.releaseBar();
@@ -296,8 +296,8 @@ TEST(CharaFieldTap, AFullPoolDropsTheEffectButNeverTheTap) {
     }
     EXPECT_EQ(g.activeGrains(), 10) << "the eleventh tap within 20 frames shows no grain";
     EXPECT_EQ(g.activeNumbers(), 11) << "but shows its number";
-    EXPECT_EQ(g.h.main().tapCount, 11);
-    EXPECT_GE(g.h.main().money, money + 11);
+    EXPECT_EQ(g.h.main().state.tapCount, 11);
+    EXPECT_GE(g.h.main().state.money, money + 11);
     for (int i = 0; i < 5; ++i) {
         g.pressBar();
         g.releaseBar();
@@ -305,7 +305,7 @@ TEST(CharaFieldTap, AFullPoolDropsTheEffectButNeverTheTap) {
     EXPECT_EQ(g.activeNumbers(), 15);
     g.pressBar();
     EXPECT_EQ(g.activeNumbers(), 15) << "the sixteenth number is dropped";
-    EXPECT_EQ(g.h.main().tapCount, 17);
+    EXPECT_EQ(g.h.main().state.tapCount, 17);
 }
 
 TEST(CharaFieldTap, ATapShowsTheTapValueOfTheBoughtItemWithoutCommas) {
@@ -319,7 +319,7 @@ TEST(CharaFieldTap, TheBarAnimationClicksOnFrameSixteenAndFloatsAPlusOneOnFrameT
     Game g;
     Clip& anim = *g.field->tap_in;
     ASSERT_TRUE(anim.isPlaying()) << "the screen starts the bar past the tutorial";
-    const double money = g.h.main().money;
+    const double money = g.h.main().state.money;
     // Step to the frame before 16, then one frame.
     int guard = 0;
     while (anim.currentFrame() != 15 && guard++ < 80) g.h.frames(1);
@@ -337,8 +337,8 @@ TEST(CharaFieldTap, TheBarAnimationClicksOnFrameSixteenAndFloatsAPlusOneOnFrameT
     // Set on frame 22; the field's update of the same frame already moved it once or not at all.
     EXPECT_DOUBLE_EQ(n.x, 210);
     EXPECT_NEAR(n.y, 160, 3.0001);
-    EXPECT_EQ(g.h.main().tapCount, 0) << "the animation's number earns nothing";
-    EXPECT_LE(g.h.main().money - money, 1.0) << "only the ordinary production of two frames";
+    EXPECT_EQ(g.h.main().state.tapCount, 0) << "the animation's number earns nothing";
+    EXPECT_LE(g.h.main().state.money - money, 1.0) << "only the ordinary production of two frames";
 }
 
 TEST(CharaFieldTap, FramesAndEffectsAllocateNothingOnceTheFieldIsBuilt) {
@@ -369,9 +369,9 @@ TEST(CharaFieldTap, RemovalStopsTheBarAndItsTapsAndTakesItOutOfTheField) {
     EXPECT_FALSE(f.contains(*bar));
     EXPECT_EQ(f.tap_in->currentFrame(), 1);
     EXPECT_FALSE(f.tap_in->isPlaying());
-    const std::int32_t taps = g.h.main().tapCount;
+    const std::int32_t taps = g.h.main().state.tapCount;
     g.h.press(p.x, p.y);
-    EXPECT_EQ(g.h.main().tapCount, taps);
+    EXPECT_EQ(g.h.main().state.tapCount, taps);
     g.h.soundNames();
     g.h.frames(40);
     EXPECT_EQ(g.h.soundNames().find("ChocoKachi"), std::string::npos);

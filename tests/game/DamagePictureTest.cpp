@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "floors/FloorPop.h"
+#include "game/floors/FloorPop.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"
@@ -120,7 +120,7 @@ TEST_P(DamagePicture, APlayedSessionLooksTheSameDrawnWholeOrByDamage) {
         p.open[i] = 1;
         p.souchi[i] = 10 - i;
     }
-    p.feverAgoMs = Main::FEVER_KANKAKU_TIME - 8000;  // due a few seconds in
+    p.feverAgoMs = MainState::FEVER_KANKAKU_TIME - 8000;  // due a few seconds in
     GameHarness h(p.options());
     TwoWays t(h, GetParam());
     t.frames(14, "the start");

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/Main.h"
-#include "common/HouchiPop.h"
-#include "common/Screen.h"
+#include "screen/HouchiPop.h"
+#include "screen/Screen.h"
 #include "data/DataScene.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
@@ -18,7 +18,7 @@
 #include "shop/ItemPop.h"
 #include "shop/ShopScene.h"
 #include "support/GameHarness.h"
-#include "system/KoreaAD.h"
+#include "ads/KoreaAD.h"
 
 namespace pelmo {
 namespace {
@@ -121,7 +121,7 @@ TEST(DesktopPictures, NoScreenShowsTheOldLimePlaceholders) {
 // buttons differs. The banner keeps to the strip below them, the rectangles to their cards.
 TEST(DesktopPictures, NoPlaceholderCoversTheMenuBar) {
     onEveryScreen([](GameHarness& h) {
-        KoreaAD& ads = *h.main().koreaAD;
+        KoreaAD& ads = *h.main().ads.koreaAD;
         const RgbaImage with = picture(h);
         Container* placeholders[] = {ads.bannerTopMC, ads.bannerBottomMC, ads.rectangleMC, ads.interstitialMC};
         bool shown[4];

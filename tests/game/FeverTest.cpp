@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "common/MyUtil.h"
-#include "floors/Floor.h"
+#include "app/ShareText.h"
+#include "game/floors/Floor.h"
 #include "game/CharaField.h"
 #include "game/FeverTsubu.h"
 #include "game/GameScene.h"
 #include "game/ResultPop.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/Platform.h"
 #include "platform/display/TextField.h"
 #include "platform/library/Library.h"
 #include "platform/web/RecordingBrowser.h"
 #include "support/GameHarness.h"
-#include "common/Ad.h"
-#include "system/KoreaAD.h"
+#include "ads/Ad.h"
+#include "ads/KoreaAD.h"
 
 namespace pelmo {
 namespace {
@@ -119,7 +119,7 @@ TEST(FeverTime, BonusIsTheCeilingOfRateTimesCatchSquared) {
     FeverTime& fever = g.h.main().fever;
     for (const Case& c : cases) {
         // The last frame of the play, at this rate and catch.
-        g.h.main().mps = c.mps;
+        g.h.main().state.mps = c.mps;
         fever.feverStat = FeverStat::Playing;
         fever.feverTimeCnt = FeverTime::FEVER_TIME_CNT_MAX;
         fever.feverTsubuCnt = c.n;
@@ -149,7 +149,7 @@ TEST(FeverTime, NoticeBoardCountsDownUntilDue) {
 }
 
 TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME - 60000);
+    FeverGame g(MainState::FEVER_KANKAKU_TIME - 60000);
     g.frames(5);
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
     g.h.advanceClock(60000);
@@ -160,8 +160,8 @@ TEST(FeverTime, DueFeverShowsTheSwitchAndAnnouncesItOnce) {
     EXPECT_TRUE(g.field().fever_btn->visible);
     EXPECT_EQ(g.field().feverYokoku_board->require<TextField>("_in/time_text").text(), "00:00");
     EXPECT_NE(g.h.soundNames().find("InfoSound@1"), std::string::npos);
-    EXPECT_EQ(g.h.main().feverInfoFlg, 1);
-    EXPECT_EQ(std::get<std::int32_t>(*g.h.main().so.get("feverInfoFlg")), 1);
+    EXPECT_EQ(g.h.main().state.feverInfoFlg, 1);
+    EXPECT_EQ(std::get<std::int32_t>(*g.h.main().state.so.get("feverInfoFlg")), 1);
     g.frames(10);
     EXPECT_EQ(g.h.soundNames().find("InfoSound"), std::string::npos);
 }
@@ -171,11 +171,11 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     o.clockMs = START_MS;
     GameHarness h(o);  // a new game: the record is created now
     h.frames(2);
-    const double created = h.main().startTime;
+    const double created = h.main().state.startTime;
     // The tutorial finished (as if played through), then the app reopened.
-    h.main().so.set("tutoFlg", std::int32_t(7));
-    h.main().so.set("gameStartFlg", std::int32_t(1));
-    ASSERT_TRUE(h.main().so.flush());
+    h.main().state.so.set("tutoFlg", std::int32_t(7));
+    h.main().state.so.set("gameStartFlg", std::int32_t(1));
+    ASSERT_TRUE(h.main().state.so.flush());
     h.restart();
     h.frames(12);
     GameScene* s = h.main().gameScene;
@@ -185,13 +185,13 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     int infoSounds = 0, frames = 0;
     double before = 0;
     while (s->fever.feverStat == FeverStat::Waiting && frames < 24 * 70) {
-        before = h.main().nowTime;
+        before = h.main().state.nowTime;
         h.frames(1);
         ++frames;
     }
     ASSERT_EQ(s->fever.feverStat, FeverStat::Due);
     EXPECT_LT(before, created + 60000);
-    EXPECT_GE(h.main().nowTime, created + 60000);
+    EXPECT_GE(h.main().state.nowTime, created + 60000);
     EXPECT_TRUE(s->chara_field->fever_btn->visible);
     EXPECT_EQ(s->chara_field->feverDispStat(), CharaField::FeverDispStat::Due);
     h.frames(24);
@@ -202,13 +202,13 @@ TEST(FeverTime, FirstFeverFallsDueAMinuteAfterTheRecordIsCreated) {
     h.restart();
     h.frames(13);
     ASSERT_NE(h.main().gameScene, nullptr);
-    EXPECT_EQ(h.main().feverInfoFlg, 1);
+    EXPECT_EQ(h.main().state.feverInfoFlg, 1);
     EXPECT_EQ(h.main().gameScene->fever.feverStat, FeverStat::Due);
     EXPECT_EQ(h.soundNames().find("InfoSound"), std::string::npos);
 }
 
 TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    FeverGame g(MainState::FEVER_KANKAKU_TIME);
     g.frame();
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
     Clip& mark = g.s->game_btn->require<Clip>("info_mark");
@@ -230,20 +230,20 @@ TEST(FeverTime, GameButtonMarkCallsBackOnlyWhenTheFieldIsScrolledAway) {
 }
 
 TEST(FeverTime, AFullFeverFromSwitchToCredit) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    FeverGame g(MainState::FEVER_KANKAKU_TIME);
     Main& m = g.h.main();
-    m.mps = 1000;
+    m.state.mps = 1000;
     g.frame();
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
-    const double startTime = m.nowTime;
-    const std::int32_t feverNum = m.feverTimeNum;
+    const double startTime = m.state.nowTime;
+    const std::int32_t feverNum = m.state.feverTimeNum;
 
     // The switch.
     g.h.tap(*g.field().fever_btn);
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::Playing);
-    EXPECT_EQ(m.feverTimeNum, feverNum + 1);
-    EXPECT_DOUBLE_EQ(m.lastFeverTime, startTime);
-    EXPECT_EQ(m.feverInfoFlg, 0);
+    EXPECT_EQ(m.state.feverTimeNum, feverNum + 1);
+    EXPECT_DOUBLE_EQ(m.state.lastFeverTime, startTime);
+    EXPECT_EQ(m.state.feverInfoFlg, 0);
     EXPECT_EQ(g.field().limit_board->require<TextField>("_in/time_text").text(), "20");
     EXPECT_EQ(g.s->list.yScroll->lockFlg, 1);
     EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::Opening);
@@ -290,15 +290,15 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     // The rectangle slot is set on the first frame after the fever, at the marker's place in the
     // popup (not where the parked popup puts it on the screen); it starts with the popup.
     ResultPop& pop = *g.s->result_pop;
-    KoreaAD& ads = *m.koreaAD;
+    KoreaAD& ads = *m.ads.koreaAD;
     DisplayObject& placeholder = *g.h.find("ad_rectangle");
     EXPECT_LT(pop.dummy_ad->x, 640);
     g.frame();
-    EXPECT_EQ(m.ad_rectan->adX, int(pop.dummy_ad->x));
-    EXPECT_EQ(m.ad_rectan->adY, int(pop.dummy_ad->y));
-    EXPECT_EQ(m.ad_rectan->adW, int(pop.dummy_ad->width()));
-    EXPECT_EQ(m.ad_rectan->adH, int(pop.dummy_ad->height()));
-    EXPECT_EQ(m.ad_rectan->reloadTime, 120);
+    EXPECT_EQ(m.ads.ad_rectan->adX, int(pop.dummy_ad->x));
+    EXPECT_EQ(m.ads.ad_rectan->adY, int(pop.dummy_ad->y));
+    EXPECT_EQ(m.ads.ad_rectan->adW, int(pop.dummy_ad->width()));
+    EXPECT_EQ(m.ads.ad_rectan->adH, int(pop.dummy_ad->height()));
+    EXPECT_EQ(m.ads.ad_rectan->reloadTime, 120);
     EXPECT_FALSE(ads.admob_rectan_start_flg);  // set only
 
     // 48 frames on, the popup opens with a record flag (the stored count was below 20).
@@ -346,7 +346,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
         ++reveal;
     }
     ASSERT_EQ(pop.dispFlg, ResultPop::Reveal::Done);
-    const double money = m.money, total = m.totalMakeMoney, feverTotal = m.feverTotalMoney;
+    const double money = m.state.money, total = m.state.totalMakeMoney, feverTotal = m.state.feverTotalMoney;
     g.h.soundNames();
     g.h.tap(*pop.close_btn);
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::Closing);
@@ -356,31 +356,31 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_FALSE(placeholder.visible);
     EXPECT_EQ(m.mainSoundFlg, 1);
     EXPECT_NE(g.h.soundNames().find("ClickSound@1"), std::string::npos);
-    EXPECT_NEAR(m.money - money, 60, 1e-6);
-    EXPECT_NEAR(m.totalMakeMoney - total, 60, 1e-6);
-    EXPECT_DOUBLE_EQ(m.feverTotalMoney - feverTotal, 60);
-    EXPECT_DOUBLE_EQ(m.feverMoneyMax, 60);
+    EXPECT_NEAR(m.state.money - money, 60, 1e-6);
+    EXPECT_NEAR(m.state.totalMakeMoney - total, 60, 1e-6);
+    EXPECT_DOUBLE_EQ(m.state.feverTotalMoney - feverTotal, 60);
+    EXPECT_DOUBLE_EQ(m.state.feverMoneyMax, 60);
     EXPECT_EQ(g.field().feverMoney_eff->require<TextField>("_in/money_text").text(), "+60");
-    EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), 20);
+    EXPECT_EQ(std::get<std::int32_t>(*m.state.so.get("feverTsubuCntKiroku")), 20);
     g.frame();
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
 
     // What the close wrote has reached the disk: a killed app finds it on its next start.
-    const double feverTotalAfter = m.feverTotalMoney;
+    const double feverTotalAfter = m.state.feverTotalMoney;
     g.h.restart();
     g.frames(12);
     Main& again = g.h.main();
     g.s = again.gameScene;
     ASSERT_NE(g.s, nullptr);
     EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, 20);
-    EXPECT_DOUBLE_EQ(again.feverTotalMoney, feverTotalAfter);
-    EXPECT_DOUBLE_EQ(again.feverMoneyMax, 60);
-    EXPECT_DOUBLE_EQ(again.lastFeverTime, startTime);
-    EXPECT_EQ(again.feverTimeNum, feverNum + 1);
-    EXPECT_EQ(again.feverInfoFlg, 0);
+    EXPECT_DOUBLE_EQ(again.state.feverTotalMoney, feverTotalAfter);
+    EXPECT_DOUBLE_EQ(again.state.feverMoneyMax, 60);
+    EXPECT_DOUBLE_EQ(again.state.lastFeverTime, startTime);
+    EXPECT_EQ(again.state.feverTimeNum, feverNum + 1);
+    EXPECT_EQ(again.state.feverInfoFlg, 0);
 
     // The next fever falls due 40 minutes after this one started.
-    g.h.advanceClock(startTime + Main::FEVER_KANKAKU_TIME - again.nowTime - 1000);
+    g.h.advanceClock(startTime + MainState::FEVER_KANKAKU_TIME - again.state.nowTime - 1000);
     g.frames(2);
     EXPECT_EQ(g.s->fever.feverStat, FeverStat::Waiting);
     g.h.advanceClock(1000);
@@ -389,7 +389,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
 }
 
 TEST(FeverTime, CounterReadsTwentyDownToZeroWithClicksAtTheLastFour) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    FeverGame g(MainState::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
@@ -423,24 +423,24 @@ void runToResult(FeverGame& g) {
 }
 
 TEST(FeverTime, ShareRewardFeverLeavesTheRegularTimetableAlone) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME + 5000);  // the regular fever is due too
+    FeverGame g(MainState::FEVER_KANKAKU_TIME + 5000);  // the regular fever is due too
     Main& m = g.h.main();
-    const double last = m.lastFeverTime;
+    const double last = m.state.lastFeverTime;
     m.fever.snsFeverFlg = 1;
     g.frame();
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Due);
     g.h.tap(*g.field().fever_btn);
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
     EXPECT_EQ(m.fever.snsFeverFlg, 0);
-    EXPECT_DOUBLE_EQ(m.lastFeverTime, last);
+    EXPECT_DOUBLE_EQ(m.state.lastFeverTime, last);
     runToResult(g);
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::ResultOpen);
     // No catch: zeros, nothing credited, stored count unchanged.
     EXPECT_EQ(g.s->fever.feverTotalMoney, 0);
-    const double money = m.money;
+    const double money = m.state.money;
     const std::int32_t kiroku = g.s->fever.feverTsubuCntKiroku;
     g.s->closeResultPop();
-    EXPECT_DOUBLE_EQ(m.money, money);
+    EXPECT_DOUBLE_EQ(m.state.money, money);
     EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, kiroku);
     EXPECT_FALSE(g.field().feverMoney_eff->visible);
     g.frames(2);
@@ -462,7 +462,7 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " vs " + std::to_string(c.n));
         g.s->fever.feverTsubuCntKiroku = c.stored;
-        m.so.set("feverTsubuCntKiroku", c.stored);
+        m.state.so.set("feverTsubuCntKiroku", c.stored);
         g.s->fever.feverTsubuCnt = c.n;
         g.s->fever.feverBonusMoney = 0;
         g.s->fever.feverTotalMoney = c.n;
@@ -473,12 +473,12 @@ TEST(FeverTime, RecordFlagComparesWithTheStoredCountAndACatchReplacesIt) {
         ASSERT_EQ(g.s->result_pop->stat, 1);
         EXPECT_EQ(g.s->result_pop->updateFlg, c.flag);
         // A record is stored as the popup opens, before the player has seen it.
-        EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.flag == 1 ? c.n : c.stored);
-        const double money = m.money;
+        EXPECT_EQ(std::get<std::int32_t>(*m.state.so.get("feverTsubuCntKiroku")), c.flag == 1 ? c.n : c.stored);
+        const double money = m.state.money;
         g.s->closeResultPop();
         EXPECT_EQ(g.s->fever.feverTsubuCntKiroku, c.storedAfter);
-        EXPECT_EQ(std::get<std::int32_t>(*m.so.get("feverTsubuCntKiroku")), c.storedAfter);
-        EXPECT_DOUBLE_EQ(m.money - money, c.credited ? c.n : 0);
+        EXPECT_EQ(std::get<std::int32_t>(*m.state.so.get("feverTsubuCntKiroku")), c.storedAfter);
+        EXPECT_DOUBLE_EQ(m.state.money - money, c.credited ? c.n : 0);
         EXPECT_EQ(g.s->fever.feverTotalMoney, 0);
         g.frame();
         g.s->fever.feverStat = FeverStat::Waiting;
@@ -519,9 +519,9 @@ TEST(FeverTime, EndingTheGameWithATotalWaitingCreditsIt) {
         s->fever.feverTsubuCnt = c.caught;  // as caught by sweeps
         for (int i = 0; i < 700 && s->fever.feverStat != c.at; ++i) h.frames(1);
         ASSERT_EQ(s->fever.feverStat, c.at);
-        ASSERT_DOUBLE_EQ(s->fever.feverTotalMoney, c.caught + std::ceil(h.main().mps / 10000 * c.caught * c.caught));
+        ASSERT_DOUBLE_EQ(s->fever.feverTotalMoney, c.caught + std::ceil(h.main().state.mps / 10000 * c.caught * c.caught));
         const double total = s->fever.feverTotalMoney;
-        const double money = h.main().money;
+        const double money = h.main().state.money;
         if (c.away) {
             h.deactivate();
             h.advanceClock(900'000 + 10'000);
@@ -532,17 +532,17 @@ TEST(FeverTime, EndingTheGameWithATotalWaitingCreditsIt) {
         // The record as the process leaves it (a key never written counts as 0).
         Main& ended = h.main();
         auto stored = [&](const char* key) {
-            const std::optional<StoreValue> v = ended.so.get(key);
+            const std::optional<StoreValue> v = ended.state.so.get(key);
             return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : 0.0;
         };
         const double credited = c.credited ? total : 0;
         if (credited > 0) EXPECT_DOUBLE_EQ(stored("money"), money + credited);
         EXPECT_DOUBLE_EQ(stored("feverTotalMoney"), credited);
         EXPECT_DOUBLE_EQ(stored("feverMoneyMax"), credited);
-        EXPECT_EQ(std::get<std::int32_t>(*ended.so.get("feverTimeNum")), 1);
+        EXPECT_EQ(std::get<std::int32_t>(*ended.state.so.get("feverTimeNum")), 1);
         h.restart();
-        if (c.credited) EXPECT_GE(h.main().money, money + credited);
-        EXPECT_DOUBLE_EQ(h.main().feverTotalMoney, credited);
+        if (c.credited) EXPECT_GE(h.main().state.money, money + credited);
+        EXPECT_DOUBLE_EQ(h.main().state.feverTotalMoney, credited);
     }
 }
 
@@ -555,15 +555,15 @@ TEST(FeverTime, EndingTheGameAfterTheResultWasClosedCreditsNothingMore) {
     for (int i = 0; i < 700 && !(g.s->fever.feverStat == FeverStat::ResultOpen && g.s->result_pop->close_btn->visible); ++i) g.frame();
     ASSERT_TRUE(g.s->result_pop->close_btn->visible);
     g.h.tap(*g.s->result_pop->close_btn);
-    const double money = g.h.main().money;
-    const double fevers = g.h.main().feverTotalMoney;
+    const double money = g.h.main().state.money;
+    const double fevers = g.h.main().state.feverTotalMoney;
     g.h.exit();
-    EXPECT_DOUBLE_EQ(g.h.main().money, money);
-    EXPECT_DOUBLE_EQ(g.h.main().feverTotalMoney, fevers);
+    EXPECT_DOUBLE_EQ(g.h.main().state.money, money);
+    EXPECT_DOUBLE_EQ(g.h.main().state.feverTotalMoney, fevers);
 }
 
 TEST(FeverTime, FeverUnderTheIdlePopupRunsToItsEnd) {
-    FeverGame g(Main::FEVER_KANKAKU_TIME);
+    FeverGame g(MainState::FEVER_KANKAKU_TIME);
     g.frame();
     g.h.tap(*g.field().fever_btn);
     ASSERT_EQ(g.s->fever.feverStat, FeverStat::Playing);
@@ -736,7 +736,7 @@ TEST(ResultPop, ShareButtonsHandTheTextToTheScreenAndStayOpen) {
     EXPECT_EQ(pop.stat, 1);
     Main& m = g.h.main();
     const std::vector<std::string> want{"http://" + m.domain + "/kakao/?app_id=3",
-                                        "https://twitter.com/intent/tweet?text=" + MyUtil::percentEncode(m.shareText(pop.shareText()))};
+                                        "https://twitter.com/intent/tweet?text=" + ShareText::percentEncode(m.shareText(pop.shareText()))};
     EXPECT_EQ(g.h.platform().browserLog().takeOpened(), want);
     EXPECT_EQ(m.fever.snsFeverFlg, 0);  // only the data screen's shares earn a fever time
 }

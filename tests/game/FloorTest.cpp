@@ -13,10 +13,10 @@
 #include "support/AllocationCount.h"
 #include "model/GamePro.h"
 #include "app/Main.h"
-#include "floors/Floor.h"
-#include "floors/FloorBtn.h"
-#include "floors/FloorPop.h"
-#include "floors/SouchiBM.h"
+#include "game/floors/Floor.h"
+#include "game/floors/FloorBtn.h"
+#include "game/floors/FloorPop.h"
+#include "game/floors/SouchiBM.h"
 #include "game/GameScene.h"
 #include "platform/Platform.h"
 #include "platform/sound/RecordingSoundSystem.h"
@@ -362,7 +362,7 @@ TEST(FloorPop, AClosedFloorShowsOnlyItsFirstPrice) {
 TEST(FloorPop, BuyingTheFirstDeviceOpensTheFloorAndCloses) {
     PopFixture f(15);
     f.scene.openFloorPop(0);
-    f.h.main().money = 15;
+    f.h.main().state.money = 15;
     f.h.tap(*f.pop.buy_btn);
     EXPECT_EQ(f.h.soundNames(), "OpenSound@1 BuySound@1");  // the floor's opening, then the purchase
     EXPECT_EQ(f.pop.stat, 0);
@@ -371,7 +371,7 @@ TEST(FloorPop, BuyingTheFirstDeviceOpensTheFloorAndCloses) {
     EXPECT_FALSE(f.pop.buy_btn->hasListeners(PointerType::Press));
     EXPECT_EQ(f.scene.floorOpenFlgArray[0], 1);
     EXPECT_EQ(f.scene.souchiNumArray[0], 1);
-    EXPECT_DOUBLE_EQ(f.h.main().money, 0);
+    EXPECT_DOUBLE_EQ(f.h.main().state.money, 0);
     EXPECT_EQ(f.scene.floorArray[0]->openAnimeFlg, 1);  // the player sees the cover slide
 
     f.scene.openFloorPop(0);
@@ -392,7 +392,7 @@ TEST(FloorPop, BuyingOnAnOpenFloorRefreshesAndStaysOpen) {
     EXPECT_EQ(f.pop.up_eff->currentFrame(), 1);
     EXPECT_FALSE(f.pop.up_eff->isPlaying());
 
-    const double before = f.h.main().money;
+    const double before = f.h.main().state.money;
     f.h.tap(*f.pop.buy_btn);
     EXPECT_EQ(f.h.soundNames(), "BuySound@1");
     EXPECT_EQ(f.pop.stat, 1);
@@ -400,7 +400,7 @@ TEST(FloorPop, BuyingOnAnOpenFloorRefreshesAndStaysOpen) {
     EXPECT_EQ(f.pop.lv_text->text(), "11개");
     EXPECT_EQ(f.pop.price_text->text(), "70조각");  // 15 × 1.15^11 ≈ 69.78
     EXPECT_EQ(f.pop.seisan_text->text(), "0.1조각/초");
-    EXPECT_NEAR(f.h.main().money, before - 15 * std::pow(1.15, 10), 1e-9);
+    EXPECT_NEAR(f.h.main().state.money, before - 15 * std::pow(1.15, 10), 1e-9);
     EXPECT_EQ(f.pop.up_eff->currentFrame(), 2);
     EXPECT_TRUE(f.pop.up_eff->isPlaying());
     f.h.frames(17);  // plays its way out and rests on frame 1
@@ -411,9 +411,9 @@ TEST(FloorPop, BuyingOnAnOpenFloorRefreshesAndStaysOpen) {
 TEST(FloorPop, ShowsTheMultipliedProductionOfOneDevice) {
     PopFixture f(0, 4);
     Main& m = f.h.main();
-    (*m.floorItemBuyFlgArray)[0][0] = 1;  // ×2
-    (*m.floorItemBuyFlgArray)[0][1] = 1;  // ×20
-    m.culcFloorMps(0);
+    (*m.state.floorItemBuyFlgArray)[0][0] = 1;  // ×2
+    (*m.state.floorItemBuyFlgArray)[0][1] = 1;  // ×20
+    m.state.culcFloorMps(0);
     f.scene.openFloorPop(0);
     EXPECT_EQ(f.pop.seisan_text->text(), "4.0조각/초");  // 0.1 × 2 × 20 per device
 }
@@ -489,10 +489,10 @@ TEST(FloorPop, TheBuyButtonDimsWhileThePriceIsOutOfReach) {
     EXPECT_NEAR(f.pop.buy_btn->tint.r, 0.6, 1e-12);
     EXPECT_NEAR(f.pop.buy_btn->tint.g, 0.6, 1e-12);
     EXPECT_NEAR(f.pop.buy_btn->tint.b, 0.6, 1e-12);
-    f.h.main().money = 15;
+    f.h.main().state.money = 15;
     f.h.frames(1);
     EXPECT_TRUE(f.pop.buy_btn->tint.identity());
-    f.h.main().money = 1;
+    f.h.main().state.money = 1;
     f.h.frames(1);
     EXPECT_NEAR(f.pop.buy_btn->tint.r, 0.6, 1e-12);
 }
@@ -555,7 +555,7 @@ TEST(FloorPop, TheHoldEndsOnARefusalTheReleaseLeavingOrClosing) {
     // Pieces for the press and two repeats: the third repeat is refused, beeps once and ends it.
     PopFixture f(0, 1);
     Main& m = f.h.main();
-    m.money = f.scene.gamePro.getSouchiPrice(0, 1) + f.scene.gamePro.getSouchiPrice(0, 2) + f.scene.gamePro.getSouchiPrice(0, 3) + 0.5;
+    m.state.money = f.scene.gamePro.getSouchiPrice(0, 1) + f.scene.gamePro.getSouchiPrice(0, 2) + f.scene.gamePro.getSouchiPrice(0, 3) + 0.5;
     f.scene.openFloorPop(0);
     const Point at = f.h.platform().stage().pressPoint(*f.pop.buy_btn);
     f.h.press(at.x, at.y);
@@ -566,7 +566,7 @@ TEST(FloorPop, TheHoldEndsOnARefusalTheReleaseLeavingOrClosing) {
     EXPECT_NE(sounds.find("BeepSound@1"), std::string::npos) << sounds;
     EXPECT_EQ(f.pop.failFlg, 1);
     EXPECT_EQ(f.pop.holdFlg, 0);
-    m.money = 1e15;  // pieces enough again, still held: nothing more without a new press
+    m.state.money = 1e15;  // pieces enough again, still held: nothing more without a new press
     f.h.frames(30);
     EXPECT_EQ(f.scene.souchiNumArray[0], 4);
 }
@@ -581,22 +581,22 @@ TEST(FloorBtn, DimmedWhileItsNextDeviceIsOutOfReach) {
     EXPECT_FALSE(dim(0)) << "17.25 for the second device, 20 held";
     EXPECT_TRUE(dim(1)) << "the first device of floor 1 costs more";
     EXPECT_NEAR(f.scene.floorBtnArray[1]->tint.g, 0.6, 1e-12);
-    m.money = f.scene.gamePro.getSouchiPrice(1, 0);
+    m.state.money = f.scene.gamePro.getSouchiPrice(1, 0);
     f.h.frames(1);
     EXPECT_FALSE(dim(1));
     // A purchase raises the price: the button dims at once if the rest no longer pays for the next.
-    m.money = f.scene.gamePro.getSouchiPrice(0, 1);
+    m.state.money = f.scene.gamePro.getSouchiPrice(0, 1);
     ASSERT_TRUE(f.scene.lvUpFloor(0));
     f.h.frames(1);
     EXPECT_TRUE(dim(0));
     f.h.frames(24 * 60);  // the floor's own production pays for it in time
-    EXPECT_EQ(dim(0), !m.checkBuy(f.scene.gamePro.getSouchiPrice(0, 2)));
+    EXPECT_EQ(dim(0), !m.state.checkBuy(f.scene.gamePro.getSouchiPrice(0, 2)));
 }
 
 TEST(FloorPop, TheCloseButtonClicksAndCloses) {
     PopFixture f(100);
     f.scene.openFloorPop(0);
-    const double money = f.h.main().money;
+    const double money = f.h.main().state.money;
     f.h.tap(*f.pop.close_btn);
     EXPECT_EQ(f.h.soundNames(), "ClickSound@1");
     EXPECT_EQ(f.pop.stat, 0);
@@ -607,7 +607,7 @@ TEST(FloorPop, TheCloseButtonClicksAndCloses) {
     // A closed popup buys nothing, even when asked directly.
     f.pop._buy_btn();
     EXPECT_EQ(f.scene.souchiNumArray[0], 0);
-    EXPECT_DOUBLE_EQ(f.h.main().money, money);
+    EXPECT_DOUBLE_EQ(f.h.main().state.money, money);
 }
 
 TEST(FloorPop, ABadFloorNumberOpensNothing) {

@@ -3,21 +3,21 @@
 #include <algorithm>
 
 #include "app/Main.h"
-#include "floors/Floor.h"
-#include "floors/FloorBtn.h"
-#include "floors/FloorPop.h"
-#include "common/HouchiPop.h"
+#include "game/floors/Floor.h"
+#include "game/floors/FloorBtn.h"
+#include "game/floors/FloorPop.h"
+#include "screen/HouchiPop.h"
 #include "game/CharaField.h"
 #include "game/GameScene.h"
 #include "game/InfoBar.h"
 #include "game/ResultPop.h"
 #include "model/NumberFormat.h"
-#include "common/YScroll.h"
+#include "screen/YScroll.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/sound/RecordingSoundSystem.h"
-#include "common/Ad.h"
-#include "system/KoreaAD.h"
+#include "ads/Ad.h"
+#include "ads/KoreaAD.h"
 #include "support/AllocationCount.h"
 #include "support/GameHarness.h"
 
@@ -46,9 +46,9 @@ TEST(GameScreen, PiecesPerTapComeFromTheHighestBoughtMainItem) {
         GameHarness h(pastTutorial(0, c.bought));
         GameScene& s = started(h);
         EXPECT_EQ(s.tapMoney, c.tapMoney);
-        const double before = h.main().money;
+        const double before = h.main().state.money;
         s.mainTap();
-        EXPECT_DOUBLE_EQ(h.main().money - before, c.tapMoney);
+        EXPECT_DOUBLE_EQ(h.main().state.money - before, c.tapMoney);
     }
 }
 
@@ -82,19 +82,19 @@ TEST(GameScreen, TheOfflineEarningsFloatUpOnceWithTheTimeAway) {
         std::string digits;
         for (char ch : text)
             if (ch >= '0' && ch <= '9') digits += ch;
-        EXPECT_NEAR(std::stod(digits), h.main().mps * std::min(c.awayMs, 1'800'000.0) / 1000 / 2, 3) << text;
+        EXPECT_NEAR(std::stod(digits), h.main().state.mps * std::min(c.awayMs, 1'800'000.0) / 1000 / 2, 3) << text;
         EXPECT_EQ(s.gain_mc->require<TextField>("away_text").text(), c.away);
         EXPECT_FALSE(s.gain_mc->mouseEnabled);
         EXPECT_FALSE(s.gain_mc->mouseChildren);
         // Above the list and the info bar in the layers.
         EXPECT_LT(s.childIndex(*s.chara_field), s.childIndex(*s.gain_mc));
         EXPECT_LT(s.childIndex(s.require<DisplayObject>("info_bar")), s.childIndex(*s.gain_mc));
-        const double money = h.main().money;
+        const double money = h.main().state.money;
         h.frames(64);
         EXPECT_TRUE(s.gain_mc->visible);
         h.frames(10);
         EXPECT_FALSE(s.gain_mc->visible) << "gone after about three seconds";
-        EXPECT_GE(h.main().money, money) << "the float pays nothing more, and takes nothing";
+        EXPECT_GE(h.main().state.money, money) << "the float pays nothing more, and takes nothing";
     }
 }
 
@@ -223,7 +223,7 @@ TEST(GameScreen, MoneyTextsUseTheGroupedNumberAndItsUnits) {
     GameHarness h(pastTutorial());
     GameScene& s = started(h);
     for (const Case& c : cases) {
-        h.main().money = c.money;
+        h.main().state.money = c.money;
         s.reloadMoney();
         EXPECT_EQ(s.info_bar->money_text->text(), c.text);
     }
@@ -297,15 +297,15 @@ TEST(GameScreen, APurchaseUnlocksAtMostOneFloorItemAndLightsTheShopMark) {
     Clip& mark = s.shop_btn->require<Clip>("info_mark");
     EXPECT_FALSE(mark.visible);
     ASSERT_TRUE(s.lvUpFloor(2));  // the first device: item 0 (threshold 0)
-    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 0, 0}));
-    EXPECT_EQ((*m.floorOpenFlgArray)[2], 1);
+    EXPECT_EQ((*m.state.floorItemCheckFlgArray)[2], (IntArray{1, 0, 0}));
+    EXPECT_EQ((*m.state.floorOpenFlgArray)[2], 1);
     h.frames(1);
     EXPECT_TRUE(mark.visible);
     for (int i = 0; i < 19; ++i) s.lvUpFloor(2);
-    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 1, 0}));  // the 20th device
+    EXPECT_EQ((*m.state.floorItemCheckFlgArray)[2], (IntArray{1, 1, 0}));  // the 20th device
     for (int i = 0; i < 80; ++i) s.lvUpFloor(2);
-    EXPECT_EQ((*m.souchiNumArray)[2], 100);
-    EXPECT_EQ((*m.floorItemCheckFlgArray)[2], (IntArray{1, 1, 1}));
+    EXPECT_EQ((*m.state.souchiNumArray)[2], 100);
+    EXPECT_EQ((*m.state.floorItemCheckFlgArray)[2], (IntArray{1, 1, 1}));
     EXPECT_FALSE(s.lvUpFloor(13));
     EXPECT_FALSE(s.lvUpFloor(-1));
 }
@@ -314,15 +314,15 @@ TEST(GameScreen, ARefusedPurchaseChangesNothing) {
     GameHarness h(pastTutorial(14));
     GameScene& s = started(h);
     Main& m = h.main();
-    m.money = 14;
+    m.state.money = 14;
     EXPECT_FALSE(s.lvUpFloor(0));
-    EXPECT_EQ((*m.souchiNumArray)[0], 0);
-    EXPECT_EQ((*m.floorOpenFlgArray)[0], 0);
-    EXPECT_DOUBLE_EQ(m.money, 14);
-    m.money = 15;
+    EXPECT_EQ((*m.state.souchiNumArray)[0], 0);
+    EXPECT_EQ((*m.state.floorOpenFlgArray)[0], 0);
+    EXPECT_DOUBLE_EQ(m.state.money, 14);
+    m.state.money = 15;
     EXPECT_TRUE(s.lvUpFloor(0));  // the price from the count before, taken after it rose
-    EXPECT_DOUBLE_EQ(m.money, 0);
-    EXPECT_EQ((*m.souchiNumArray)[0], 1);
+    EXPECT_DOUBLE_EQ(m.state.money, 0);
+    EXPECT_EQ((*m.state.souchiNumArray)[0], 1);
 }
 
 TEST(GameScreen, TheShopMarkWaitsForAMainItemsPredecessor) {
@@ -333,7 +333,7 @@ TEST(GameScreen, TheShopMarkWaitsForAMainItemsPredecessor) {
     GameScene& s = started(h);
     h.frames(2);
     EXPECT_EQ(s.shopInfoFlg, 0);  // item 1 is due but item 0 is not bought
-    (*h.main().mainItemBuyFlgArray)[0] = 1;
+    (*h.main().state.mainItemBuyFlgArray)[0] = 1;
     h.frames(1);
     EXPECT_EQ(s.shopInfoFlg, 1);
 }
@@ -342,14 +342,14 @@ TEST(GameScreen, MainTapUnlocksOneMainItemAtItsTapCount) {
     GameHarness h(pastTutorial());
     GameScene& s = started(h);
     Main& m = h.main();
-    m.tapCount = 98;
+    m.state.tapCount = 98;
     s.mainTap();
-    EXPECT_EQ((*m.mainItemCheckFlgArray)[0], 0);
+    EXPECT_EQ((*m.state.mainItemCheckFlgArray)[0], 0);
     s.mainTap();  // the 100th tap
-    EXPECT_EQ((*m.mainItemCheckFlgArray), (IntArray{1, 0, 0, 0}));
-    m.tapCount = 5000;
+    EXPECT_EQ((*m.state.mainItemCheckFlgArray), (IntArray{1, 0, 0, 0}));
+    m.state.tapCount = 5000;
     s.mainTap();
-    EXPECT_EQ((*m.mainItemCheckFlgArray), (IntArray{1, 1, 0, 0}));  // one a tap
+    EXPECT_EQ((*m.state.mainItemCheckFlgArray), (IntArray{1, 1, 0, 0}));  // one a tap
 }
 
 TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
@@ -366,7 +366,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     h.tap(*s.game_btn);  // still scrolls the list back
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     s.fever.feverStat = FeverStat::Waiting;
-    h.main().tutoFlg = 5;
+    h.main().state.tutoFlg = 5;
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
 }
@@ -378,7 +378,7 @@ TEST(GameScreen, TheSoundButtonFlipsTheSettingAndItsFrame) {
     h.tap(*s.info_bar->sound_btn);
     EXPECT_EQ(h.main().soundNg, 1);
     EXPECT_EQ(s.info_bar->sound_btn->currentFrame(), 2);
-    EXPECT_EQ(h.main().so.get("soundNg"), StoreValue(std::int32_t(1)));
+    EXPECT_EQ(h.main().state.so.get("soundNg"), StoreValue(std::int32_t(1)));
     h.tap(*s.info_bar->sound_btn);
     EXPECT_EQ(h.main().soundNg, 0);
     EXPECT_EQ(s.info_bar->sound_btn->currentFrame(), 1);
@@ -435,7 +435,7 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
                                                             {&field, PointerType::Release},
                                                             {s.floor_pop->buy_btn, PointerType::Press}};
     for (const auto& [o, type] : heard) EXPECT_TRUE(o->hasListeners(type)) << o->name;
-    h.main().ad_rectan->_start();
+    h.main().ads.ad_rectan->_start();
     s.remove();
     EXPECT_EQ(s.gameFlg, 0);
     EXPECT_EQ(s.floor_pop->stat, 0);
@@ -443,8 +443,8 @@ TEST(GameScreen, RemovingClosesThePopupsAndDropsTheListeners) {
     EXPECT_EQ(s.houchi_pop->stat, 0);
     EXPECT_EQ(s.result_pop->stat, 0);
     for (const auto& [o, type] : heard) EXPECT_FALSE(o->hasListeners(type)) << o->name;
-    EXPECT_FALSE(h.main().koreaAD->admob_rectan_start_flg);
-    EXPECT_FALSE(h.main().koreaAD->admob_banner_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_rectan_start_flg);
+    EXPECT_FALSE(h.main().ads.koreaAD->admob_banner_start_flg);
     EXPECT_FALSE(h.find("ad_rectangle")->visible);
     EXPECT_FALSE(h.find("ad_banner_bottom")->visible);
 }

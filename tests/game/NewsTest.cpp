@@ -9,10 +9,10 @@
 #include "model/MsgPro.h"
 #include "game/GameScene.h"
 #include "platform/core/Random.h"
-#include "floors/FloorBtn.h"
-#include "floors/Floor.h"
-#include "floors/FloorPop.h"
-#include "common/YScroll.h"
+#include "game/floors/FloorBtn.h"
+#include "game/floors/Floor.h"
+#include "game/floors/FloorPop.h"
+#include "screen/YScroll.h"
 #include "game/CharaField.h"
 #include "game/ResultPop.h"
 #include "platform/display/TextField.h"
@@ -137,7 +137,7 @@ TEST_F(News, PanelShowsOnlyAboveAThousandPiecesMadeAndOutsideFever) {
                  {5000, FeverStat::ResultOpen, false},
                  {1000.5, FeverStat::Waiting, true}};
     for (const Case& c : cases) {
-        h->main().totalMakeMoney = c.made;
+        h->main().state.totalMakeMoney = c.made;
         s->fever.feverStat = c.feverStat;
         s->news->step();
         EXPECT_EQ(s->news_btn->visible, c.shown) << c.made << " made, fever state " << static_cast<int>(c.feverStat);
@@ -223,7 +223,7 @@ TEST_F(News, TheStoredSwitchDecidesFoldedOrOpenAndADamagedOneOpensWithAMessage) 
         open(std::move(o));
         EXPECT_EQ(s->news->newsOpenFlg, c.newsOpenFlg);
         EXPECT_TRUE(restsOn(c.restsOn));
-        const bool said = std::any_of(h->main().repairs.begin(), h->main().repairs.end(),
+        const bool said = std::any_of(h->main().state.repairs.begin(), h->main().state.repairs.end(),
                                       [](const std::string& r) { return r.starts_with("newsOpenFlg is 2"); });
         EXPECT_EQ(said, c.repaired);
         // Open, the headline's count runs; folded, it stands still.

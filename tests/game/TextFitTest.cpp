@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "floors/Floor.h"
+#include "game/floors/Floor.h"
 #include "game/GameScene.h"
 #include "model/GamePro.h"
 #include "model/NumberFormat.h"

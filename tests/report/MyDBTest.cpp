@@ -161,7 +161,7 @@ TEST(InstallReport, WithTheServerDownItIsSentAgainAtEachStartOfTheGameScreen) {
     h.frames(12);
     EXPECT_EQ(sent(h), Requests{installAddress(domain, 2)});
     h.frames(5);
-    EXPECT_FALSE(h.main().so.get("install"));
+    EXPECT_FALSE(h.main().state.so.get("install"));
     // Not from the shop; again when the game screen starts once more.
     h.main().toShop();
     h.frames(12);
@@ -173,7 +173,7 @@ TEST(InstallReport, WithTheServerDownItIsSentAgainAtEachStartOfTheGameScreen) {
     h.restart();
     h.frames(12);
     EXPECT_EQ(sent(h), Requests{installAddress(domain, 2)});
-    EXPECT_FALSE(h.main().so.get("install"));
+    EXPECT_FALSE(h.main().state.so.get("install"));
 }
 
 TEST(InstallReport, AnyAnswerCountsAnErrorPageTooAndThenNoReportGoesOut) {
@@ -186,7 +186,7 @@ TEST(InstallReport, AnyAnswerCountsAnErrorPageTooAndThenNoReportGoesOut) {
         h.frames(12);
         EXPECT_EQ(sent(h), Requests{installAddress(domain, 2)});
         h.frames(2);
-        EXPECT_EQ(h.main().so.get("install"), StoreValue(std::int32_t(1)));
+        EXPECT_EQ(h.main().state.so.get("install"), StoreValue(std::int32_t(1)));
         h.main().toShop();
         h.frames(12);
         h.main().toGame();
@@ -195,7 +195,7 @@ TEST(InstallReport, AnyAnswerCountsAnErrorPageTooAndThenNoReportGoesOut) {
         h.restart();
         h.frames(12);
         EXPECT_EQ(sent(h), Requests{});
-        EXPECT_EQ(h.main().so.get("install"), StoreValue(std::int32_t(1)));
+        EXPECT_EQ(h.main().state.so.get("install"), StoreValue(std::int32_t(1)));
     }
 }
 

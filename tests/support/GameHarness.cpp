@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/GameClasses.h"
-#include "common/Screen.h"
+#include "screen/Screen.h"
 #include "model/SaveSchema.h"
 #include "game/GameScene.h"
 #include "shop/ShopScene.h"
@@ -116,9 +116,9 @@ void GameHarness::start(double clockMs) {
 GameScene& GameHarness::startedGame() {
     frames(12);
     if (!main_->gameScene) throw std::runtime_error("the game screen is not up after 12 frames");
-    if (main_->culcFlg != Main::CulcStat::Done)
+    if (main_->state.culcFlg != MainState::CulcStat::Done)
         throw std::runtime_error("the offline earnings are not paid after 12 frames: culcFlg is " +
-                                 std::to_string(static_cast<int>(main_->culcFlg)));
+                                 std::to_string(static_cast<int>(main_->state.culcFlg)));
     return *main_->gameScene;
 }
 
@@ -129,9 +129,9 @@ ShopScene& GameHarness::startedShop() {
     auto* shop = dynamic_cast<ShopScene*>(main_->shopScene);
     if (!shop) throw std::runtime_error("the shop is not up after 12 frames");
     if (shop->gameFlg != 1) throw std::runtime_error("the shop is not running: gameFlg is " + std::to_string(shop->gameFlg));
-    if (main_->culcFlg != Main::CulcStat::Done)
+    if (main_->state.culcFlg != MainState::CulcStat::Done)
         throw std::runtime_error("the offline earnings are not paid in the shop: culcFlg is " +
-                                 std::to_string(static_cast<int>(main_->culcFlg)));
+                                 std::to_string(static_cast<int>(main_->state.culcFlg)));
     return *shop;
 }
 
