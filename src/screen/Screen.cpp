@@ -122,7 +122,6 @@ void Screen::click() const {
 
 void Screen::_sound() {
     click();
-    MainState& m = parentMC;
     music.soundNg = music.soundNg == 0 ? 1 : 0;
     sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
     music.soundSet();
