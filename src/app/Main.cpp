@@ -71,7 +71,7 @@ Main::Main(Platform& p, Settings s)
     noticeLine = &add(std::make_unique<NoticeLine>(platform.library(), stageWidth,
                                                    stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT - NoticeLine::MENU_BAR_GAP));
     // Share flags.
-    tw_ins = fb_ins = line_ins = 1;
+    tw_ins = fb_ins = line_ins = true;
     // The ad bridge, configured inside a guard: whatever fails there leaves the game running
     // without native ads. It listens for activate and deactivate after Main, so Main's handlers
     // run first.
@@ -220,11 +220,11 @@ void Main::sceneDel() {
     dataScene = nullptr;
     // A started full-screen web ad or promotion panel does not outlive the screen it covered; a
     // loading ad's time limit still runs and closes it.
-    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg) {
         ad_zengamen->adZengamen->_stop();
         ad_zengamen->x = Zengamen::PARK;
     }
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
         ad_appJisha->adZengamen->_stop();
         ad_appJisha->x = Appjisha::PARK;
     }
@@ -259,7 +259,7 @@ void Main::fpsCheck() {
         screen->start();
         cm_disp_check();
     }
-    fpsOkFlg = 1;
+    fpsOkFlg = true;
 }
 
 void Main::blackObiDisplay() {
@@ -280,7 +280,7 @@ void Main::blackObiDisplay() {
         blackTopMC->name = "blackTopMC";
         blackBottomMC = &add(band(1059));
         blackBottomMC->name = "blackBottomMC";
-        blackMCAddFlg = 1;
+        blackMCAddFlg = true;
     }
     raise(*blackTopMC);
     raise(*blackBottomMC);
@@ -291,8 +291,8 @@ void Main::blackObiDisplay() {
 void Main::play_loop() {
     retiredScreen_.reset();
     noticeLine->play_loop();
-    if (fpsOkFlg == 0) return;
-    if (gameStartFlg == 1) {
+    if (!fpsOkFlg) return;
+    if (gameStartFlg) {
         stampNowTime();
         addMpfMoney();
         countMoneySave();
@@ -300,8 +300,8 @@ void Main::play_loop() {
         if (!webPageStarted()) {
             if (houchiFrame < HOUCHI_FRAME_MAX) {
                 ++houchiFrame;
-            } else if (houchiPopFlg == 0) {
-                houchiPopFlg = 1;
+            } else if (!houchiPopFlg) {
+                houchiPopFlg = true;
                 if (Screen* screen = currentScreen()) screen->openHouchiPop();
             }
         }
@@ -330,8 +330,8 @@ void Main::setLevels(bool sounding) {
     if (mainChannel) mainChannel->setVolume(levels.mainTransform.volume);
 }
 
-void Main::soundSet(std::int32_t chudan) {
-    setLevels(soundNg == 0 && chudan == 0);
+void Main::soundSet(bool chudan) {
+    setLevels(!soundNg && !chudan);
     write(save::Key::soundNg, soundNg);
     flushRecord();
 }
@@ -344,7 +344,7 @@ void Main::soundOnNoSave() {
     setLevels(true);
 }
 
-void Main::setMainSound(std::int32_t flag) {
+void Main::setMainSound(Track flag) {
     if (flag == mainSoundFlg) return;
     if (flag != MAIN_SOUND_RESTART) mainSoundFlg = flag;
     if (mainChannel) {
@@ -352,11 +352,11 @@ void Main::setMainSound(std::int32_t flag) {
         mainChannel.reset();
     }
     switch (mainSoundFlg) {
-        case 0: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
-        case 1: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
-        case 2: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
-        case 3: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
-        default: break;
+        case Track::Silent: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
+        case Track::Game: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Fever: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Story: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Restart: break;
     }
 }
 
@@ -379,7 +379,7 @@ void Main::unlistenStageMouse() {
 
 void Main::_stageMouse() {
     houchiFrame = 0;
-    houchiPopFlg = 0;
+    houchiPopFlg = false;
 }
 
 void Main::_onDeactivateHandler() {
@@ -390,10 +390,10 @@ void Main::_onDeactivateHandler() {
         timerTicking_ = true;
         if (!enterLoopId_) enterLoopId_ = platform.stage().addFrameHandler([this] { _check_enter_loop(); });
     }
-    chudanFlg = 1;
+    chudanFlg = true;
     if (mainChannel) mainChannel->stop();
     ad_chudan_all();
-    soundSet(1);
+    soundSet(true);
     unlistenStageMouse();
     if (playLoopId_) {
         platform.stage().removeFrameHandler(playLoopId_);
@@ -412,7 +412,7 @@ void Main::_check_start_loop() {
 }
 
 void Main::_check_enter_loop() {
-    if (chudanFlg == 0) return;
+    if (!chudanFlg) return;
     if (secondsAway() < WATCHDOG_AWAY_SECONDS) return;
     if (timer) {
         platform.timers().stop(*timer);
@@ -440,7 +440,7 @@ void Main::_exitHandler() {
 }
 
 void Main::_onActivate() {
-    if (chudanFlg == 0) return;
+    if (!chudanFlg) return;
     if (manufacturerHas("iOS")) platform.setKeepAwake(true);
     if (manufacturerHas("Android")) {
         timerTicking_ = false;
@@ -449,10 +449,10 @@ void Main::_onActivate() {
             enterLoopId_ = 0;
         }
     }
-    chudanFlg = 0;
+    chudanFlg = false;
     platform.stage().setFrameRate(fps);
     houchiFrame = 0;
-    if (houchiPopFlg == 1) {
+    if (houchiPopFlg) {
         if (Screen* screen = currentScreen()) {
             screen->openHouchiPop();
             if (screen->houchi_pop) {
@@ -462,7 +462,7 @@ void Main::_onActivate() {
         }
         soundOnNoSave();
     }
-    houchiPopFlg = 0;
+    houchiPopFlg = false;
     soundSet();
     setMainSound(MAIN_SOUND_RESTART);
     listenStageMouse();
@@ -471,7 +471,7 @@ void Main::_onActivate() {
     culcFlg = CulcStat::Pending;
     // Advertising on return: after an interstitial the player closed, or while a fever time runs,
     // the ads come back as they were.
-    if (koreaAD->chartDispFlg == -1) {
+    if (koreaAD->chartDispFlg == KoreaAD::Interstitial::Closed) {
         ad_active_all();
         return;
     }
@@ -491,7 +491,7 @@ void Main::ad_chudan_all() {
 
 void Main::ad_active_all() {
     // Nothing resumes the ads under a web page or the idle popup; they resume when it goes.
-    if (webPageStarted() || houchiPopFlg == 1) return;
+    if (webPageStarted() || houchiPopFlg) return;
     koreaAD->ad_active_all();
 }
 
@@ -545,12 +545,12 @@ bool Main::closeTopmost() {
     // Main's own display, top down: a started full-screen page lies over the screen it covers.
     for (int i = numChildren() - 1; i >= 0; --i) {
         const DisplayObject* o = childAt(i);
-        if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+        if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg) {
             // Its close button shows with the page; while the page loads there is nothing to press.
             if (ad_zengamen->ad_waku->visible && ad_zengamen->close_btn->visible) ad_zengamen->call_zengamen_stop(0);
             return true;
         }
-        if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+        if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
             ad_appJisha->call_stop(0);
             return true;
         }
@@ -564,18 +564,18 @@ void Main::openAppJisha() {
 }
 
 bool Main::webPageStarted() const {
-    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1);
+    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg);
 }
 
 // A return after long enough away shows a new full-screen ad: a started panel is closed first,
 // without resuming the ads, and a started ad is taken away.
 void Main::openReturnAd() {
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
         ad_appJisha->adZengamen->_stop();
         ad_appJisha->x = Appjisha::PARK;
     }
     if (ad_zengamen) {
-        if (ad_zengamen->adZengamen->StartFlg == 1) ad_zengamen->_remove();
+        if (ad_zengamen->adZengamen->StartFlg) ad_zengamen->_remove();
         Zengamen::dispose(*ad_zengamen);
     }
     ad_zengamen = &Zengamen::create(*this, domain, appID, vNo);

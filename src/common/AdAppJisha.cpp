@@ -51,7 +51,7 @@ void AdAppJisha::hide() {
 }
 
 void AdAppJisha::_set(double x, double y, double width, double height) {
-    setFlg = 1;
+    setFlg = true;
     adX = static_cast<std::int32_t>(x);
     adY = static_cast<std::int32_t>(y);
     adW = static_cast<std::int32_t>(width);
@@ -60,9 +60,9 @@ void AdAppJisha::_set(double x, double y, double width, double height) {
 }
 
 void AdAppJisha::_start() {
-    StartFlg = 1;
+    StartFlg = true;
     if (!webView) createWebView();
-    if (ngFlg == 0) {
+    if (ngFlg == PageStat::Good) {
         show();
         owner_._complete();
         return;
@@ -71,7 +71,7 @@ void AdAppJisha::_start() {
 }
 
 void AdAppJisha::_stop() {
-    StartFlg = 0;
+    StartFlg = false;
     hide();
 }
 
@@ -80,9 +80,9 @@ void AdAppJisha::_chudan() {
 }
 
 void AdAppJisha::_onActive() {
-    if (setFlg != 1 || ngFlg != 1) return;
-    ngFlg = 0;
-    compFlg = 0;
+    if (!setFlg || ngFlg != PageStat::Failed) return;
+    ngFlg = PageStat::Good;
+    compFlg = false;
     // A started controller shows the page when it completes.
     loadNew();
 }

@@ -48,7 +48,7 @@ void AdZengamen::hide() {
 }
 
 void AdZengamen::_set(std::int32_t x, std::int32_t y) {
-    setFlg = 1;
+    setFlg = true;
     adX = x;
     adY = y;
     adW = static_cast<std::int32_t>(AD_W);
@@ -63,8 +63,8 @@ void AdZengamen::_set(std::int32_t x, std::int32_t y) {
 
 void AdZengamen::_start() {
     if (!webView) createWebView();
-    StartFlg = 1;
-    if (compFlg == 1) {
+    StartFlg = true;
+    if (compFlg) {
         show();
         owner_._complete();
         return;
@@ -82,7 +82,7 @@ void AdZengamen::_stop() {
         webView->release();
         webView.reset();
     }
-    StartFlg = 0;
+    StartFlg = false;
 }
 
 void AdZengamen::_chudan() {
@@ -95,9 +95,9 @@ void AdZengamen::_chudan() {
 }
 
 void AdZengamen::_onActive() {
-    if (setFlg != 1 || ngFlg != 1) return;
-    ngFlg = 0;
-    compFlg = 0;
+    if (!setFlg || ngFlg != PageStat::Failed) return;
+    ngFlg = PageStat::Good;
+    compFlg = false;
     // A started controller shows the page when it completes.
     loadNew();
 }

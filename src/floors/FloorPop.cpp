@@ -70,14 +70,14 @@ void FloorPop::_reload() {
 
 void FloorPop::_buy_btn() {
     if (!buyOne()) return;
-    holdFlg = 1;
+    holdFlg = true;
     holdCnt = 0;
     holdRepeats = 0;
     holdNext = HOLD_DELAY_FRAMES;
 }
 
 bool FloorPop::buyOne() {
-    if (stat == 0) return false;
+    if (!stat) return false;
     const std::int32_t no = floorNo;
     const bool wasOpen = floorOpenFlgArray[static_cast<std::size_t>(no)] != 0;
     if (!parentMC.lvUpFloor(no)) {
@@ -98,10 +98,10 @@ bool FloorPop::buyOne() {
 
 void FloorPop::play_loop() {
     PricePop::play_loop();
-    if (holdFlg == 0) return;
+    if (!holdFlg) return;
     // Released anywhere, on the stage or beyond it, or the popup closed meanwhile.
     const Stage* s = stage();
-    if (stat == 0 || !s || !s->pointerDown()) {
+    if (!stat || !s || !s->pointerDown()) {
         endHold();
         return;
     }
@@ -115,7 +115,7 @@ void FloorPop::play_loop() {
 }
 
 void FloorPop::endHold() {
-    holdFlg = 0;
+    holdFlg = false;
     holdCnt = 0;
     holdRepeats = 0;
     holdNext = 0;

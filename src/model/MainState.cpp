@@ -186,11 +186,11 @@ std::int32_t MainState::loadInt(Key key) const {
     return value && *value >= e.min ? *value : static_cast<std::int32_t>(e.fallback);
 }
 
-std::int32_t MainState::readSoundNg() const {
-    // Only exactly 1 switches the sound off; a fraction or another count leaves it on.
+bool MainState::readSoundNg() const {
+    // Only exactly 1 switches the sound off; a fraction or another count leaves it on (the fallback).
     const save::Entry& e = save::entry(Key::soundNg);
     const std::optional<double> value = readNumber(keyName(Key::soundNg));
-    return static_cast<std::int32_t>(value && *value == e.max ? e.max : e.fallback);
+    return (value && *value == e.max ? e.max : e.fallback) != 0;
 }
 
 bool MainState::isCreated() const {
@@ -311,11 +311,13 @@ void MainState::loadRecord() {
         }
         return value;
     };
-    static_assert(save::entry(Key::tutoFlg).max == TUTO_END);
+    // A flag key is a count held at 1.
+    auto loadFlag = [&](Key key) { return loadCount(key) > 0; };
+    static_assert(save::entry(Key::tutoFlg).max == static_cast<double>(TUTO_END));
 
     money = loadNumber(Key::money);
     tapCount = loadCount(Key::tapCount);
-    feverInfoFlg = loadCount(Key::feverInfoFlg);
+    feverInfoFlg = loadFlag(Key::feverInfoFlg);
     lastFeverTime = loadNumber(Key::lastFeverTime);
     totalMakeMoney = loadNumber(Key::totalMakeMoney);
     moneyMax = loadNumber(Key::moneyMax);
@@ -324,8 +326,8 @@ void MainState::loadRecord() {
     feverTotalMoney = loadNumber(Key::feverTotalMoney);
     feverMoneyMax = loadNumber(Key::feverMoneyMax);
     lastTime = loadNumber(Key::lastTime);
-    gameStartFlg = loadCount(Key::gameStartFlg);
-    tutoFlg = loadCount(Key::tutoFlg);
+    gameStartFlg = loadFlag(Key::gameStartFlg);
+    tutoFlg = static_cast<TutoStep>(loadCount(Key::tutoFlg));
 
     auto stored = [this](const std::string& key) { return isPresent(key) ? so.get(key) : std::nullopt; };
 
@@ -529,7 +531,7 @@ std::int32_t MainState::tapPieces() const {
 }
 
 void MainState::saveTutoFlg() {
-    write(Key::tutoFlg, tutoFlg);
+    write(Key::tutoFlg, static_cast<double>(tutoFlg));
     flushRecord();
 }
 
@@ -631,7 +633,7 @@ bool MainState::checkFeverTime() const {
 }
 
 void MainState::startGame() {
-    gameStartFlg = 1;
+    gameStartFlg = true;
     write(Key::gameStartFlg, gameStartFlg);
     flushRecord();
     saveData();

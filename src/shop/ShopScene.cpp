@@ -132,7 +132,7 @@ Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
 // --- Start, frame, removal ----------------------------------------------------------------------
 
 void ShopScene::onStart() {
-    gameFlg = 1;
+    gameFlg = true;
 }
 
 void ShopScene::onFrame() {
@@ -302,7 +302,7 @@ void ShopScene::_data_btn() {
 // The main-item popup lies over the floor-item one; only one of them opens at a time.
 bool ShopScene::closeTopmostPop() {
     for (ItemPopBase* pop : {static_cast<ItemPopBase*>(mainItem_pop), static_cast<ItemPopBase*>(item_pop)}) {
-        if (pop->stat != 1) continue;
+        if (!pop->stat) continue;
         pop->_close_btn();
         return true;
     }

@@ -133,7 +133,7 @@ TEST_F(Economy, FeverFallsDueOnlyOnceTheTutorialIsFinished) {
     main.lastFeverTime = START_MS - 10 * 2400000.0;
     main.nowTime = START_MS;
     for (std::int32_t step = 0; step <= 7; ++step) {
-        main.tutoFlg = step;
+        main.tutoFlg = static_cast<TutoStep>(step);
         EXPECT_EQ(main.checkFeverTime(), step == 7) << "tutorial step " << step;
     }
     main.lastFeverTime = START_MS - 2400000;
@@ -144,7 +144,7 @@ TEST_F(Economy, FeverFallsDueOnlyOnceTheTutorialIsFinished) {
 
 TEST_F(Economy, FirstFeverIsDueOneMinuteAfterTheFirstStart) {
     EXPECT_EQ(main.lastFeverTime, START_MS - 2400000 + 60000);
-    main.tutoFlg = 7;
+    main.tutoFlg = TutoStep::Finished;
     main.nowTime = START_MS + 59999;
     EXPECT_FALSE(main.checkFeverTime());
     main.nowTime = START_MS + 60000;
