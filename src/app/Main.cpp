@@ -516,7 +516,9 @@ void Main::call_appJisha_stop(std::int32_t) {
 }
 
 bool Main::cm_disp_check() {
-    if (readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
+    // The stored step, as the record has it.
+    const auto stored = static_cast<TutoStep>(readInt(save::name(save::Key::tutoFlg)).value_or(0));
+    if (stored != TutoStep::FirstPop) ++kirikaeCnt;
     return false;
 }
 
@@ -583,7 +585,7 @@ void Main::openReturnAd() {
 }
 
 void Main::sendInstallReport() {
-    if (readInt(save::name(save::Key::install)).value_or(0) == 1) return;
+    if (isOn(readInt(save::name(save::Key::install)).value_or(FLAG_OFF))) return;
     MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, so, manufacturerHas("iOS") ? 1 : 2);
 }
 

@@ -122,7 +122,6 @@ void Screen::click() const {
 
 void Screen::_sound() {
     click();
-    MainState& m = parentMC;
     music.soundNg = !music.soundNg;
     sound_btn->gotoAndStop(music.soundNg ? 2 : 1);
     music.soundSet();

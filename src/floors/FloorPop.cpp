@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/GamePro.h"
+#include "model/MainState.h"
 #include "model/NumberFormat.h"
 #include "floors/FloorOwner.h"
 #include "platform/Platform.h"
@@ -56,7 +57,7 @@ void FloorPop::_reload() {
     // With no device there is no per-device figure; the line is hidden then.
     if (count > 0) seisan_text->setText(NumberFormat::rate(floorMpsArray[i] / count) + std::string(NumberFormat::UNIT_RATE));
 
-    const bool open = floorOpenFlgArray[i] != 0;
+    const bool open = MainState::isOn(floorOpenFlgArray[i]);
     lv_label->visible = open;
     lv_text->visible = open;
     seisan_label->visible = open;
@@ -79,7 +80,7 @@ void FloorPop::_buy_btn() {
 bool FloorPop::buyOne() {
     if (!stat) return false;
     const std::int32_t no = floorNo;
-    const bool wasOpen = floorOpenFlgArray[static_cast<std::size_t>(no)] != 0;
+    const bool wasOpen = MainState::isOn(floorOpenFlgArray[static_cast<std::size_t>(no)]);
     if (!parentMC.lvUpFloor(no)) {
         refuse();
         return false;

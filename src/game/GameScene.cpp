@@ -107,7 +107,7 @@ GameScene::GameScene(int no, MainServices& main)
     // The sea at the factory's level, the open floors with their devices, the info bar's texts.
     setChocoSeaY();
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
-        if (floorOpenFlgArray[i] != 1) continue;
+        if (!parentMC.floorOpen(i)) continue;
         floorArray[i]->_open();
         if (souchiNumArray[i] >= 0) floorArray[i]->setFloorLv(souchiNumArray[i]);
     }

@@ -47,9 +47,8 @@ void NewsTicker::setRandomNews() {
     // The open floors in floor order; a fixed array, as this runs every ten seconds.
     std::array<std::int32_t, MainState::FLOOR_NUM_MAX> open{};
     std::int32_t count = 0;
-    const IntArray& opened = *state_.floorOpenFlgArray;
     for (std::int32_t i = 0; i < MainState::FLOOR_NUM_MAX; ++i)
-        if (opened[static_cast<std::size_t>(i)] == 1) open[static_cast<std::size_t>(count++)] = i;
+        if (state_.floorOpen(i)) open[static_cast<std::size_t>(count++)] = i;
     // Before the first device no floor is open; the milk floor stands in.
     const std::int32_t floor = count == 0 ? 0 : open[static_cast<std::size_t>(MyUtil::xGetRandom(random_, 0, count - 1))];
     msgText_->setText(headlines_.getFloorNewsRandom(random_, floor));

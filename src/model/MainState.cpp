@@ -187,10 +187,11 @@ std::int32_t MainState::loadInt(Key key) const {
 }
 
 bool MainState::readSoundNg() const {
-    // Only exactly 1 switches the sound off; a fraction or another count leaves it on (the fallback).
-    const save::Entry& e = save::entry(Key::soundNg);
+    // Only exactly 1 (the key's largest) switches the sound off; a fraction or another count leaves
+    // it on, as the key's fallback does.
+    static_assert(save::entry(Key::soundNg).fallback == 0);
     const std::optional<double> value = readNumber(keyName(Key::soundNg));
-    return (value && *value == e.max ? e.max : e.fallback) != 0;
+    return value && *value == save::entry(Key::soundNg).max;
 }
 
 bool MainState::isCreated() const {
@@ -498,9 +499,22 @@ void MainState::saveFeverInfoFlg() {
     flushRecord();
 }
 
+bool MainState::floorOpen(std::int32_t f) const {
+    return GamePro::isFloor(f) && isOn((*floorOpenFlgArray)[static_cast<std::size_t>(f)]);
+}
+
+bool MainState::floorItemBought(std::int32_t f, std::int32_t i) const {
+    return GamePro::isFloor(f) && GamePro::isFloorItem(i) &&
+           isOn((*floorItemBuyFlgArray)[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)]);
+}
+
+bool MainState::mainItemBought(std::int32_t i) const {
+    return GamePro::isMainItem(i) && isOn((*mainItemBuyFlgArray)[static_cast<std::size_t>(i)]);
+}
+
 bool MainState::isAvailableMainItem(std::int32_t i) const {
     if (!GamePro::isMainItem(i)) return false;
-    return i == 0 || (*mainItemBuyFlgArray)[static_cast<std::size_t>(i - 1)] == 1;
+    return i == 0 || mainItemBought(i - 1);
 }
 
 bool MainState::isUnlockMainItem(std::int32_t i) const {
@@ -516,17 +530,17 @@ bool MainState::isUnlockFloorItem(std::int32_t f, std::int32_t i) const {
 bool MainState::itemWaitsInShop() const {
     for (const IntArray& row : *floorItemCheckFlgArray)
         for (std::int32_t flag : row)
-            if (flag == 1) return true;
+            if (checkOf(flag) == ItemCheck::New) return true;
     const IntArray& mainCheck = *mainItemCheckFlgArray;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (mainCheck[static_cast<std::size_t>(i)] == 1 && isAvailableMainItem(i)) return true;
+        if (checkOf(mainCheck[static_cast<std::size_t>(i)]) == ItemCheck::New && isAvailableMainItem(i)) return true;
     return false;
 }
 
 std::int32_t MainState::tapPieces() const {
     std::int32_t pieces = 1;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if ((*mainItemBuyFlgArray)[static_cast<std::size_t>(i)] == 1) pieces = gamePro.MAIN_ITEM_MAGNI[static_cast<std::size_t>(i)];
+        if (mainItemBought(i)) pieces = gamePro.MAIN_ITEM_MAGNI[static_cast<std::size_t>(i)];
     return pieces;
 }
 
@@ -586,7 +600,7 @@ void MainState::culcFloorMps(std::int32_t floor) {
     double rate = gamePro.SOUCHI_MPS_ARRAY[f] * (*souchiNumArray)[f];
     const IntArray& bought = (*floorItemBuyFlgArray)[f];
     for (std::size_t i = 0; i < FLOOR_ITEMS && i < bought.size(); ++i)
-        if (bought[i] == 1) rate *= gamePro.FLOOR_ITEM_MAGNI[i];
+        if (isOn(bought[i])) rate *= gamePro.FLOOR_ITEM_MAGNI[i];
     (*floorMpsArray)[f] = rate;
 }
 
@@ -646,8 +660,8 @@ void MainState::startGame() {
 // threshold is reached.
 std::int32_t MainState::unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached) {
     for (std::size_t i = 0; i < thresholds.size() && i < check.size(); ++i) {
-        if (check[i] == 0 && thresholds[i] <= reached) {
-            check[i] = 1;
+        if (checkOf(check[i]) == ItemCheck::Locked && thresholds[i] <= reached) {
+            check[i] = stored(ItemCheck::New);
             return static_cast<std::int32_t>(i);
         }
     }
@@ -675,7 +689,7 @@ Purchase MainState::buyDevice(std::int32_t floor) {
         return p;
     }
     if (count <= 0) {
-        (*floorOpenFlgArray)[f] = 1;
+        (*floorOpenFlgArray)[f] = FLAG_ON;
         p.openedFloor = true;
     }
     count += 1;
@@ -697,9 +711,9 @@ Purchase MainState::buyFloorItem(std::int32_t floor, std::int32_t item) {
     const auto f = static_cast<std::size_t>(floor);
     p.price = gamePro.getFloorItemPrice(floor, item);
     std::int32_t& bought = (*floorItemBuyFlgArray)[f][static_cast<std::size_t>(item)];
-    if (bought != 0)
+    if (bought != FLAG_OFF)
         p.refusal = Purchase::Refusal::Bought;
-    else if ((*floorOpenFlgArray)[f] == 0)
+    else if ((*floorOpenFlgArray)[f] == FLAG_OFF)
         p.refusal = Purchase::Refusal::Unavailable;
     else if (!isUnlockFloorItem(floor, item))
         p.refusal = Purchase::Refusal::Locked;
@@ -707,7 +721,7 @@ Purchase MainState::buyFloorItem(std::int32_t floor, std::int32_t item) {
         p.refusal = Purchase::Refusal::Short;
     if (!p.bought()) return p;
     addMoney(-p.price);
-    bought = 1;
+    bought = FLAG_ON;
     culcFloorMps(floor);
     culcMps();
     // The payment goes out with the item: a record holding the one holds the other.
@@ -723,7 +737,7 @@ Purchase MainState::buyMainItem(std::int32_t item) {
     }
     p.price = gamePro.getMainItemPrice(item);
     std::int32_t& bought = (*mainItemBuyFlgArray)[static_cast<std::size_t>(item)];
-    if (bought != 0)
+    if (bought != FLAG_OFF)
         p.refusal = Purchase::Refusal::Bought;
     else if (!isAvailableMainItem(item))
         p.refusal = Purchase::Refusal::Unavailable;
@@ -733,7 +747,7 @@ Purchase MainState::buyMainItem(std::int32_t item) {
         p.refusal = Purchase::Refusal::Short;
     if (!p.bought()) return p;
     addMoney(-p.price);
-    bought = 1;
+    bought = FLAG_ON;
     culcMps();
     saveData();
     return p;
@@ -756,8 +770,8 @@ MainState::SeenItems MainState::seeNewItems() {
     for (std::size_t f = 0; f < FLOORS; ++f) {
         for (std::size_t i = 0; i < FLOOR_ITEMS; ++i) {
             std::int32_t& flag = (*floorItemCheckFlgArray)[f][i];
-            if (flag != 1) continue;
-            flag = 2;
+            if (checkOf(flag) != ItemCheck::New) continue;
+            flag = stored(ItemCheck::Seen);
             seen.floorItems[f][i] = changed = true;
         }
     }
@@ -765,8 +779,8 @@ MainState::SeenItems MainState::seeNewItems() {
     // reach it would spend the mark on an item that stays out of reach.
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         std::int32_t& flag = (*mainItemCheckFlgArray)[static_cast<std::size_t>(i)];
-        if (flag != 1 || !isAvailableMainItem(i)) continue;
-        flag = 2;
+        if (checkOf(flag) != ItemCheck::New || !isAvailableMainItem(i)) continue;
+        flag = stored(ItemCheck::Seen);
         seen.mainItems[static_cast<std::size_t>(i)] = changed = true;
     }
     if (changed) flushRecord();

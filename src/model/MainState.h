@@ -71,6 +71,17 @@ public:
     const std::shared_ptr<IntTable> floorItemCheckFlgArray;
     const std::shared_ptr<IntArray> mainItemBuyFlgArray;
     const std::shared_ptr<IntArray> mainItemCheckFlgArray;
+    // What the flag arrays hold, as the record keeps them: a floor's open flag and an item's bought
+    // flag are FLAG_ON or FLAG_OFF, an item's check flag is an ItemCheck. Loading clears anything else.
+    static constexpr std::int32_t FLAG_OFF = 0, FLAG_ON = 1;
+    static constexpr bool isOn(std::int32_t flag) { return flag == FLAG_ON; }
+    // An item's check flag: still locked, unlocked and waiting in the shop to be shown as new, seen.
+    enum class ItemCheck : std::int32_t { Locked = 0, New = 1, Seen = 2 };
+    static constexpr ItemCheck checkOf(std::int32_t flag) { return static_cast<ItemCheck>(flag); }
+    static constexpr std::int32_t stored(ItemCheck check) { return static_cast<std::int32_t>(check); }
+    bool floorOpen(std::int32_t floor) const;
+    bool floorItemBought(std::int32_t floor, std::int32_t item) const;
+    bool mainItemBought(std::int32_t item) const;
 
     // Clock values, ms since 1970. nowTime starts at the date of start-up so that a save before
     // the first stamped frame does not record the year 1970.
