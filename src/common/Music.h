@@ -16,7 +16,8 @@ public:
     virtual void soundSet(bool chudan = false) = 0;
     virtual void soundOffNoSave() = 0;
     virtual void soundOnNoSave() = 0;
-    // The background tracks, by what plays them; Restart starts the current one again.
+    // The background tracks: the game's at no volume, the game's, the fever's and the story's;
+    // Restart starts the current one again.
     enum class Track : std::int32_t { Silent = 0, Game = 1, Fever = 2, Story = 3, Restart = 99 };
     virtual void setMainSound(Track flag) = 0;
 };

@@ -92,7 +92,7 @@ public:
     double lastFeverTime = 0;
     bool feverInfoFlg = false;
 
-    bool gameStartFlg = false;  // the first offline earnings were paid: the game has begun
+    bool gameStartFlg = false;  // production has begun, from the tutorial's tapping step on (saved)
     TutoStep tutoFlg = TutoStep::FirstPop;
     std::int32_t moneySaveCnt = 0;
     // The offline earnings of a start or a return: waiting for a screen's frame, being computed
