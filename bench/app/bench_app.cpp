@@ -82,7 +82,7 @@ void BM_RestFrameDrawnByDamage(benchmark::State& state) {
     };
     // Past the welcome's float (or the idle popup's opening), every picture of the loop cached.
     for (int i = 0; i < (idlePopup ? Main::HOUCHI_FRAME_MAX + 240 : 120); ++i) frame();
-    if (idlePopup && h.main().houchiPopFlg != 1) {
+    if (idlePopup && !h.main().houchiPopFlg) {
         state.SkipWithError("the idle popup did not open");
         return;
     }

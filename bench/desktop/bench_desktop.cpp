@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
         const auto rects = shown ? d.drawing().damagedRects() : std::span<const SDL_Rect>{};
         presented.counts.push_back(static_cast<int>(rects.size()));
         presented.rects.insert(presented.rects.end(), rects.begin(), rects.end());
-        if (phases[phase].idlePopup && game.houchiPopFlg != 1 && phases[phase].seconds > 0) {
+        if (phases[phase].idlePopup && !game.houchiPopFlg && phases[phase].seconds > 0) {
             // Not yet open: the wait is not measured.
             samples.clear();
             presented.counts.clear();
@@ -462,7 +462,7 @@ int main(int argc, char** argv) {
             end(0);
         }
         // Play begins by closing the idle popup, as a player coming back does.
-        if (Screen* screen = game.currentScreen(); screen && phases[phase].play && game.houchiPopFlg == 1)
+        if (Screen* screen = game.currentScreen(); screen && phases[phase].play && game.houchiPopFlg)
             if (DisplayObject* close = screen->find<DisplayObject>("houchi_pop/close_btn")) {
                 const Point c = close->boundsIn(nullptr).centre();
                 d.stage().pointerPress(c);

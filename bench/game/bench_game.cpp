@@ -115,14 +115,14 @@ struct Game {
             return;
         }
         for (int i = 0; i < WARM_FRAMES; ++i) frame();
-        if (scene->gameFlg != 1 || h.main().state.culcFlg != MainState::CulcStat::Done)
+        if (!scene->gameFlg || h.main().state.culcFlg != MainState::CulcStat::Done)
             error = "the game is not running (gameFlg/culcFlg)";
         else if (!scene->chara_field->tap_in || !scene->chara_field->tap_in->isPlaying())
             error = "the tap field's bar is not playing";
-        else if (h.main().houchiPopFlg != 0)
+        else if (h.main().houchiPopFlg)
             error = "the idle popup opened";
         for (Floor* f : scene->floorArray)
-            if (f->openedFlg != 1 || f->floorAnimeStopFlg != 0) error = "a floor is closed or its animation stopped";
+            if (!f->openedFlg || f->floorAnimeStopFlg) error = "a floor is closed or its animation stopped";
     }
     // One frame as the platform makes it, without its timers and network: the clock moves on,
     // the stage ticks (clips advance, then Main's and the screen's frame).

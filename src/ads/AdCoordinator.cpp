@@ -97,16 +97,16 @@ void AdCoordinator::openAppJisha() {
 }
 
 bool AdCoordinator::webPageStarted() const {
-    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1);
+    return (ad_zengamen && ad_zengamen->adZengamen->StartFlg) || (ad_appJisha && ad_appJisha->adZengamen->StartFlg);
 }
 
 void AdCoordinator::openReturnAd() {
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
         ad_appJisha->adZengamen->_stop();
         ad_appJisha->x = PromoPanelClip::PARK;
     }
     if (ad_zengamen) {
-        if (ad_zengamen->adZengamen->StartFlg == 1) ad_zengamen->_remove();
+        if (ad_zengamen->adZengamen->StartFlg) ad_zengamen->_remove();
         FullScreenAdClip::dispose(*ad_zengamen);
     }
     ad_zengamen = &FullScreenAdClip::create(*this, domain_, appID_, vNo_);
@@ -114,7 +114,7 @@ void AdCoordinator::openReturnAd() {
 }
 
 void AdCoordinator::resumeOnReturn(bool feverRuns, bool longAway) {
-    if (koreaAD->chartDispFlg == -1) {
+    if (koreaAD->chartDispFlg == KoreaAD::Interstitial::Closed) {
         ad_active_all();
         return;
     }
@@ -129,23 +129,23 @@ void AdCoordinator::resumeOnReturn(bool feverRuns, bool longAway) {
 }
 
 void AdCoordinator::parkStartedPages() {
-    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+    if (ad_zengamen && ad_zengamen->adZengamen->StartFlg) {
         ad_zengamen->adZengamen->_stop();
         ad_zengamen->x = FullScreenAdClip::PARK;
     }
-    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+    if (ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
         ad_appJisha->adZengamen->_stop();
         ad_appJisha->x = PromoPanelClip::PARK;
     }
 }
 
 bool AdCoordinator::closeStartedPage(const DisplayObject* o) {
-    if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg == 1) {
+    if (ad_zengamen && o == ad_zengamen && ad_zengamen->adZengamen->StartFlg) {
         // Its close button shows with the page; while the page loads there is nothing to press.
         if (ad_zengamen->ad_waku->visible && ad_zengamen->close_btn->visible) ad_zengamen->call_zengamen_stop(0);
         return true;
     }
-    if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg == 1) {
+    if (ad_appJisha && o == ad_appJisha && ad_appJisha->adZengamen->StartFlg) {
         ad_appJisha->call_stop(0);
         return true;
     }

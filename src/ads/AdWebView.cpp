@@ -57,12 +57,12 @@ std::string withXram(const std::string& adUrl, std::int32_t ram) {
 }
 
 bool sendsToBrowser(const std::string& current, const std::string& next, const std::string& adUrl, const std::string& adUrl_ram,
-                    std::int32_t compFlg, const std::string& trackingHostPart) {
+                    bool compFlg, const std::string& trackingHostPart) {
     const std::size_t cut = current.find("&xram=");
     const std::string base = cut == std::string::npos ? current : current.substr(0, cut);
     // An empty fragment would let everything through; it names no host.
     if (!trackingHostPart.empty() && next.find(trackingHostPart) != std::string::npos) return false;
-    return base == adUrl && current != next && base != next && compFlg == 1 && current == adUrl_ram;
+    return base == adUrl && current != next && base != next && compFlg && current == adUrl_ram;
 }
 
 }  // namespace AdPage
@@ -84,16 +84,16 @@ void AdWebView::createWebView() {
     };
     webView->onLocationChanging = [this](LocationChange& change) { locationChanging(change); };
     webView->onComplete = [this](const std::string& title) { completed(title); };
-    ngFlg = 99;
-    compFlg = 0;
+    ngFlg = PageStat::NotLoaded;
+    compFlg = false;
 }
 
 void AdWebView::loadNew() {
     adUrl_ram = AdPage::withXram(adUrl, platform_.random().between(1, 1000));
-    compFlg = 0;
+    compFlg = false;
     if (!webView) {
         // No view to load into: the page cannot show.
-        ngFlg = 1;
+        ngFlg = PageStat::Failed;
         owner_._error();
         return;
     }
@@ -102,26 +102,26 @@ void AdWebView::loadNew() {
 
 void AdWebView::completed(const std::string& title) {
     std::fprintf(stderr, "%s: loaded \"%s\"\n", name_, title.c_str());
-    if (dropsLateCompletion() && ngFlg == 1) {
+    if (dropsLateCompletion() && ngFlg == PageStat::Failed) {
         hide();
         return;
     }
     if (AdPage::isBadTitle(title)) {
-        ngFlg = 1;
+        ngFlg = PageStat::Failed;
         hide();
         owner_._error();
         return;
     }
-    ngFlg = 0;
-    compFlg = 1;
-    if (StartFlg == 1) {
+    ngFlg = PageStat::Good;
+    compFlg = true;
+    if (StartFlg) {
         show();
         owner_._complete();
     }
 }
 
 void AdWebView::failed() {
-    ngFlg = 1;
+    ngFlg = PageStat::Failed;
     hide();
     owner_._error();
 }

@@ -44,7 +44,7 @@ std::string withXram(const std::string& adUrl, std::int32_t ram);
 // Whether a location change of a loaded ad is a tap on a link, to be sent to the system browser
 // instead. Redirects before the page has loaded and pages of the tracking host stay in the view.
 bool sendsToBrowser(const std::string& current, const std::string& next, const std::string& adUrl, const std::string& adUrl_ram,
-                    std::int32_t compFlg, const std::string& trackingHostPart);
+                    bool compFlg, const std::string& trackingHostPart);
 
 }  // namespace AdPage
 
@@ -60,10 +60,13 @@ public:
     std::unique_ptr<WebView> webView;
     const std::string adUrl;
     std::string adUrl_ram;
-    std::int32_t ngFlg = 99;  // 99 nothing loaded yet, 0 a good page, 1 failed
-    std::int32_t compFlg = 0;
-    std::int32_t StartFlg = 0;
-    std::int32_t setFlg = 0;
+    // What the last request gave: nothing loaded yet, a good page, or a failure.
+    enum class PageStat : std::int32_t { NotLoaded = 99, Good = 0, Failed = 1 };
+
+    PageStat ngFlg = PageStat::NotLoaded;
+    bool compFlg = false;
+    bool StartFlg = false;
+    bool setFlg = false;
     std::int32_t adX = 0, adY = 0, adW = 0, adH = 0;
 
     void printableFields(FieldList& fields) const;

@@ -47,7 +47,7 @@ void FullScreenAd::hide() {
 }
 
 void FullScreenAd::_set(std::int32_t x, std::int32_t y) {
-    setFlg = 1;
+    setFlg = true;
     adX = x;
     adY = y;
     adW = static_cast<std::int32_t>(AD_W);
@@ -62,8 +62,8 @@ void FullScreenAd::_set(std::int32_t x, std::int32_t y) {
 
 void FullScreenAd::_start() {
     if (!webView) createWebView();
-    StartFlg = 1;
-    if (compFlg == 1) {
+    StartFlg = true;
+    if (compFlg) {
         show();
         owner_._complete();
         return;
@@ -81,7 +81,7 @@ void FullScreenAd::_stop() {
         webView->release();
         webView.reset();
     }
-    StartFlg = 0;
+    StartFlg = false;
 }
 
 void FullScreenAd::_chudan() {
@@ -94,9 +94,9 @@ void FullScreenAd::_chudan() {
 }
 
 void FullScreenAd::_onActive() {
-    if (setFlg != 1 || ngFlg != 1) return;
-    ngFlg = 0;
-    compFlg = 0;
+    if (!setFlg || ngFlg != PageStat::Failed) return;
+    ngFlg = PageStat::Good;
+    compFlg = false;
     // A started controller shows the page when it completes.
     loadNew();
 }

@@ -51,7 +51,7 @@ FullScreenAdClip::~FullScreenAdClip() {
 void FullScreenAdClip::stopTimer() {
     if (timer) oya.adPlatform().timers().stop(*timer);
     timer.reset();
-    timerFlg = 0;
+    timerFlg = false;
 }
 
 void FullScreenAdClip::takeOff() {
@@ -67,13 +67,13 @@ void FullScreenAdClip::_start() {
     loading->play();
     if (held_) oya.adDisplay().addChild(std::move(held_));
     oya.adDisplay().raise(*this);
-    if (stat == 9) return;  // a failed clip stays off the stage and loads nothing
+    if (stat == Stat::Failed) return;  // a failed clip stays off the stage and loads nothing
     x = 0;
     y = 0;
     adZengamen->_start();
     stopTimer();
     timer = oya.adPlatform().timers().startOnce(LOAD_LIMIT_MS, [this] { timeLimit(); });
-    timerFlg = 1;
+    timerFlg = true;
 }
 
 void FullScreenAdClip::_complete() {
@@ -81,14 +81,14 @@ void FullScreenAdClip::_complete() {
     stopTimer();
     loading->visible = false;
     loading->stop();
-    stat = 2;
+    stat = Stat::Shown;
     x = 0;
     y = 0;
     oya.call_zengamen_ok();
 }
 
 void FullScreenAdClip::_error() {
-    stat = 9;
+    stat = Stat::Failed;
     stopTimer();
     x = PARK;
     y = PARK;
@@ -98,8 +98,8 @@ void FullScreenAdClip::_error() {
 
 void FullScreenAdClip::timeLimit() {
     timer.reset();
-    timerFlg = 0;
-    if (stat == 2 || stat == 9) return;
+    timerFlg = false;
+    if (stat == Stat::Shown || stat == Stat::Failed) return;
     // Closing cannot fail here: nothing in it throws.
     call_zengamen_stop(0);
 }
@@ -112,7 +112,7 @@ void FullScreenAdClip::call_zengamen_stop(std::int32_t flag) {
     y = PARK;
     loading->stop();
     adZengamen->_stop();
-    adZengamen->compFlg = 0;
+    adZengamen->compFlg = false;
     oya.call_zengamen_stop(flag);
 }
 

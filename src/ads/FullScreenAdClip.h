@@ -37,9 +37,11 @@ public:
     Clip* loading = nullptr;
     std::unique_ptr<FullScreenAd> adZengamen;
     WebAdOwner& oya;
-    std::int32_t stat = 0;  // 0 new, 2 shown, 9 failed
+    // New, its page shown, or failed (a failed clip stays off the stage).
+    enum class Stat : std::int32_t { New = 0, Shown = 2, Failed = 9 };
+    Stat stat = Stat::New;
     std::optional<Timers::Id> timer;
-    std::int32_t timerFlg = 0;
+    bool timerFlg = false;
     std::int32_t displayWidth = 640;
     std::int32_t displaynHeight = 960;
     const std::string domain;

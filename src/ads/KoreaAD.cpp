@@ -25,12 +25,12 @@ KoreaAD::KoreaAD(Container& owner, Lifecycle& lifecycle, const DeviceInfo& devic
     // The owner registered its own handlers before building the bridge, so on deactivate its
     // suspend goes out before "onStop", and on activate its resume comes before "onStart".
     deactivateId_ = lifecycle_.on(LifecycleEvent::Deactivate, [this] {
-        chudanFlg = 1;
+        chudanFlg = true;
         if (!windowsFlg && admob) admob->onChudan();
     });
     activateId_ = lifecycle_.on(LifecycleEvent::Activate, [this] {
-        if (chudanFlg != 1) return;
-        chudanFlg = 0;
+        if (!chudanFlg) return;
+        chudanFlg = false;
         if (!windowsFlg && admob) admob->onActive();
     });
     if (windowsFlg) {

@@ -52,8 +52,10 @@ public:
     bool admob_banner_chudan_flg = false, admob_rectan_chudan_flg = false;
     // The rectangle's place and width at its last normal start, where a resume brings it back.
     std::int32_t recX = 0, recY = 0, recW = 0;
-    std::int32_t chudanFlg = 0;     // 1 while the app is in the background
-    std::int32_t chartDispFlg = 0;  // interstitial: 0 none, 1 showing, -1 closed by the player
+    bool chudanFlg = false;  // while the app is in the background
+    // The interstitial: none, showing, or closed by the player.
+    enum class Interstitial : std::int32_t { None = 0, Showing = 1, Closed = -1 };
+    Interstitial chartDispFlg = Interstitial::None;
     bool chart_use_interFlg = false;
     // The desktop's placeholders, on `main`; null elsewhere.
     Container* bannerTopMC = nullptr;

@@ -50,7 +50,7 @@ void PromoPanel::hide() {
 }
 
 void PromoPanel::_set(double x, double y, double width, double height) {
-    setFlg = 1;
+    setFlg = true;
     adX = static_cast<std::int32_t>(x);
     adY = static_cast<std::int32_t>(y);
     adW = static_cast<std::int32_t>(width);
@@ -59,9 +59,9 @@ void PromoPanel::_set(double x, double y, double width, double height) {
 }
 
 void PromoPanel::_start() {
-    StartFlg = 1;
+    StartFlg = true;
     if (!webView) createWebView();
-    if (ngFlg == 0) {
+    if (ngFlg == PageStat::Good) {
         show();
         owner_._complete();
         return;
@@ -70,7 +70,7 @@ void PromoPanel::_start() {
 }
 
 void PromoPanel::_stop() {
-    StartFlg = 0;
+    StartFlg = false;
     hide();
 }
 
@@ -79,9 +79,9 @@ void PromoPanel::_chudan() {
 }
 
 void PromoPanel::_onActive() {
-    if (setFlg != 1 || ngFlg != 1) return;
-    ngFlg = 0;
-    compFlg = 0;
+    if (!setFlg || ngFlg != PageStat::Failed) return;
+    ngFlg = PageStat::Good;
+    compFlg = false;
     // A started controller shows the page when it completes.
     loadNew();
 }

@@ -82,10 +82,10 @@ void PromoPanelClip::fitToDisplay() {
 void PromoPanelClip::_start() {
     if (held_) oya.adDisplay().addChild(std::move(held_));
     oya.adDisplay().raise(*this);
-    if (!adZengamen->webView) stat = 0;
+    if (!adZengamen->webView) stat = Stat::New;
     x = 0;
     y = 0;
-    if (stat != 2) {
+    if (stat != Stat::Shown) {
         loading->visible = true;
         loading->play();
     }
@@ -95,14 +95,14 @@ void PromoPanelClip::_start() {
 void PromoPanelClip::_complete() {
     loading->visible = false;
     loading->stop();
-    stat = 2;
+    stat = Stat::Shown;
     x = 0;
     y = 0;
 }
 
 void PromoPanelClip::_error() {
     // The panel stays open with its loading indicator until the player closes it.
-    stat = 9;
+    stat = Stat::Failed;
 }
 
 void PromoPanelClip::call_stop(std::int32_t flag) {

@@ -36,7 +36,9 @@ public:
     Clip* loading = nullptr;
     std::unique_ptr<PromoPanel> adZengamen;
     WebAdOwner& oya;
-    std::int32_t stat = 0;  // 0 new, 2 a good page has been shown, 9 the page failed
+    // New, a good page has been shown, or the page failed.
+    enum class Stat : std::int32_t { New = 0, Shown = 2, Failed = 9 };
+    Stat stat = Stat::New;
     std::int32_t displayWidth = 640;
     std::int32_t displaynHeight = 960;
     std::string adUrl;

@@ -38,7 +38,7 @@ Main::Main(Platform& p, Settings s)
       domain(s.domain),
       settings(s.resolved()),
       tweetANE(p, [this] { _tweetStatusHandler(); }),
-      ads(*this, p, domain, appID, vNo, settings.trackingHostPart, [this] { return houchiPopFlg == 1; }) {
+      ads(*this, p, domain, appID, vNo, settings.trackingHostPart, [this] { return houchiPopFlg; }) {
     name = "main";
     setLevels(true);
     Stage& stage = platform.stage();
@@ -72,7 +72,7 @@ Main::Main(Platform& p, Settings s)
     noticeLine = &add(std::make_unique<NoticeLine>(platform.library(), stageWidth,
                                                    stdY + displaynHeight - GamePro::MENU_BAR_HEIGHT - NoticeLine::MENU_BAR_GAP));
     // Share flags.
-    tw_ins = fb_ins = line_ins = 1;
+    tw_ins = fb_ins = line_ins = true;
     // The ads. Their bridge listens for activate and deactivate after Main, so Main's handlers
     // run first.
     ads.start(life, device, stageWidth, stageHeight, settings.bannerUnitId, settings.rectangleUnitId);
@@ -234,7 +234,7 @@ void Main::fpsCheck() {
         screen->start();
         cm_disp_check();
     }
-    fpsOkFlg = 1;
+    fpsOkFlg = true;
 }
 
 void Main::blackObiDisplay() {
@@ -255,7 +255,7 @@ void Main::blackObiDisplay() {
         blackTopMC->name = "blackTopMC";
         blackBottomMC = &add(band(1059));
         blackBottomMC->name = "blackBottomMC";
-        blackMCAddFlg = 1;
+        blackMCAddFlg = true;
     }
     raise(*blackTopMC);
     raise(*blackBottomMC);
@@ -266,8 +266,8 @@ void Main::blackObiDisplay() {
 void Main::play_loop() {
     retiredScreen_.reset();
     noticeLine->play_loop();
-    if (fpsOkFlg == 0) return;
-    if (state.gameStartFlg == 1) {
+    if (!fpsOkFlg) return;
+    if (state.gameStartFlg) {
         state.stampNowTime();
         state.addMpfMoney();
         state.countMoneySave();
@@ -275,8 +275,8 @@ void Main::play_loop() {
         if (!ads.webPageStarted()) {
             if (houchiFrame < HOUCHI_FRAME_MAX) {
                 ++houchiFrame;
-            } else if (houchiPopFlg == 0) {
-                houchiPopFlg = 1;
+            } else if (!houchiPopFlg) {
+                houchiPopFlg = true;
                 if (Screen* screen = currentScreen()) screen->openHouchiPop();
             }
         }
@@ -305,8 +305,8 @@ void Main::setLevels(bool sounding) {
     if (mainChannel) mainChannel->setVolume(levels.mainTransform.volume);
 }
 
-void Main::soundSet(std::int32_t chudan) {
-    setLevels(soundNg == 0 && chudan == 0);
+void Main::soundSet(bool chudan) {
+    setLevels(!soundNg && !chudan);
     state.write(save::Key::soundNg, soundNg);
     state.flushRecord();
 }
@@ -319,7 +319,7 @@ void Main::soundOnNoSave() {
     setLevels(true);
 }
 
-void Main::setMainSound(std::int32_t flag) {
+void Main::setMainSound(Track flag) {
     if (flag == mainSoundFlg) return;
     if (flag != MAIN_SOUND_RESTART) mainSoundFlg = flag;
     if (mainChannel) {
@@ -327,11 +327,11 @@ void Main::setMainSound(std::int32_t flag) {
         mainChannel.reset();
     }
     switch (mainSoundFlg) {
-        case 0: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
-        case 1: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
-        case 2: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
-        case 3: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
-        default: break;
+        case Track::Silent: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.soundTransform0); break;
+        case Track::Game: mainChannel = sounds.main1Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Fever: mainChannel = sounds.main2Sound.play(0, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Story: mainChannel = sounds.main3Sound.play(20, MAIN_LOOPS, &levels.mainTransform); break;
+        case Track::Restart: break;
     }
 }
 
@@ -354,7 +354,7 @@ void Main::unlistenStageMouse() {
 
 void Main::_stageMouse() {
     houchiFrame = 0;
-    houchiPopFlg = 0;
+    houchiPopFlg = false;
 }
 
 void Main::_onDeactivateHandler() {
@@ -365,10 +365,10 @@ void Main::_onDeactivateHandler() {
         timerTicking_ = true;
         if (!enterLoopId_) enterLoopId_ = platform.stage().addFrameHandler([this] { _check_enter_loop(); });
     }
-    chudanFlg = 1;
+    chudanFlg = true;
     if (mainChannel) mainChannel->stop();
     ads.ad_chudan_all();
-    soundSet(1);
+    soundSet(true);
     unlistenStageMouse();
     if (playLoopId_) {
         platform.stage().removeFrameHandler(playLoopId_);
@@ -387,7 +387,7 @@ void Main::_check_start_loop() {
 }
 
 void Main::_check_enter_loop() {
-    if (chudanFlg == 0) return;
+    if (!chudanFlg) return;
     if (state.secondsAway() < WATCHDOG_AWAY_SECONDS) return;
     if (timer) {
         platform.timers().stop(*timer);
@@ -415,7 +415,7 @@ void Main::_exitHandler() {
 }
 
 void Main::_onActivate() {
-    if (chudanFlg == 0) return;
+    if (!chudanFlg) return;
     if (manufacturerHas("iOS")) platform.setKeepAwake(true);
     if (manufacturerHas("Android")) {
         timerTicking_ = false;
@@ -424,10 +424,10 @@ void Main::_onActivate() {
             enterLoopId_ = 0;
         }
     }
-    chudanFlg = 0;
+    chudanFlg = false;
     platform.stage().setFrameRate(fps);
     houchiFrame = 0;
-    if (houchiPopFlg == 1) {
+    if (houchiPopFlg) {
         if (Screen* screen = currentScreen()) {
             screen->openHouchiPop();
             if (screen->houchi_pop) {
@@ -437,7 +437,7 @@ void Main::_onActivate() {
         }
         soundOnNoSave();
     }
-    houchiPopFlg = 0;
+    houchiPopFlg = false;
     soundSet();
     setMainSound(MAIN_SOUND_RESTART);
     listenStageMouse();
@@ -450,7 +450,9 @@ void Main::_onActivate() {
 }
 
 bool Main::cm_disp_check() {
-    if (state.readInt(save::name(save::Key::tutoFlg)).value_or(0) != 0) ++kirikaeCnt;
+    // The stored step, as the record has it.
+    const auto stored = static_cast<TutoStep>(state.readInt(save::name(save::Key::tutoFlg)).value_or(0));
+    if (stored != TutoStep::FirstPop) ++kirikaeCnt;
     return false;
 }
 
@@ -486,7 +488,7 @@ bool Main::closeTopmost() {
 }
 
 void Main::sendInstallReport() {
-    if (state.readInt(save::name(save::Key::install)).value_or(0) == 1) return;
+    if (MainState::isOn(state.readInt(save::name(save::Key::install)).value_or(MainState::FLAG_OFF))) return;
     MyDB::_install({platform.http(), platform.random(), recordLife_}, domain, appName, state.so, manufacturerHas("iOS") ? 1 : 2);
 }
 

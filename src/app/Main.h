@@ -62,7 +62,7 @@ public:
     std::int32_t fps = 24;
     std::int32_t fpsCnt = 0;
     double fpsCheckTime = 0;  // ms since the process started (a 64-bit float: a 32-bit count overflows after 24 days)
-    std::int32_t fpsOkFlg = 0;
+    bool fpsOkFlg = false;
     std::int32_t infoDialogFlg = 0;
 
     // The current screen; at most one is set.
@@ -73,19 +73,19 @@ public:
     // Black bands for very tall screens.
     Container* blackTopMC = nullptr;
     Container* blackBottomMC = nullptr;
-    std::int32_t blackMCAddFlg = 0;
+    bool blackMCAddFlg = false;
 
     // Share flags.
-    std::int32_t tw_ins = 0;
-    std::int32_t fb_ins = 0;
-    std::int32_t line_ins = 0;
+    bool tw_ins = false;
+    bool fb_ins = false;
+    bool line_ins = false;
 
     // Lifecycle and idle.
-    std::int32_t chudanFlg = 0;
+    bool chudanFlg = false;
     std::optional<Timers::Id> timer;  // Android watchdog, repeating 10,000 ms
     std::int32_t houchiFrame = 0;
     static constexpr std::int32_t HOUCHI_FRAME_MAX = 1440;
-    std::int32_t houchiPopFlg = 0;
+    bool houchiPopFlg = false;
     static constexpr double WATCHDOG_PERIOD_MS = 10000;
     static constexpr std::int32_t WATCHDOG_AWAY_SECONDS = 900;
     static constexpr std::int32_t RETURN_AD_SECONDS = 30;
@@ -94,9 +94,9 @@ public:
     static constexpr double MAIN_VOLUME_STD = SoundLevels::MAIN_VOLUME_STD;
     static constexpr std::int32_t MAIN_LOOPS = 30000;
     // setMainSound's flag that starts the current track again instead of choosing another.
-    static constexpr std::int32_t MAIN_SOUND_RESTART = 99;
+    static constexpr Track MAIN_SOUND_RESTART = Track::Restart;
     std::shared_ptr<SoundChannel> mainChannel;
-    std::int32_t mainSoundFlg = 0;
+    Track mainSoundFlg = Track::Silent;
     std::shared_ptr<SoundChannel> dummyChannel;
 
     // Screen switching.
@@ -114,10 +114,10 @@ public:
     void play_loop();
 
     // Sound.
-    void soundSet(std::int32_t chudan = 0) override;
+    void soundSet(bool chudan = false) override;
     void soundOffNoSave() override;
     void soundOnNoSave() override;
-    void setMainSound(std::int32_t flag) override;
+    void setMainSound(Track flag) override;
 
     // Lifecycle and idle.
     void _onDeactivateHandler();

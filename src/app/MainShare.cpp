@@ -54,7 +54,7 @@ bool Main::_line(const std::string&) {
 
 bool Main::_fb(const std::string& msg) {
     sounds.clickSound.play(0, 0, &levels.clickSoundTransform);
-    return openPage("http://" + domain + "/api_v1//fb.php?app_id=" + std::to_string(appID) + "&fb_ins=" + std::to_string(fb_ins) +
+    return openPage("http://" + domain + "/api_v1//fb.php?app_id=" + std::to_string(appID) + "&fb_ins=" + (fb_ins ? "1" : "0") +
                     "&in_msg=" + ShareText::percentEncode(msg));
 }
 
@@ -75,7 +75,7 @@ void Main::openPrivacyPage() {
 // the journal unfolded: the pieces are saved and the app ends as the exiting event ends it.
 void Main::_tweetStatusHandler() {
     if (platform.lifecycle().exitCode()) return;
-    if (state.gameStartFlg == 1) state.saveData();
+    if (state.gameStartFlg) state.saveData();
     _exitHandler();
 }
 

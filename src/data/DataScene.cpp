@@ -63,7 +63,7 @@ DataScene::DataScene(int no, MainServices& main) : Screen(no, main) {
         raise(*o);
 
     // The story in the mode that can be closed at any time; both popups wait off the stage.
-    op_pop->_set(1);
+    op_pop->_set(true);
     parkPop(*op_pop);
     parkPop(*houchi_pop);
 
@@ -82,7 +82,7 @@ DataScene::~DataScene() {
 // --- Start, frame, removal ----------------------------------------------------------------------
 
 void DataScene::onStart() {
-    gameFlg = 1;
+    gameFlg = true;
 }
 
 void DataScene::onRemove() {
@@ -110,17 +110,17 @@ void DataScene::reloadBoard() {
 }
 
 void DataScene::checkSnsFever() {
-    if (snsFeverStat != 0) return;
+    if (snsFeverStat != ShareReward::NotOffered) return;
     const MainState& m = parentMC;
     if (m.feverTimeNum < 1) return;
     if (m.clock.nowMs() - lastSnsTime <= SNS_FEVER_TIME_KANKAKU) return;
-    snsFeverStat = 1;
+    snsFeverStat = ShareReward::Offered;
     sns_mc->visible = true;
 }
 
 void DataScene::checkShopMark() {
-    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
-    shopInfoFlg = 1;
+    if (shopInfoFlg || !parentMC.itemWaitsInShop()) return;
+    shopInfoFlg = true;
     shopInfoMark_->visible = true;
 }
 
@@ -150,18 +150,18 @@ void DataScene::openOpPop() {
     stopRecAd();  // the story covers the rectangle
     showPop(*op_pop);
     op_pop->_open();
-    music.setMainSound(3);
+    music.setMainSound(Music::Track::Story);
 }
 
 void DataScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    music.setMainSound(1);
+    music.setMainSound(Music::Track::Game);
     startRecAd();
 }
 
 bool DataScene::closeTopmostPop() {
-    if (op_pop->stat != 1) return false;
+    if (!op_pop->stat) return false;
     if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
     return true;
 }
@@ -181,9 +181,9 @@ void DataScene::setSnsFever() {
 // out. A share that could not open (no browser, or one that failed to start) earns nothing, and
 // the offer stays.
 void DataScene::takeReward(bool opened) {
-    if (!opened || snsFeverStat != 1) return;
+    if (!opened || snsFeverStat != ShareReward::Offered) return;
     setSnsFever();
-    snsFeverStat = 2;
+    snsFeverStat = ShareReward::Taken;
 }
 
 void DataScene::_tw(const std::string& text) {

@@ -42,10 +42,11 @@ public:
     DisplayObject* ad_text = nullptr;
 
     // State of the visit (gameFlg is Screen's).
-    std::int32_t snsFeverStat = 0;             // share reward: 0 not offered, 1 offered, 2 taken
+    // The share reward of this visit: not offered, offered, or taken.
+    enum class ShareReward : std::int32_t { NotOffered = 0, Offered = 1, Taken = 2 };
+    ShareReward snsFeverStat = ShareReward::NotOffered;
     double lastSnsTime = 0;                    // ms since 1970 when the share reward was last taken
-    std::int32_t shopInfoFlg = 0;              // 1 once the shop button's mark is shown
-
+    bool shopInfoFlg = false;                  // once the shop button's mark is shown
 
     void openOpPop();
     void closeOpPop() override;

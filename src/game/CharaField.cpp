@@ -99,7 +99,7 @@ void CharaField::_remove() {
     if (!tap_mc) return;
     tap_in->gotoAndStop(1);
     tap_mc->gotoAndStop(1);
-    tapFlg = 0;
+    tapFlg = false;
     // Kept alive (pointers to it stay valid) but out of the tree, so no tick reaches its frame actions.
     if (contains(*tap_mc)) removedTap_ = removeChild(*tap_mc);
 }
@@ -169,16 +169,16 @@ void CharaField::_tap_down(PointerEvent& e) {
     setTsubuEffect(px, py);
     setNumEffect(px, py, parentMC.tapMoney);
     parentMC.mainTap();
-    tapFlg = 1;
+    tapFlg = true;
     tap_mc->scaleX = TAP_SCALE;
     tap_mc->scaleY = TAP_SCALE;
 }
 
 void CharaField::_tap_up() {
-    if (tapFlg != 1) return;
+    if (!tapFlg) return;
     tap_mc->scaleX = 1;
     tap_mc->scaleY = 1;
-    tapFlg = 0;
+    tapFlg = false;
 }
 
 void CharaField::printableFields(FieldList& fields) const {

@@ -43,7 +43,7 @@ public:
 
     GameScene& parentMC;
     FeverTime& fever;  // Main's: its catch is counted there
-    std::int32_t tapFlg = 0;
+    bool tapFlg = false;
 
     // Placed children.
     Clip* tap_mc = nullptr;
@@ -82,7 +82,7 @@ public:
     std::array<FeverTsubu*, FEVER_TSUBU_MAX> feverTsubuArray{};
     std::array<std::array<std::int32_t, FEVER_TSUBU_GYOU_MAX>, FEVER_TSUBU_RETSU_MAX> feverTsubuIndexArray;
     double feverTsubuPosY = FEVER_TSUBU_STDY2;
-    std::int32_t feverTapFlg = 0;
+    bool feverTapFlg = false;
     std::int32_t feverTapPreX = 0;
     std::int32_t feverTapPreY = 0;
 

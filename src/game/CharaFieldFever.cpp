@@ -137,7 +137,7 @@ void CharaField::delFeverTsubuNum() {
 
 std::int32_t CharaField::getUseableTsubuNo() const {
     for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i)
-        if (feverTsubuArray[i] && feverTsubuArray[i]->stat == 0) return i;
+        if (feverTsubuArray[i] && feverTsubuArray[i]->stat == FeverTsubu::Stat::Free) return i;
     // A full pool reuses the grain lowest on screen, which is about to leave anyway.
     std::int32_t best = -1;
     double bestY = 0;
@@ -220,7 +220,7 @@ void CharaField::feverSweep(std::int32_t cx, std::int32_t cy) {
         std::size_t count = 0;
         for (std::int32_t i = 0; i < FEVER_TSUBU_MAX; ++i) {
             const FeverTsubu* g = feverTsubuArray[i];
-            if (!g || g->stat != 1) continue;
+            if (!g || g->stat != FeverTsubu::Stat::InGrid) continue;
             if (boxOverlapsRect(static_cast<std::int64_t>(g->x), static_cast<std::int64_t>(g->y), px, py, cx, cy)) candidates[count++] = i;
         }
         std::int32_t caught = 0;
@@ -258,7 +258,7 @@ void CharaField::feverDispStep() {
             grains_ = FeverDispStat::Play;
             break;
         case FeverDispStat::Play:
-            if (feverTapFlg == 1) {
+            if (feverTapFlg) {
                 const Point c = globalToLocal(parentMC.platform.stage().pointerPosition());
                 feverSweep(static_cast<std::int32_t>(c.x), static_cast<std::int32_t>(c.y));
             }
@@ -268,7 +268,7 @@ void CharaField::feverDispStep() {
             if (feverTsubuPosY > FEVER_TSUBU_STDY2) {
                 feverTsubuPosY -= FEVER_MOVE_STEP;
                 for (FeverTsubu* g : feverTsubuArray)
-                    if (g && g->stat == 1) g->y -= FEVER_MOVE_STEP;
+                    if (g && g->stat == FeverTsubu::Stat::InGrid) g->y -= FEVER_MOVE_STEP;
                 break;
             }
             grains_ = FeverDispStat::None;
@@ -288,15 +288,15 @@ void CharaField::_fever_btn() {
 }
 
 void CharaField::_fever_tapDown(PointerEvent& e) {
-    if (feverTapFlg != 0) return;
-    feverTapFlg = 1;
+    if (feverTapFlg) return;
+    feverTapFlg = true;
     const Point p = globalToLocal(e.stage);
     feverTapPreX = static_cast<std::int32_t>(p.x);
     feverTapPreY = static_cast<std::int32_t>(p.y);
 }
 
 void CharaField::_fever_tapUp(PointerEvent&) {
-    feverTapFlg = 0;
+    feverTapFlg = false;
 }
 
 }  // namespace pelmo

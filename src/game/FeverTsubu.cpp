@@ -15,26 +15,26 @@ FeverTsubu::FeverTsubu(std::shared_ptr<const Picture> picture, CharaField& paren
 }
 
 void FeverTsubu::_set(std::int32_t px, std::int32_t py) {
-    stat = 1;
+    stat = Stat::InGrid;
     visible = true;
     x = px;
     y = py;
 }
 
 void FeverTsubu::_del() {
-    stat = 0;
+    stat = Stat::Free;
     visible = false;
     x = CharaField::PARK_X;
 }
 
 bool FeverTsubu::_tap() {
-    if (stat != 1) return false;
-    stat = 2;
+    if (stat != Stat::InGrid) return false;
+    stat = Stat::Falling;
     return true;
 }
 
 void FeverTsubu::play_loop() {
-    if (stat != 2) return;
+    if (stat != Stat::Falling) return;
     y += FALL_SPEED;
     if (y > FALL_OUT_Y) _del();
 }

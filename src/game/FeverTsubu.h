@@ -21,7 +21,10 @@ public:
 
     CharaField& parentMC;
     std::int32_t myNumber;
-    std::int32_t stat = 0;  // 0 free, 1 in the grid, 2 falling
+    // Free in the pool, in the grid, or falling out of the field after a sweep.
+    enum class Stat : std::int32_t { Free = 0, InGrid = 1, Falling = 2 };
+
+    Stat stat = Stat::Free;
 
     // Into the grid, centred on (x, y).
     void _set(std::int32_t x, std::int32_t y);
@@ -29,7 +32,7 @@ public:
     void _del();
     // Caught by a sweep: only a grain in the grid starts falling; true when it did.
     bool _tap();
-    bool _isActive() const { return stat != 0; }
+    bool _isActive() const { return stat != Stat::Free; }
     void play_loop();
 };
 

@@ -99,7 +99,7 @@ GameScene::GameScene(int no, MainServices& main)
     tapMoney = m.tapPieces();
 
     // The popups, built for this screen, start parked; the tap field starts.
-    op_pop->_set(0);
+    op_pop->_set(false);
     parkPop(*houchi_pop);
     parkPop(*result_pop);
     chara_field->_start();
@@ -107,7 +107,7 @@ GameScene::GameScene(int no, MainServices& main)
     // The sea at the factory's level, the open floors with their devices, the info bar's texts.
     setChocoSeaY();
     for (std::int32_t i = 0; i < FLOOR_NUM_MAX; ++i) {
-        if (floorOpenFlgArray[i] != 1) continue;
+        if (!parentMC.floorOpen(i)) continue;
         floorArray[i]->_open();
         if (souchiNumArray[i] >= 0) floorArray[i]->setFloorLv(souchiNumArray[i]);
     }
@@ -135,8 +135,8 @@ void GameScene::onStart() {
         for (DisplayObject* o : std::initializer_list<DisplayObject*>{tuto_mc1, tuto_mc2, tuto_pop}) o->visible = false;
         tuto_pop->_remove();
     }
-    if (parentMC.gameStartFlg == 1)
-        gameFlg = 1;
+    if (parentMC.gameStartFlg)
+        gameFlg = true;
     else
         culc_mc->visible = false;
 }
@@ -209,8 +209,8 @@ void GameScene::onFrame() {
 }
 
 void GameScene::checkShopMark() {
-    if (shopInfoFlg != 0 || !parentMC.itemWaitsInShop()) return;
-    shopInfoFlg = 1;
+    if (shopInfoFlg || !parentMC.itemWaitsInShop()) return;
+    shopInfoFlg = true;
     shopInfoMark_->visible = true;
 }
 
@@ -267,7 +267,7 @@ void GameScene::setChocoSeaY() {
 // --- Popups and ads -----------------------------------------------------------------------------
 
 void GameScene::nextTuto() {
-    if (tutorial.next()) gameFlg = 1;
+    if (tutorial.next()) gameFlg = true;
 }
 
 void GameScene::_news_btn() {
@@ -288,19 +288,19 @@ void GameScene::closeFloorPop() {
 void GameScene::openOpPop() {
     showPop(*op_pop);
     op_pop->_open();
-    music.setMainSound(3);
+    music.setMainSound(Music::Track::Story);
 }
 
 void GameScene::closeOpPop() {
     parkPop(*op_pop);
     op_pop->_close();
-    music.setMainSound(1);
+    music.setMainSound(Music::Track::Game);
     nextTuto();
 }
 
-void GameScene::openTutoPop(std::int32_t k) {
+void GameScene::openTutoPop(TutoStep step) {
     showPop(*tuto_pop);
-    tuto_pop->_open(k);
+    tuto_pop->_open(step);
 }
 
 void GameScene::closeTutoPop() {
@@ -316,17 +316,17 @@ bool GameScene::passingEffect(const DisplayObject& o) const {
 // The back key, top layer first: the story and the fever result, which may be left only once a
 // close button of theirs shows; a tutorial page, which only its own buttons turn; the floor popup.
 bool GameScene::closeTopmostPop() {
-    if (op_pop->stat == 1) {
+    if (op_pop->stat) {
         if (op_pop->close_btn->visible || op_pop->close_btn2->visible) op_pop->_close_btn();
         return true;
     }
-    if (result_pop->stat == 1) {
+    if (result_pop->stat) {
         // Its close button shows once the total is counted out; before that there is nothing to press.
         if (result_pop->close_btn->visible) result_pop->_close_btn();
         return true;
     }
-    if (tuto_pop->stat == 1) return true;
-    if (floor_pop->stat == 1) {
+    if (tuto_pop->stat) return true;
+    if (floor_pop->stat) {
         floor_pop->_close_btn();
         return true;
     }

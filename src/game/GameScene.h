@@ -16,6 +16,7 @@
 #include "screen/OpPop.h"
 #include "game/Tutorial.h"
 #include "model/SaveSchema.h"
+#include "model/TutoStep.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace pelmo {
@@ -61,7 +62,7 @@ public:
     // The tap field, the floors, their buttons and the tutorial's pointers scroll as one list.
     ScrollList list;
     std::int32_t tapMoney = 1;
-    std::int32_t shopInfoFlg = 0;
+    bool shopInfoFlg = false;
     std::array<Floor*, FLOOR_NUM_MAX> floorArray{};
     std::array<FloorBtn*, FLOOR_NUM_MAX> floorBtnArray{};
     // The tutorial of a new player, and the news panel (made once the panel is found).
@@ -102,7 +103,7 @@ public:
     void closeOpPop() override;
     const GameSounds& sounds() const override { return Screen::sounds(); }
     const SoundLevels& levels() const override { return Screen::levels(); }
-    void openTutoPop(std::int32_t k);
+    void openTutoPop(TutoStep step);
     void closeTutoPop();
 
     // The tutorial moves on, and its step at the chocolate starts the screen's frames.

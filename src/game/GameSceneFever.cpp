@@ -75,7 +75,7 @@ void GameScene::showStart() {
     gameInfoMark_->visible = false;
     news->hideForFever();
     for (Floor* f : floorArray) f->stopAnime();
-    music.setMainSound(2);
+    music.setMainSound(Music::Track::Fever);
     sounds().startSound.play(0, 0, &levels().soundTransform100);
 }
 
@@ -91,13 +91,13 @@ void GameScene::endFeverTime() {
 
 void GameScene::openResultPop(bool record) {
     showPop(*result_pop);
-    result_pop->_open(fever.feverTsubuCnt, parentMC.mps, fever.feverBonusMoney, fever.feverTotalMoney, record ? 1 : 0);
+    result_pop->_open(fever.feverTsubuCnt, parentMC.mps, fever.feverBonusMoney, fever.feverTotalMoney, record);
 }
 
 void GameScene::closeResultPop() {
     parkPop(*result_pop);
     result_pop->_close();
-    music.setMainSound(1);
+    music.setMainSound(Music::Track::Game);
     showFever(fever.closeResult());
 }
 
@@ -129,7 +129,7 @@ void GameScene::showFever(const FeverEvent& e) {
             // The hidden counter back to its normal look.
             chara_field->dispFeverLimit(FeverTime::FEVER_TIME_CNT_MAX);
             openResultPop(e.record);
-            music.setMainSound(0);
+            music.setMainSound(Music::Track::Silent);
             sounds().finSound.play(0, 0, &levels().soundTransform100);
             break;
         case FeverEvent::Kind::ResultClosed:

@@ -31,16 +31,15 @@ bool restsOn(const Clip& clip, int frame) {
 
 NewsTicker::NewsTicker(Clip& panel, MainState& state, const MsgPro& headlines, Random& random, const FeverTime& fever)
     : panel_(panel), state_(state), headlines_(headlines), random_(random), fever_(fever) {
-    newsOpenFlg = state.loadInt(save::Key::newsOpenFlg);
+    const std::int32_t stored = state.loadInt(save::Key::newsOpenFlg);
+    newsOpenFlg = stored != 0;
     // Only 0 (folded) and 1 (open) mean anything. A damaged record's larger value would show the
     // panel open while its headline never turned, so it is taken as open, and said so.
-    if (constexpr auto open = static_cast<std::int32_t>(save::entry(save::Key::newsOpenFlg).max); newsOpenFlg > open) {
-        state.repair("newsOpenFlg is " + std::to_string(newsOpenFlg) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
-        newsOpenFlg = open;
-    }
+    if (constexpr auto open = static_cast<std::int32_t>(save::entry(save::Key::newsOpenFlg).max); stored > open)
+        state.repair("newsOpenFlg is " + std::to_string(stored) + ", neither 0 (folded) nor 1 (open); the news panel starts open");
     msgText_ = &panel.require<TextField>("_panel/msg_text");
     panel.visible = false;
-    panel.gotoAndStop(newsOpenFlg == 0 ? NEWS_FRAME_FOLDED : NEWS_FRAME_OPEN);
+    panel.gotoAndStop(newsOpenFlg ? NEWS_FRAME_OPEN : NEWS_FRAME_FOLDED);
     setRandomNews();
 }
 
@@ -48,9 +47,8 @@ void NewsTicker::setRandomNews() {
     // The open floors in floor order; a fixed array, as this runs every ten seconds.
     std::array<std::int32_t, MainState::FLOOR_NUM_MAX> open{};
     std::int32_t count = 0;
-    const IntArray& opened = *state_.floorOpenFlgArray;
     for (std::int32_t i = 0; i < MainState::FLOOR_NUM_MAX; ++i)
-        if (opened[static_cast<std::size_t>(i)] == 1) open[static_cast<std::size_t>(count++)] = i;
+        if (state_.floorOpen(i)) open[static_cast<std::size_t>(count++)] = i;
     // Before the first device no floor is open; the milk floor stands in.
     const std::int32_t floor = count == 0 ? 0 : open[static_cast<std::size_t>(random_.between(0, count - 1))];
     msgText_->setText(headlines_.getFloorNewsRandom(random_, floor));
@@ -62,12 +60,12 @@ void NewsTicker::saveNewsOpenFlg() {
 }
 
 void NewsTicker::step() {
-    if (newsStartFlg == 0 && fever_.feverStat < FeverStat::Playing && state_.totalMakeMoney > NEWS_START_MONEY) {
+    if (!newsStartFlg && fever_.feverStat < FeverStat::Playing && state_.totalMakeMoney > NEWS_START_MONEY) {
         panel_.visible = true;
-        newsStartFlg = 1;
+        newsStartFlg = true;
     }
     // The count runs while the panel is open even when fever time hides it; folded, it stands still.
-    if (newsOpenFlg != 1) return;
+    if (!newsOpenFlg) return;
     if (newsReloadCnt < NEWS_RELOAD_CNT_MAX) {
         ++newsReloadCnt;
     } else {
@@ -79,14 +77,14 @@ void NewsTicker::step() {
 bool NewsTicker::press() {
     if (fever_.feverStat >= FeverStat::Playing) return false;
     // Only a resting panel answers: a press while it slides would reverse a half-played animation.
-    if (newsOpenFlg == 0) {
+    if (!newsOpenFlg) {
         if (!restsOn(panel_, NEWS_FRAME_FOLDED)) return false;
         panel_.gotoAndPlay(NEWS_FRAME_OPENING);
-        newsOpenFlg = 1;
+        newsOpenFlg = true;
     } else {
         if (!restsOn(panel_, NEWS_FRAME_OPEN)) return false;
         panel_.gotoAndPlay(NEWS_FRAME_FOLDING);
-        newsOpenFlg = 0;
+        newsOpenFlg = false;
     }
     saveNewsOpenFlg();
     return true;
@@ -97,7 +95,7 @@ void NewsTicker::hideForFever() {
 }
 
 void NewsTicker::showAfterFever() {
-    if (newsStartFlg == 1) panel_.visible = true;
+    if (newsStartFlg) panel_.visible = true;
 }
 
 void NewsTicker::printableFields(FieldList& fields) const {

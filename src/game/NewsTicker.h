@@ -27,8 +27,8 @@ public:
     NewsTicker(const NewsTicker&) = delete;
     NewsTicker& operator=(const NewsTicker&) = delete;
 
-    std::int32_t newsStartFlg = 0;  // 1 once the panel has been shown on this visit
-    std::int32_t newsOpenFlg = 1;   // 1 open, 0 folded (saved)
+    bool newsStartFlg = false;  // once the panel has been shown on this visit
+    bool newsOpenFlg = true;    // open, else folded (saved)
     std::int32_t newsReloadCnt = 0;
 
     // A headline of one of the open floors, picked at random, into the panel.

@@ -20,12 +20,12 @@ void NumEffect::init() {
     mouseEnabled = false;
     mouseChildren = false;
     num_text->mouseEnabled = false;
-    stat = 0;
+    stat = false;
     visible = false;
 }
 
 void NumEffect::_set(std::int32_t px, std::int32_t py, std::int32_t number) {
-    stat = 1;
+    stat = true;
     visible = true;
     alpha = 1;
     x = px;
@@ -38,12 +38,12 @@ void NumEffect::_set(std::int32_t px, std::int32_t py, std::int32_t number) {
 }
 
 void NumEffect::_del() {
-    stat = 0;
+    stat = false;
     visible = false;
 }
 
 void NumEffect::play_loop() {
-    if (stat == 0) return;
+    if (!stat) return;
     alpha -= 0.03;
     y -= 3;
     if (alpha <= 0) _del();

@@ -18,13 +18,13 @@ public:
     // Finds `num_text` once the clip is filled.
     void init();
 
-    std::int32_t stat = 0;  // 0 free, 1 active
+    bool stat = false;  // active, else free
     TextField* num_text = nullptr;
 
     // Shows "+number" with its origin at (x, y), opaque.
     void _set(std::int32_t x, std::int32_t y, std::int32_t number);
     void _del();
-    bool _isActive() const { return stat != 0; }
+    bool _isActive() const { return stat; }
     void play_loop();
 };
 

@@ -40,11 +40,11 @@ void ResultPop::init() {
     dummy_ad->visible = false;
     gotoAndStop(1);
     visible = false;
-    stat = 0;
+    stat = false;
 }
 
-void ResultPop::_open(std::int32_t count, double rate, double bonus, double total, std::int32_t recordFlg) {
-    stat = 1;
+void ResultPop::_open(std::int32_t count, double rate, double bonus, double total, bool recordFlg) {
+    stat = true;
     visible = true;
     feverTsubuCnt = count;
     mps = rate;
@@ -81,7 +81,7 @@ void ResultPop::_open(std::int32_t count, double rate, double bonus, double tota
 
 void ResultPop::_close() {
     stopAd();
-    stat = 0;
+    stat = false;
     visible = false;
     if (closeId_) close_btn->off(closeId_);
     if (twId_) tw_btn->off(twId_);
@@ -106,7 +106,7 @@ bool ResultPop::revealStep(const std::string& source, TextField& field, std::str
 }
 
 void ResultPop::play_loop() {
-    if (stat != 1) return;
+    if (!stat) return;
     GameScene& s = parentMC;
     switch (dispFlg) {
         case Reveal::CountWait:
@@ -118,7 +118,7 @@ void ResultPop::play_loop() {
             dispCnt = 0;
             cnt_text->visible = true;
             s.sounds().countSound.play(0, 0, &s.levels().soundTransform50);
-            if (updateFlg == 1) {
+            if (updateFlg) {
                 update_mark->visible = true;
                 update_mark->gotoAndPlay(2);
                 s.sounds().updateSound.play(0, 0, &s.levels().soundTransform100);
@@ -182,7 +182,7 @@ std::string ResultPop::shareText() const {
 }
 
 void ResultPop::_close_btn() {
-    if (stat != 1) return;
+    if (!stat) return;
     parentMC.click();
     parentMC.closeResultPop();
 }

@@ -24,14 +24,14 @@ public:
     static constexpr std::int32_t FRAME_RATE = 24;
 
     GameScene& parentMC;
-    std::int32_t stat = 0;  // 1 while open
+    bool stat = false;  // while open
 
     // Values given at opening.
     std::int32_t feverTsubuCnt = 0;
     double mps = 0;
     double feverBonusMoney = 0;
     double feverTotalMoney = 0;
-    std::int32_t updateFlg = 0;
+    bool updateFlg = false;
     std::string feverBonusMoneyStr;
     std::string feverTotalMoneyStr;
 
@@ -57,7 +57,7 @@ public:
     DisplayObject* dummy_ad = nullptr;
     Clip* waku5 = nullptr;
 
-    void _open(std::int32_t count, double rate, double bonus, double total, std::int32_t recordFlg);
+    void _open(std::int32_t count, double rate, double bonus, double total, bool recordFlg);
     void _close();
     void _remove() { _close(); }
     void play_loop();

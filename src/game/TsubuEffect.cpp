@@ -8,7 +8,7 @@ TsubuEffect::TsubuEffect(std::shared_ptr<const Picture> picture) : Bitmap(std::m
 }
 
 void TsubuEffect::_set(std::int32_t px, std::int32_t py) {
-    stat = 1;
+    stat = true;
     visible = true;
     x = px - width() / 2;
     y = py - height() / 2;
@@ -16,12 +16,12 @@ void TsubuEffect::_set(std::int32_t px, std::int32_t py) {
 }
 
 void TsubuEffect::_del() {
-    stat = 0;
+    stat = false;
     visible = false;
 }
 
 void TsubuEffect::play_loop() {
-    if (stat == 0) return;
+    if (!stat) return;
     alpha -= 0.05;
     y += 3;
     if (alpha <= 0) _del();

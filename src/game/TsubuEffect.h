@@ -13,12 +13,12 @@ class TsubuEffect : public Bitmap {
 public:
     explicit TsubuEffect(std::shared_ptr<const Picture> picture);
 
-    std::int32_t stat = 0;  // 0 free, 1 active
+    bool stat = false;  // active, else free
 
     // Shows the grain centred on (x, y), opaque.
     void _set(std::int32_t x, std::int32_t y);
     void _del();
-    bool _isActive() const { return stat != 0; }
+    bool _isActive() const { return stat; }
     void play_loop();
 
     // Hit-tested as itself rather than standing in for the tap field, as a picture would; and not

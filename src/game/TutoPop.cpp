@@ -6,20 +6,20 @@ namespace pelmo {
 
 void TutoPop::init() {
     close_btn = &require<Clip>("close_btn");
-    stat = 0;
+    stat = false;
     gotoAndStop(1);
     visible = false;
 }
 
-void TutoPop::_open(std::int32_t k) {
-    stat = 1;
+void TutoPop::_open(TutoStep step) {
+    stat = true;
     visible = true;
-    gotoAndStop(k + 1);
+    gotoAndStop(static_cast<std::int32_t>(step) + 1);
     if (!closeListener_) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
 }
 
 void TutoPop::_close() {
-    stat = 0;
+    stat = false;
     visible = false;
     if (closeListener_) close_btn->off(closeListener_);
     closeListener_ = 0;

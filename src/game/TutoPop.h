@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "model/TutoStep.h"
 #include "platform/display/Clip.h"
 
 namespace pelmo {
@@ -17,12 +18,12 @@ public:
     // Call once built from the library: finds the close button, rests on frame 1 and starts hidden.
     void init();
 
-    std::int32_t stat = 0;  // 1 while open
+    bool stat = false;  // while open
     GameScene& parentMC;
     Clip* close_btn = nullptr;
 
-    // Shows page k (frame k + 1) and rests there.
-    void _open(std::int32_t k);
+    // Shows the page of a step (frame step + 1) and rests there.
+    void _open(TutoStep step);
     void _close();
     void _remove() { _close(); }
     void _close_btn();

@@ -49,7 +49,7 @@ void Tutorial::show() {
 }
 
 bool Tutorial::next() {
-    state_.tutoFlg += 1;
+    state_.tutoFlg = nextStep(state_.tutoFlg);
     state_.saveTutoFlg();
     const bool started = state_.tutoFlg == TutoStep::TapChocolate;
     if (started) state_.startGame();

@@ -20,8 +20,8 @@ void FeverTime::enterScreen() {
 }
 
 bool FeverTime::announce() {
-    if (state_.feverInfoFlg != 0) return false;
-    state_.feverInfoFlg = 1;
+    if (state_.feverInfoFlg) return false;
+    state_.feverInfoFlg = true;
     state_.saveFeverInfoFlg();
     return true;
 }
@@ -30,7 +30,7 @@ FeverEvent FeverTime::step() {
     FeverEvent e;
     switch (feverStat) {
         case FeverStat::Waiting:
-            if (!state_.checkFeverTime() && snsFeverFlg != 1) break;
+            if (!state_.checkFeverTime() && !snsFeverFlg) break;
             e.kind = FeverEvent::Kind::Due;
             e.announced = announce();
             feverTsubuCnt = 0;
@@ -93,12 +93,12 @@ FeverEvent FeverTime::start() {
     if (feverStat != FeverStat::Due) return e;
     state_.addFeverTimeNum();
     feverStat = FeverStat::Playing;
-    if (snsFeverFlg == 0) {
+    if (!snsFeverFlg) {
         state_.saveLastFeverTime();  // the next one falls due forty minutes after this start
     } else {
-        snsFeverFlg = 0;  // a share's fever leaves the regular timetable alone
+        snsFeverFlg = false;  // a share's fever leaves the regular timetable alone
     }
-    state_.feverInfoFlg = 0;
+    state_.feverInfoFlg = false;
     state_.saveFeverInfoFlg();
     e.kind = FeverEvent::Kind::Started;
     return e;

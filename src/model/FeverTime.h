@@ -31,7 +31,7 @@ public:
     double feverTotalMoney = 0;            // the bonus and the catch, credited when the result closes
     std::int32_t feverTsubuCntKiroku = 0;  // the stored catch the next fever is compared with (saved)
     std::int32_t feverDispCnt = 0;         // frames of the wait before the result
-    std::int32_t snsFeverFlg = 0;          // a fever earned by sharing is owed; not saved
+    bool snsFeverFlg = false;              // a fever earned by sharing is owed; not saved
 
     // Each screen looks at the fever afresh when it is built: waiting, nothing caught, the stored
     // catch read again. A due fever is found due again on its first frame.
@@ -51,7 +51,7 @@ public:
     // and stored as the close button does. True when pieces were credited, which the caller saves.
     bool creditOnLeave();
     // A share earned one more fever, due at once outside the timetable.
-    void earnByShare() { snsFeverFlg = 1; }
+    void earnByShare() { snsFeverFlg = true; }
 
     // Milliseconds until the regular fever falls due; 0 or less once it is.
     double msUntilDue() const;

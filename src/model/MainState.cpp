@@ -186,11 +186,12 @@ std::int32_t MainState::loadInt(Key key) const {
     return value && *value >= e.min ? *value : static_cast<std::int32_t>(e.fallback);
 }
 
-std::int32_t MainState::readSoundNg() const {
-    // Only exactly 1 switches the sound off; a fraction or another count leaves it on.
-    const save::Entry& e = save::entry(Key::soundNg);
+bool MainState::readSoundNg() const {
+    // Only exactly 1 (the key's largest) switches the sound off; a fraction or another count leaves
+    // it on, as the key's fallback does.
+    static_assert(save::entry(Key::soundNg).fallback == 0);
     const std::optional<double> value = readNumber(keyName(Key::soundNg));
-    return static_cast<std::int32_t>(value && *value == e.max ? e.max : e.fallback);
+    return value && *value == save::entry(Key::soundNg).max;
 }
 
 bool MainState::isCreated() const {
@@ -311,11 +312,13 @@ void MainState::loadRecord() {
         }
         return value;
     };
-    static_assert(save::entry(Key::tutoFlg).max == TUTO_END);
+    // A flag key is a count held at 1.
+    auto loadFlag = [&](Key key) { return loadCount(key) > 0; };
+    static_assert(save::entry(Key::tutoFlg).max == static_cast<double>(TUTO_END));
 
     money = loadNumber(Key::money);
     tapCount = loadCount(Key::tapCount);
-    feverInfoFlg = loadCount(Key::feverInfoFlg);
+    feverInfoFlg = loadFlag(Key::feverInfoFlg);
     lastFeverTime = loadNumber(Key::lastFeverTime);
     totalMakeMoney = loadNumber(Key::totalMakeMoney);
     moneyMax = loadNumber(Key::moneyMax);
@@ -324,8 +327,8 @@ void MainState::loadRecord() {
     feverTotalMoney = loadNumber(Key::feverTotalMoney);
     feverMoneyMax = loadNumber(Key::feverMoneyMax);
     lastTime = loadNumber(Key::lastTime);
-    gameStartFlg = loadCount(Key::gameStartFlg);
-    tutoFlg = loadCount(Key::tutoFlg);
+    gameStartFlg = loadFlag(Key::gameStartFlg);
+    tutoFlg = static_cast<TutoStep>(loadCount(Key::tutoFlg));
 
     auto stored = [this](const std::string& key) { return isPresent(key) ? so.get(key) : std::nullopt; };
 
@@ -496,9 +499,22 @@ void MainState::saveFeverInfoFlg() {
     flushRecord();
 }
 
+bool MainState::floorOpen(std::int32_t f) const {
+    return GamePro::isFloor(f) && isOn((*floorOpenFlgArray)[static_cast<std::size_t>(f)]);
+}
+
+bool MainState::floorItemBought(std::int32_t f, std::int32_t i) const {
+    return GamePro::isFloor(f) && GamePro::isFloorItem(i) &&
+           isOn((*floorItemBuyFlgArray)[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)]);
+}
+
+bool MainState::mainItemBought(std::int32_t i) const {
+    return GamePro::isMainItem(i) && isOn((*mainItemBuyFlgArray)[static_cast<std::size_t>(i)]);
+}
+
 bool MainState::isAvailableMainItem(std::int32_t i) const {
     if (!GamePro::isMainItem(i)) return false;
-    return i == 0 || (*mainItemBuyFlgArray)[static_cast<std::size_t>(i - 1)] == 1;
+    return i == 0 || mainItemBought(i - 1);
 }
 
 bool MainState::isUnlockMainItem(std::int32_t i) const {
@@ -514,22 +530,22 @@ bool MainState::isUnlockFloorItem(std::int32_t f, std::int32_t i) const {
 bool MainState::itemWaitsInShop() const {
     for (const IntArray& row : *floorItemCheckFlgArray)
         for (std::int32_t flag : row)
-            if (flag == 1) return true;
+            if (checkOf(flag) == ItemCheck::New) return true;
     const IntArray& mainCheck = *mainItemCheckFlgArray;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (mainCheck[static_cast<std::size_t>(i)] == 1 && isAvailableMainItem(i)) return true;
+        if (checkOf(mainCheck[static_cast<std::size_t>(i)]) == ItemCheck::New && isAvailableMainItem(i)) return true;
     return false;
 }
 
 std::int32_t MainState::tapPieces() const {
     std::int32_t pieces = 1;
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if ((*mainItemBuyFlgArray)[static_cast<std::size_t>(i)] == 1) pieces = gamePro.MAIN_ITEM_MAGNI[static_cast<std::size_t>(i)];
+        if (mainItemBought(i)) pieces = gamePro.MAIN_ITEM_MAGNI[static_cast<std::size_t>(i)];
     return pieces;
 }
 
 void MainState::saveTutoFlg() {
-    write(Key::tutoFlg, tutoFlg);
+    write(Key::tutoFlg, static_cast<double>(tutoFlg));
     flushRecord();
 }
 
@@ -584,7 +600,7 @@ void MainState::culcFloorMps(std::int32_t floor) {
     double rate = gamePro.SOUCHI_MPS_ARRAY[f] * (*souchiNumArray)[f];
     const IntArray& bought = (*floorItemBuyFlgArray)[f];
     for (std::size_t i = 0; i < FLOOR_ITEMS && i < bought.size(); ++i)
-        if (bought[i] == 1) rate *= gamePro.FLOOR_ITEM_MAGNI[i];
+        if (isOn(bought[i])) rate *= gamePro.FLOOR_ITEM_MAGNI[i];
     (*floorMpsArray)[f] = rate;
 }
 
@@ -631,7 +647,7 @@ bool MainState::checkFeverTime() const {
 }
 
 void MainState::startGame() {
-    gameStartFlg = 1;
+    gameStartFlg = true;
     write(Key::gameStartFlg, gameStartFlg);
     flushRecord();
     saveData();
@@ -644,8 +660,8 @@ void MainState::startGame() {
 // threshold is reached.
 std::int32_t MainState::unlockFirst(IntArray& check, std::span<const std::int32_t> thresholds, std::int32_t reached) {
     for (std::size_t i = 0; i < thresholds.size() && i < check.size(); ++i) {
-        if (check[i] == 0 && thresholds[i] <= reached) {
-            check[i] = 1;
+        if (checkOf(check[i]) == ItemCheck::Locked && thresholds[i] <= reached) {
+            check[i] = stored(ItemCheck::New);
             return static_cast<std::int32_t>(i);
         }
     }
@@ -673,7 +689,7 @@ Purchase MainState::buyDevice(std::int32_t floor) {
         return p;
     }
     if (count <= 0) {
-        (*floorOpenFlgArray)[f] = 1;
+        (*floorOpenFlgArray)[f] = FLAG_ON;
         p.openedFloor = true;
     }
     count += 1;
@@ -695,9 +711,9 @@ Purchase MainState::buyFloorItem(std::int32_t floor, std::int32_t item) {
     const auto f = static_cast<std::size_t>(floor);
     p.price = gamePro.getFloorItemPrice(floor, item);
     std::int32_t& bought = (*floorItemBuyFlgArray)[f][static_cast<std::size_t>(item)];
-    if (bought != 0)
+    if (bought != FLAG_OFF)
         p.refusal = Purchase::Refusal::Bought;
-    else if ((*floorOpenFlgArray)[f] == 0)
+    else if ((*floorOpenFlgArray)[f] == FLAG_OFF)
         p.refusal = Purchase::Refusal::Unavailable;
     else if (!isUnlockFloorItem(floor, item))
         p.refusal = Purchase::Refusal::Locked;
@@ -705,7 +721,7 @@ Purchase MainState::buyFloorItem(std::int32_t floor, std::int32_t item) {
         p.refusal = Purchase::Refusal::Short;
     if (!p.bought()) return p;
     addMoney(-p.price);
-    bought = 1;
+    bought = FLAG_ON;
     culcFloorMps(floor);
     culcMps();
     // The payment goes out with the item: a record holding the one holds the other.
@@ -721,7 +737,7 @@ Purchase MainState::buyMainItem(std::int32_t item) {
     }
     p.price = gamePro.getMainItemPrice(item);
     std::int32_t& bought = (*mainItemBuyFlgArray)[static_cast<std::size_t>(item)];
-    if (bought != 0)
+    if (bought != FLAG_OFF)
         p.refusal = Purchase::Refusal::Bought;
     else if (!isAvailableMainItem(item))
         p.refusal = Purchase::Refusal::Unavailable;
@@ -731,7 +747,7 @@ Purchase MainState::buyMainItem(std::int32_t item) {
         p.refusal = Purchase::Refusal::Short;
     if (!p.bought()) return p;
     addMoney(-p.price);
-    bought = 1;
+    bought = FLAG_ON;
     culcMps();
     saveData();
     return p;
@@ -754,8 +770,8 @@ MainState::SeenItems MainState::seeNewItems() {
     for (std::size_t f = 0; f < FLOORS; ++f) {
         for (std::size_t i = 0; i < FLOOR_ITEMS; ++i) {
             std::int32_t& flag = (*floorItemCheckFlgArray)[f][i];
-            if (flag != 1) continue;
-            flag = 2;
+            if (checkOf(flag) != ItemCheck::New) continue;
+            flag = stored(ItemCheck::Seen);
             seen.floorItems[f][i] = changed = true;
         }
     }
@@ -763,8 +779,8 @@ MainState::SeenItems MainState::seeNewItems() {
     // reach it would spend the mark on an item that stays out of reach.
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i) {
         std::int32_t& flag = (*mainItemCheckFlgArray)[static_cast<std::size_t>(i)];
-        if (flag != 1 || !isAvailableMainItem(i)) continue;
-        flag = 2;
+        if (checkOf(flag) != ItemCheck::New || !isAvailableMainItem(i)) continue;
+        flag = stored(ItemCheck::Seen);
         seen.mainItems[static_cast<std::size_t>(i)] = changed = true;
     }
     if (changed) flushRecord();

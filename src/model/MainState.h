@@ -38,7 +38,7 @@ public:
     static constexpr double MAIN_MPS = 0.6;  // pieces per second made even with no device
     static constexpr std::int32_t MONEY_SAVE_CNT_MAX = 24;
     static constexpr std::int32_t FEVER_KANKAKU_TIME = 2400000;  // ms between regular fever times
-    static constexpr std::int32_t TUTO_END = TutoStep::Finished;
+    static constexpr TutoStep TUTO_END = TutoStep::Finished;
     static constexpr double TIME_MONEY_MAX_MS = 1800000;  // offline earnings stop after 30 minutes
     static constexpr std::int32_t MAIN_ITEM_MAX = GamePro::MAIN_ITEM_MAX;
     static constexpr std::int32_t FLOOR_NUM_MAX = GamePro::FLOOR_NUM_MAX;
@@ -71,6 +71,17 @@ public:
     const std::shared_ptr<IntTable> floorItemCheckFlgArray;
     const std::shared_ptr<IntArray> mainItemBuyFlgArray;
     const std::shared_ptr<IntArray> mainItemCheckFlgArray;
+    // What the flag arrays hold, as the record keeps them: a floor's open flag and an item's bought
+    // flag are FLAG_ON or FLAG_OFF, an item's check flag is an ItemCheck. Loading clears anything else.
+    static constexpr std::int32_t FLAG_OFF = 0, FLAG_ON = 1;
+    static constexpr bool isOn(std::int32_t flag) { return flag == FLAG_ON; }
+    // An item's check flag: still locked, unlocked and waiting in the shop to be shown as new, seen.
+    enum class ItemCheck : std::int32_t { Locked = 0, New = 1, Seen = 2 };
+    static constexpr ItemCheck checkOf(std::int32_t flag) { return static_cast<ItemCheck>(flag); }
+    static constexpr std::int32_t stored(ItemCheck check) { return static_cast<std::int32_t>(check); }
+    bool floorOpen(std::int32_t floor) const;
+    bool floorItemBought(std::int32_t floor, std::int32_t item) const;
+    bool mainItemBought(std::int32_t item) const;
 
     // Clock values, ms since 1970. nowTime starts at the date of start-up so that a save before
     // the first stamped frame does not record the year 1970.
@@ -79,10 +90,10 @@ public:
     // The fever's timetable as the record keeps it: the last regular start, and whether the due one
     // has been announced. Only the fever time (FeverTime) moves them.
     double lastFeverTime = 0;
-    std::int32_t feverInfoFlg = 0;
+    bool feverInfoFlg = false;
 
-    std::int32_t gameStartFlg = 0;
-    std::int32_t tutoFlg = 0;
+    bool gameStartFlg = false;  // production has begun, from the tutorial's tapping step on (saved)
+    TutoStep tutoFlg = TutoStep::FirstPop;
     std::int32_t moneySaveCnt = 0;
     // The offline earnings of a start or a return: waiting for a screen's frame, being computed
     // under the cover, paid. None is the state before the first start's gate.
@@ -110,8 +121,8 @@ public:
     // else the key's fallback (both from the save schema).
     double loadNumber(save::Key key) const;
     std::int32_t loadInt(save::Key key) const;
-    // 1 only when the stored soundNg is present and equal to 1; 0 otherwise.
-    std::int32_t readSoundNg() const;
+    // True only when the stored soundNg is present and equal to 1.
+    bool readSoundNg() const;
     // Writes a scalar key in the type the schema gives it, without a flush.
     void write(save::Key key, double value);
 

@@ -9,12 +9,12 @@ void HouchiPop::init() {
     close_btn = &require<Clip>("close_btn");
     ad_dummy = &require<DisplayObject>("ad_dummy");
     waku6 = find<DisplayObject>("waku6");
-    stat = 0;
+    stat = false;
     visible = false;
 }
 
 void HouchiPop::_open() {
-    stat = 1;
+    stat = true;
     visible = true;
     if (!closeListener_ && close_btn) closeListener_ = close_btn->on(PointerType::Press, [this](PointerEvent&) { _close_btn(); });
     // The rectangle in the ad box, without becoming the place a resume brings it back to.
@@ -24,7 +24,7 @@ void HouchiPop::_open() {
 }
 
 void HouchiPop::_close() {
-    stat = 0;
+    stat = false;
     visible = false;
     if (closeListener_ && close_btn) close_btn->off(closeListener_);
     closeListener_ = 0;

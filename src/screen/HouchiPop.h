@@ -18,7 +18,7 @@ public:
 
     static constexpr double AD_RELOAD_SECONDS = 40;  // the rectangle's, while the popup shows it
 
-    int stat = 0;  // 0 closed, 1 open
+    bool stat = false;  // open, else closed
     Screen& parentMC;
     Clip* close_btn = nullptr;
     DisplayObject* ad_dummy = nullptr;

@@ -10,12 +10,16 @@ class Music {
 public:
     virtual ~Music() = default;
 
-    std::int32_t soundNg = 0;  // 1 while the player has muted the game (saved)
+    bool soundNg = false;  // the player has muted the game (saved)
 
-    virtual void soundSet(std::int32_t chudan = 0) = 0;
+    // The levels from soundNg, all off while the app is away (`chudan`); soundNg is saved.
+    virtual void soundSet(bool chudan = false) = 0;
     virtual void soundOffNoSave() = 0;
     virtual void soundOnNoSave() = 0;
-    virtual void setMainSound(std::int32_t flag) = 0;
+    // The background tracks: the game's at no volume, the game's, the fever's and the story's;
+    // Restart starts the current one again.
+    enum class Track : std::int32_t { Silent = 0, Game = 1, Fever = 2, Story = 3, Restart = 99 };
+    virtual void setMainSound(Track flag) = 0;
 };
 
 }  // namespace pelmo

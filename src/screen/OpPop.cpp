@@ -21,13 +21,13 @@ void OpPop::init() {
         stop();
         endAnime();
     });
-    stat = 0;
+    stat = false;
     gotoAndStop(1);
     visible = false;
 }
 
 void OpPop::_open() {
-    stat = 1;
+    stat = true;
     visible = true;
     // Presses on the buttons stop there, so that they never also count as a tap on the story.
     if (!closeListener_)
@@ -51,7 +51,7 @@ void OpPop::_open() {
 }
 
 void OpPop::_close() {
-    stat = 0;
+    stat = false;
     visible = false;
     if (closeListener_) close_btn->off(closeListener_);
     if (close2Listener_) close_btn2->off(close2Listener_);
@@ -65,7 +65,7 @@ void OpPop::_close() {
 void OpPop::startAnime() {
     replay_btn->visible = false;
     close_btn->visible = false;
-    if (modeFlg == 0) close_btn2->visible = false;
+    if (!modeFlg) close_btn2->visible = false;
     gotoAndStop(1);
     // Already resting on frame 1 (a first opening) runs no frame code, so the first wait starts here.
     waitForPress();
@@ -74,7 +74,7 @@ void OpPop::startAnime() {
 void OpPop::endAnime() {
     parentMC.sounds().jajanSound.play(0, 0, &parentMC.levels().soundTransform100);
     replay_btn->visible = true;
-    if (modeFlg == 0) {
+    if (!modeFlg) {
         close_btn2->visible = false;
         close_btn->visible = true;
     } else {

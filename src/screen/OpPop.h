@@ -38,15 +38,15 @@ public:
     void init();
 
     OpPopOwner& parentMC;
-    std::int32_t stat = 0;     // 1 while open
-    std::int32_t modeFlg = 0;  // 0 on the game screen, 1 on the data screen
+    bool stat = false;     // while open
+    bool modeFlg = false;  // on the data screen, else on the game screen
     std::int32_t tsubuCnt = 0;
     Clip* close_btn = nullptr;
     Clip* close_btn2 = nullptr;
     Clip* replay_btn = nullptr;
     std::array<Clip*, TSUBU_MAX> tsubu{};
 
-    void _set(std::int32_t mode) { modeFlg = mode; }
+    void _set(bool mode) { modeFlg = mode; }
 
     void _open();
     void _close();

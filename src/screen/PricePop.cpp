@@ -23,7 +23,7 @@ void PricePop::initPrice() {
     PRICE_TEXT_STDY = static_cast<std::int32_t>(price_text->y);
     color_transform = {1 - shade, 1 - shade, 1 - shade};
     color_transform2 = {1, 1, 1};
-    stat = 0;
+    stat = false;
     visible = false;
 }
 
@@ -34,14 +34,14 @@ void PricePop::resetPrice() {
 }
 
 void PricePop::beginOpen() {
-    stat = 1;
+    stat = true;
     visible = true;
     resetPrice();
     listenButtons();
 }
 
 void PricePop::play_loop() {
-    if (stat == 0) return;
+    if (!stat) return;
     // Dim whenever the pieces fall short, whatever the state: the player sees how far off it is.
     priceFrame(screen_.parentMC.checkBuy(shownPrice()), screen_.platform.random());
 }
@@ -57,7 +57,7 @@ void PricePop::_close() {
 }
 
 void PricePop::setFailDisp() {
-    failFlg = 1;
+    failFlg = true;
     failDispCnt = 0;
     setPriceColor(PRICE_FAIL_COLOR);
 }
@@ -65,7 +65,7 @@ void PricePop::setFailDisp() {
 void PricePop::priceFrame(bool affordable, Random& random) {
     // The button stays pressable when dim; it brightens as soon as the pieces suffice.
     buy_btn->tint = affordable ? color_transform2 : color_transform;
-    if (failFlg != 1) return;
+    if (!failFlg) return;
     if (failDispCnt < FAIL_DISP_CNT_MAX) {
         ++failDispCnt;
         // Never the same corner twice running, so the text visibly jumps every frame.
@@ -75,7 +75,7 @@ void PricePop::priceFrame(bool affordable, Random& random) {
         price_text->x = PRICE_TEXT_STDX + FAIL_SHAKE * SHAKE_DX[dir];
         price_text->y = PRICE_TEXT_STDY + FAIL_SHAKE * SHAKE_DY[dir];
     } else {
-        failFlg = 0;
+        failFlg = false;
         price_text->x = PRICE_TEXT_STDX;
         price_text->y = PRICE_TEXT_STDY;
         setPriceColor(PRICE_COLOR);
@@ -83,13 +83,13 @@ void PricePop::priceFrame(bool affordable, Random& random) {
 }
 
 void PricePop::closePrice() {
-    failFlg = 0;
+    failFlg = false;
     failDispCnt = 0;
     if (price_text) {
         price_text->x = PRICE_TEXT_STDX;
         price_text->y = PRICE_TEXT_STDY;
     }
-    stat = 0;
+    stat = false;
     visible = false;
     unlistenButtons();
 }

@@ -22,8 +22,8 @@ public:
     static constexpr unsigned PRICE_FAIL_COLOR = 0xFF0000;
     static constexpr double FAIL_SHAKE = 3;  // px of each diagonal jump
 
-    std::int32_t stat = 0;
-    std::int32_t failFlg = 0;
+    bool stat = false;
+    bool failFlg = false;
     std::int32_t failDispCnt = 0;
     std::int32_t PRICE_TEXT_STDX = 0;
     std::int32_t PRICE_TEXT_STDY = 0;

@@ -77,15 +77,15 @@ void Screen::start() {
     if (parentMC.culcFlg == MainState::CulcStat::None || parentMC.culcFlg == MainState::CulcStat::Done) culc_mc->visible = false;
     if (list_) list_->start();
     if (!listening()) listenControls();
-    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
+    sound_btn->gotoAndStop(music.soundNg ? 2 : 1);
     startAd();
-    music.setMainSound(1);
+    music.setMainSound(Music::Track::Game);
     onStart();
 }
 
 void Screen::frame() {
     // Nothing before the start; the offline earnings take the first two frames after a start or a return.
-    if (!started_ || gameFlg == 0 || !culcStep()) return;
+    if (!started_ || !gameFlg || !culcStep()) return;
     onFrame();
     reloadMoney();
     if (list_) list_->step();
@@ -95,7 +95,7 @@ void Screen::frame() {
 }
 
 void Screen::remove() {
-    gameFlg = 0;
+    gameFlg = false;
     unlistenAll();
     stopAd();
     onRemove();
@@ -122,8 +122,8 @@ void Screen::click() const {
 
 void Screen::_sound() {
     click();
-    music.soundNg = music.soundNg == 0 ? 1 : 0;
-    sound_btn->gotoAndStop(music.soundNg == 0 ? 1 : 2);
+    music.soundNg = !music.soundNg;
+    sound_btn->gotoAndStop(music.soundNg ? 2 : 1);
     music.soundSet();
 }
 
@@ -162,7 +162,7 @@ void Screen::closeHouchiPop() {
 }
 
 bool Screen::closeTopmost() {
-    if (houchi_pop && houchi_pop->stat == 1) {
+    if (houchi_pop && houchi_pop->stat) {
         if (houchi_pop->close_btn->visible) houchi_pop->_close_btn();
         return true;
     }

@@ -79,7 +79,7 @@ public:
     Clip* jisha_icon = nullptr;
 
     // State of the visit.
-    std::int32_t gameFlg = 0;  // 1 while the screen runs its per-frame update
+    bool gameFlg = false;  // while the screen runs its per-frame update
 
     // Shared with Main: the arrays and the sizes, under Main's names.
     IntArray& floorOpenFlgArray;

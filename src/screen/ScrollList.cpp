@@ -18,15 +18,15 @@ void ScrollList::scroll(std::vector<DisplayObject*> objects, DisplayObject& pare
 }
 
 void ScrollList::press(double stageY) {
-    floorTapFlg = 1;
+    floorTapFlg = true;
     floorTapY = static_cast<std::int32_t>(stageY);
 }
 
 bool ScrollList::acceptRelease(double stageY) {
-    if (floorTapFlg == 0) return false;
+    if (!floorTapFlg) return false;
     const double dy = floorTapY - stageY;
     if (dy * dy > TAP_DISTANCE_MAX * TAP_DISTANCE_MAX) {
-        floorTapFlg = 0;
+        floorTapFlg = false;
         return false;
     }
     return true;

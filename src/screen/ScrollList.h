@@ -22,7 +22,7 @@ public:
     std::int32_t MAX_Y = 0;
     std::int32_t MIN_Y = 0;
     // 1 once a list button is pressed, and the pointer's y then.
-    std::int32_t floorTapFlg = 0;
+    bool floorTapFlg = false;
     std::int32_t floorTapY = 0;
     std::unique_ptr<YScroll> yScroll;
 
@@ -43,7 +43,7 @@ public:
     // The popups' buttons act on the press, so the release of the press that closed a popup lands
     // on whatever lies beneath. Kept, the record of the tap that opened the popup would take that
     // release over a list button for a new tap and open a popup again at once; closing spends it.
-    void forgetPress() { floorTapFlg = 0; }
+    void forgetPress() { floorTapFlg = false; }
 };
 
 }  // namespace pelmo

@@ -85,22 +85,22 @@ void YScroll::_remove() {
 }
 
 void YScroll::_mouse_down(double stageY) {
-    if (lockFlg == 1 || mouseDownFlg == 1 || zeroFlg != 0) return;
+    if (lockFlg || mouseDownFlg == Press::Pressed || zeroFlg != Return::Free) return;
     movementY = 0;
     click_Y = def_click_Y = stageY;
-    mouseDownFlg = 1;
+    mouseDownFlg = Press::Pressed;
 }
 
 void YScroll::_mouse_move(double stageY) {
-    if (lockFlg == 1) return;
+    if (lockFlg) return;
     move_Y = stageY;
-    if (mouseDownFlg == 1) {
+    if (mouseDownFlg == Press::Pressed) {
         // Whole pixels only: 10.9 pixels is still a tap.
         const double d = std::trunc(def_click_Y - stageY);
         if (std::abs(d) <= TAP_MAX) return;
-        mouseDownFlg = 3;
+        mouseDownFlg = Press::Dragging;
     }
-    if (mouseDownFlg == 3) {
+    if (mouseDownFlg == Press::Dragging) {
         // The first step covers the whole distance since the press. No bounds while the finger holds the list.
         dragStep(stageY);
         def_click_Y = stageY;
@@ -108,19 +108,19 @@ void YScroll::_mouse_move(double stageY) {
 }
 
 void YScroll::_roll_out(double stageY) {
-    if (lockFlg == 1) return;
-    if (mouseDownFlg != 1 && mouseDownFlg != 3) return;
+    if (lockFlg) return;
+    if (mouseDownFlg != Press::Pressed && mouseDownFlg != Press::Dragging) return;
     // Even a press that was still a tap makes its last step here, so the list lets go where the finger left.
-    mouseDownFlg = 0;
+    mouseDownFlg = Press::Up;
     dragStep(stageY);
 }
 
 void YScroll::_mouse_up() {
-    mouseDownFlg = 0;
+    mouseDownFlg = Press::Up;
 }
 
 void YScroll::_wheel(double dy) {
-    if (lockFlg == 1 || mouseDownFlg != 0 || zeroFlg != 0 || !std::isfinite(dy) || dy == 0) return;
+    if (lockFlg || mouseDownFlg != Press::Up || zeroFlg != Return::Free || !std::isfinite(dy) || dy == 0) return;
     DisplayObject& anchor = *objList[0];
     const double from = anchor.y;
     // Within the bounds, or no further out than the anchor already is.
@@ -138,25 +138,25 @@ void YScroll::dragStep(double stageY) {
     objList[0]->y -= movementY;
     relocate();
     click_Y = stageY;
-    if (zeroFlg == 0) loopMovementY = movementY;
+    if (zeroFlg == Return::Free) loopMovementY = movementY;
 }
 
 void YScroll::play_loop() {
-    if (lockFlg == 1) return;
+    if (lockFlg) return;
     DisplayObject& anchor = *objList[0];
     const double p = anchor.y;
-    if (mouseDownFlg == 0 && zeroFlg == 0) {
+    if (mouseDownFlg == Press::Up && zeroFlg == Return::Free) {
         if (p > MAX_Y) {
             loopMovementY = (p - MAX_Y) / RETURN_DIVISOR;
-            zeroFlg = 1;
+            zeroFlg = Return::ToMax;
         }
         if (p < MIN_Y) {
             loopMovementY = (p - MIN_Y) / RETURN_DIVISOR;
-            zeroFlg = 2;
+            zeroFlg = Return::ToMin;
         }
     }
-    if (loopMovementY == 0 || mouseDownFlg != 0) return;
-    if (zeroFlg == 0) {
+    if (loopMovementY == 0 || mouseDownFlg != Press::Up) return;
+    if (zeroFlg == Return::Free) {
         loopMovementY *= GLIDE_DECAY;
         // A finger that stood (nearly) still at release throws nothing.
         if (std::trunc(movementY) == 0) {
@@ -165,20 +165,20 @@ void YScroll::play_loop() {
         }
         if (std::abs(loopMovementY) < GLIDE_STOP) loopMovementY = 0;
     }
-    if (zeroFlg == 1 && p < MAX_Y + RETURN_SNAP) {
-        zeroFlg = 3;
+    if (zeroFlg == Return::ToMax && p < MAX_Y + RETURN_SNAP) {
+        zeroFlg = Return::Ending;
         loopMovementY = p - MAX_Y;
     }
     // Coming back up to MIN_Y the landing test looks past the bound, so the anchor crosses MIN_Y by up
     // to one step before it is set onto it; kept as the game has always moved.
-    if (zeroFlg == 2 && p > MIN_Y + RETURN_SNAP) {
-        zeroFlg = 3;
+    if (zeroFlg == Return::ToMin && p > MIN_Y + RETURN_SNAP) {
+        zeroFlg = Return::Ending;
         loopMovementY = p - MIN_Y;
     }
     anchor.y -= loopMovementY;
-    if (zeroFlg == 3) {
+    if (zeroFlg == Return::Ending) {
         loopMovementY = 0;
-        zeroFlg = 0;
+        zeroFlg = Return::Free;
     }
     relocate();
 }
@@ -194,20 +194,20 @@ bool YScroll::isScrolling() const {
 
 void YScroll::setStdPosition() {
     loopMovementY = 0;
-    zeroFlg = 0;
+    zeroFlg = Return::Free;
     objList[0]->y = objStdYArray[0];
     relocate();
 }
 
 void YScroll::_lock() {
-    lockFlg = 1;
+    lockFlg = true;
 }
 
 void YScroll::_unlock() {
-    lockFlg = 0;
-    mouseDownFlg = 0;
+    lockFlg = false;
+    mouseDownFlg = Press::Up;
     loopMovementY = 0;
-    zeroFlg = 0;
+    zeroFlg = Return::Free;
 }
 
 }  // namespace pelmo

@@ -26,14 +26,20 @@ public:
     const std::int32_t MIN_Y;                // anchor's position at the list's end, MIN_Y <= MAX_Y
     std::vector<std::int32_t> objStdYArray;  // positions at construction, truncated: the standard position
 
-    std::int32_t mouseDownFlg = 0;  // 0 not pressed, 1 pressed (still a tap), 3 in a drag
-    std::int32_t zeroFlg = 0;       // 0 free, 1 returning up to MAX_Y, 2 returning down to MIN_Y, 3 return ends this frame
+    // The finger on the list: none, down and still a tap, or dragging it.
+    enum class Press : std::int32_t { Up = 0, Pressed = 1, Dragging = 3 };
+    // The return into bounds after the list was drawn past one: none, up to MAX_Y, down to MIN_Y,
+    // or ending with this frame.
+    enum class Return : std::int32_t { Free = 0, ToMax = 1, ToMin = 2, Ending = 3 };
+
+    Press mouseDownFlg = Press::Up;
+    Return zeroFlg = Return::Free;
     double loopMovementY = 0;       // glide speed in pixels a frame; positive moves the objects up
     double movementY = 0;           // last drag step: previous pointer y minus current
     double click_Y = 0;             // pointer's stage y at the last drag step
     double def_click_Y = 0;         // pointer's stage y the tap threshold is measured from
     double move_Y = 0;              // pointer's stage y at the last move heard
-    std::int32_t lockFlg = 0;
+    bool lockFlg = false;
 
     void _start();
     void _remove();

@@ -14,9 +14,7 @@ public:
     static const Kind KIND;
 
     explicit ItemPop(ShopScene& parentMC) : ItemPopBase(KIND, parentMC) {}
-    void _open(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg) {
-        openItem(floorNo, itemNo, unlockFlg, buyFlg);
-    }
+    void _open(std::int32_t floorNo, std::int32_t itemNo, bool unlockFlg, bool buyFlg) { openItem(floorNo, itemNo, unlockFlg, buyFlg); }
 };
 
 }  // namespace pelmo

@@ -19,7 +19,7 @@ void ItemPopBase::init() {
 
 ItemPopBase::ItemPopBase(const Kind& kind, ShopScene& owner) : PricePop(owner), kind(kind), parentMC(owner) {}
 
-void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy) {
+void ItemPopBase::openItem(std::int32_t floor, std::int32_t item, bool unlock, bool buy) {
     if (!item_icon) return;
     if (kind.perFloor ? !(GamePro::isFloor(floor) && GamePro::isFloorItem(item)) : !GamePro::isMainItem(item)) return;
     // The item and the state it is shown in, fixed until the next opening.
@@ -74,10 +74,10 @@ void ItemPopBase::_reload() {
     const std::string_view text = kind.perFloor ? tables.getFloorItemText(floorNo, itemNo) : tables.getMainItemText(itemNo);
     info_text->setText(std::string(text) + effectLine());
     price_text->setText(NumberFormat::pieces(itemPrice) + std::string(NumberFormat::UNIT_PIECES));
-    if (buyFlg == 0) {
+    if (!buyFlg) {
         zumi_text->visible = false;
         buy_btn->visible = true;
-        if (unlockFlg == 0) {
+        if (!unlockFlg) {
             info_text->setText(unlockText());
             lock_mark->visible = true;
         } else {
@@ -91,9 +91,9 @@ void ItemPopBase::_reload() {
 }
 
 void ItemPopBase::_buy_btn() {
-    if (stat == 0) return;
-    if (buyFlg != 0) return;  // bought: the button is hidden and does nothing
-    if (unlockFlg != 1) {
+    if (!stat) return;
+    if (buyFlg) return;  // bought: the button is hidden and does nothing
+    if (!unlockFlg) {
         // Locked: nothing is bought and nothing sounds, but the price still shakes in red, so a
         // new player sees the press was heard and that this item is not for sale yet.
         setFailDisp();

@@ -42,8 +42,8 @@ public:
     ShopScene& parentMC;
     std::int32_t floorNo = -1;  // the floor of a floor item; -1 for a main item
     std::int32_t itemNo = 0;
-    std::int32_t unlockFlg = 0;
-    std::int32_t buyFlg = 0;
+    bool unlockFlg = false;
+    bool buyFlg = false;
     double itemPrice = 0;
     std::string itemName;
     std::string floorName;
@@ -67,7 +67,7 @@ protected:
     double shownPrice() const override { return itemPrice; }
     // Opens for floor item (floor, item), or main item `item` when floor is -1. Bad numbers or a
     // popup never _set do nothing.
-    void openItem(std::int32_t floor, std::int32_t item, std::int32_t unlock, std::int32_t buy);
+    void openItem(std::int32_t floor, std::int32_t item, bool unlock, bool buy);
 
 private:
     std::string number(std::int32_t v) const;

@@ -14,7 +14,7 @@ public:
     static const Kind KIND;
 
     explicit MainItemPop(ShopScene& parentMC) : ItemPopBase(KIND, parentMC) {}
-    void _open(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg) { openItem(-1, itemNo, unlockFlg, buyFlg); }
+    void _open(std::int32_t itemNo, bool unlockFlg, bool buyFlg) { openItem(-1, itemNo, unlockFlg, buyFlg); }
 };
 
 }  // namespace pelmo

@@ -9,7 +9,7 @@
 
 namespace pelmo {
 
-ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floorNo(no) {
+ShopFloor::ShopFloor(Library& lib, std::int32_t no, bool open) : floorNo(no) {
     FloorNumber::require("ShopFloor", no);
     lib.populate(*this, LINKAGE);
     // Named as the runner addresses the shop's rows: floor0 to floor12.
@@ -22,7 +22,7 @@ ShopFloor::ShopFloor(Library& lib, std::int32_t no, std::int32_t openFlg) : floo
     fuka_mark->mouseEnabled = false;
 
     gotoAndStop(no + 1);
-    fuka_mark->visible = openFlg == 0;
+    fuka_mark->visible = !open;
     for (std::int32_t i = 0; i < GamePro::FLOOR_ITEM_MAX; ++i) {
         Clip& c = require<Clip>("item_icon" + std::to_string(i));
         c.gotoAndStop(no + 1);

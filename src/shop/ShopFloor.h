@@ -18,8 +18,8 @@ public:
     static constexpr const char* LINKAGE = "ShopFloor";
 
     // Builds the row of floor `floorNo` (0 to 12; another number stops with a message) from the
-    // library; `openFlg` 0 shows the not-available cover.
-    ShopFloor(Library& lib, std::int32_t floorNo, std::int32_t openFlg);
+    // library; a floor not open shows the not-available cover.
+    ShopFloor(Library& lib, std::int32_t floorNo, bool open);
 
     const std::int32_t floorNo;
     TextField* num_text = nullptr;

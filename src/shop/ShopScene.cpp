@@ -57,7 +57,7 @@ ShopScene::ShopScene(int no, MainServices& main)
     // The rows under the main-item area; all of them scroll with it.
     std::vector<DisplayObject*> objects{chara_field};
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
-        auto row = std::make_unique<ShopFloor>(lib, f, floorOpenFlgArray[static_cast<std::size_t>(f)]);
+        auto row = std::make_unique<ShopFloor>(lib, f, m.floorOpen(f));
         row->x = 0;
         row->y = list.MAX_Y + CHARA_FIELD_HEIGHT + FLOOR_HEIGHT * f;
         floorArray[static_cast<std::size_t>(f)] = &add(std::move(row));
@@ -94,12 +94,10 @@ void ShopScene::showNewItems() {
     const MainState::SeenItems seen = parentMC.seeNewItems();
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f)
         for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i)
-            if (seen.floorItems[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] &&
-                floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] != 1)
+            if (seen.floorItems[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] && !parentMC.floorItemBought(f, i))
                 playNewMark(itemIcon(f, i));
     for (std::int32_t i = 0; i < MAIN_ITEM_MAX; ++i)
-        if (seen.mainItems[static_cast<std::size_t>(i)] && mainItemBuyFlgArray[static_cast<std::size_t>(i)] != 1)
-            playNewMark(itemIcon(-1, i));
+        if (seen.mainItems[static_cast<std::size_t>(i)] && !parentMC.mainItemBought(i)) playNewMark(itemIcon(-1, i));
 }
 
 // The mark shows and loops its frames 2 to the last for the rest of the visit, whatever its own
@@ -132,7 +130,7 @@ Clip& ShopScene::itemIcon(std::int32_t floorNo, std::int32_t itemNo) const {
 // --- Start, frame, removal ----------------------------------------------------------------------
 
 void ShopScene::onStart() {
-    gameFlg = 1;
+    gameFlg = true;
 }
 
 void ShopScene::onFrame() {
@@ -184,7 +182,7 @@ void ShopScene::reloadItemIcon() {
         auto& fuka = icon.require<DisplayObject>("fuka_mark");
         auto& lock = icon.require<DisplayObject>("lock_mark");
         auto& zumi = icon.require<DisplayObject>("zumi_mark");
-        if (mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1) {
+        if (m.mainItemBought(i)) {
             // Bought only when it was available and unlocked, so the other marks are already down.
             fuka.visible = false;
             lock.visible = false;
@@ -199,13 +197,13 @@ void ShopScene::reloadItemIcon() {
         }
     }
     for (std::int32_t f = 0; f < FLOOR_NUM_MAX; ++f) {
-        const bool closed = floorOpenFlgArray[static_cast<std::size_t>(f)] == 0;
+        const bool closed = !m.floorOpen(f);
         floorArray[static_cast<std::size_t>(f)]->fuka_mark->visible = closed;
         for (std::int32_t i = 0; i < FLOOR_ITEM_MAX; ++i) {
             Clip& icon = itemIcon(f, i);
             icon.require<DisplayObject>("fuka_mark").visible = closed;
             icon.require<DisplayObject>("lock_mark").visible = !isUnlockItem(f, i);
-            const bool bought = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] == 1;
+            const bool bought = m.floorItemBought(f, i);
             icon.require<DisplayObject>("zumi_mark").visible = bought;
             if (bought) hideNewMark(icon);
         }
@@ -244,26 +242,23 @@ void ShopScene::_mainItemIcon_down(std::int32_t i, double stageY) {
 
 void ShopScene::_itemIcon_up(std::int32_t f, std::int32_t i, double stageY) {
     if (!isFloorItem(f, i) || !list.acceptRelease(stageY)) return;
-    if (floorOpenFlgArray[static_cast<std::size_t>(f)] == 0) return;
-    const std::int32_t unlock = isUnlockItem(f, i) ? 1 : 0;
-    const std::int32_t buy = floorItemBuyFlgArray[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
-    openItemPop(f, i, unlock, buy);
+    if (!parentMC.floorOpen(f)) return;
+    openItemPop(f, i, isUnlockItem(f, i), parentMC.floorItemBought(f, i));
     click();
 }
 
 void ShopScene::_mainItemIcon_up(std::int32_t i, double stageY) {
     if (!GamePro::isMainItem(i) || !list.acceptRelease(stageY)) return;
     if (!parentMC.isAvailableMainItem(i)) return;
-    std::int32_t unlock = 1;
-    const std::int32_t buy = mainItemBuyFlgArray[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
-    if (buy == 0) unlock = parentMC.isUnlockMainItem(i) ? 1 : 0;
-    openMainItemPop(i, unlock, buy);
+    // A bought item shows as unlocked.
+    const bool buy = parentMC.mainItemBought(i);
+    openMainItemPop(i, buy || parentMC.isUnlockMainItem(i), buy);
     click();
 }
 
 // --- Popups -------------------------------------------------------------------------------------
 
-void ShopScene::openItemPop(std::int32_t f, std::int32_t i, std::int32_t unlock, std::int32_t buy) {
+void ShopScene::openItemPop(std::int32_t f, std::int32_t i, bool unlock, bool buy) {
     showPop(*item_pop);
     item_pop->_open(f, i, unlock, buy);
 }
@@ -274,7 +269,7 @@ void ShopScene::closeItemPop() {
     list.forgetPress();
 }
 
-void ShopScene::openMainItemPop(std::int32_t i, std::int32_t unlock, std::int32_t buy) {
+void ShopScene::openMainItemPop(std::int32_t i, bool unlock, bool buy) {
     showPop(*mainItem_pop);
     mainItem_pop->_open(i, unlock, buy);
 }
@@ -302,7 +297,7 @@ void ShopScene::_data_btn() {
 // The main-item popup lies over the floor-item one; only one of them opens at a time.
 bool ShopScene::closeTopmostPop() {
     for (ItemPopBase* pop : {static_cast<ItemPopBase*>(mainItem_pop), static_cast<ItemPopBase*>(item_pop)}) {
-        if (pop->stat != 1) continue;
+        if (!pop->stat) continue;
         pop->_close_btn();
         return true;
     }

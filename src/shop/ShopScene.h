@@ -61,9 +61,9 @@ public:
     // The purchases, carried out by the model; the shop shows the new rate.
     bool buyFloorItem(std::int32_t floorNo, std::int32_t itemNo);
     bool buyMainItem(std::int32_t itemNo);
-    void openItemPop(std::int32_t floorNo, std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
+    void openItemPop(std::int32_t floorNo, std::int32_t itemNo, bool unlockFlg, bool buyFlg);
     void closeItemPop();
-    void openMainItemPop(std::int32_t itemNo, std::int32_t unlockFlg, std::int32_t buyFlg);
+    void openMainItemPop(std::int32_t itemNo, bool unlockFlg, bool buyFlg);
     void closeMainItemPop();
 
     // The icons' press and release routines, with the pointer's stage y; each icon's listener

@@ -82,7 +82,7 @@ TEST(AdGlue, APhoneLaunchAndReturnGoThroughTheNativeExtension) {
 TEST(AdGlue, MainsResumeWaitsForTheWebPagesAndTheIdlePopup) {
     struct Case {
         const char* cover;
-        std::int32_t* (*flag)(Main&);  // the flag that says it covers the screen; null: nothing does
+        bool* (*flag)(Main&);  // the flag that says it covers the screen; null: nothing does
     } cases[] = {{"full-screen web ad", [](Main& m) { return &m.ads.ad_zengamen->adZengamen->StartFlg; }},
                  {"promotion panel", [](Main& m) { return &m.ads.ad_appJisha->adZengamen->StartFlg; }},
                  {"idle popup", [](Main& m) { return &m.houchiPopFlg; }},
@@ -98,7 +98,7 @@ TEST(AdGlue, MainsResumeWaitsForTheWebPagesAndTheIdlePopup) {
             Main& m = h.main();
             m.ads.call_zengamen_ok();
             ASSERT_TRUE(m.ads.koreaAD->admob_banner_chudan_flg);
-            if (c.flag) *c.flag(m) = 1;
+            if (c.flag) *c.flag(m) = true;
             resume(m);
             EXPECT_EQ(m.ads.koreaAD->admob_banner_start_flg, c.flag == nullptr);
             EXPECT_EQ(h.find("ad_banner_bottom")->visible, c.flag == nullptr);
@@ -221,7 +221,7 @@ TEST(AdGlue, AClosedInterstitialMakesAReturnResumeInsteadOfANewWebAd) {
     Main& m = h.main();
     h.deactivate();
     h.advanceClock(600'000);
-    m.ads.koreaAD->chartDispFlg = -1;
+    m.ads.koreaAD->chartDispFlg = KoreaAD::Interstitial::Closed;
     webAdRequests(h);
     h.activate();
     EXPECT_EQ(webAdRequests(h), 0);

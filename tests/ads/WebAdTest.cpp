@@ -234,13 +234,13 @@ TEST(FullScreenAd, AGoodPageShowsWithItsCloseButtonUntilClosed) {
     ASSERT_TRUE(bannerRuns(h));
 
     h.advanceClock(2900);  // the page completes 2.9 s after its request, within the limit
-    EXPECT_EQ(z.stat, 2);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Shown);
     EXPECT_EQ(z.timerFlg, 0);
     EXPECT_TRUE(z.ad_waku->visible);
     EXPECT_EQ(z.ad_waku->currentFrame(), 1);
     EXPECT_FALSE(z.loading->visible);
     EXPECT_EQ(c.compFlg, 1);
-    EXPECT_EQ(c.ngFlg, 0);
+    EXPECT_EQ(c.ngFlg, AdWebView::PageStat::Good);
     ASSERT_TRUE(c.webView);
     Rect a = c.webView->area();
     EXPECT_EQ(a.x, 80);
@@ -254,7 +254,7 @@ TEST(FullScreenAd, AGoodPageShowsWithItsCloseButtonUntilClosed) {
     // A shown ad has no limit; Main's resume is held off (the offline earnings' included) and the
     // idle counter stands still.
     h.frames(24 * 5);
-    EXPECT_EQ(z.stat, 2);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Shown);
     EXPECT_TRUE(onMain(h, &z));
     EXPECT_EQ(m.houchiFrame, 0);
     m.ads.ad_active_all();
@@ -289,7 +289,7 @@ TEST(FullScreenAd, APageLaterThanThreeSecondsIsGivenUp) {
     EXPECT_TRUE(bannerRuns(h));
     // The answer that comes after changes nothing: the view is gone and nothing listens.
     h.advanceClock(500);
-    EXPECT_EQ(z.stat, 0);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::New);
     EXPECT_FALSE(z.parent());
     EXPECT_FALSE(z.ad_waku->visible);
     EXPECT_FALSE(bannerMarked(h));  // nothing suspended the ads for it
@@ -307,9 +307,9 @@ TEST(FullScreenAd, BadPagesFailAndTheAdsResume) {
         Main& m = h.main();
         FullScreenAdClip& z = throughGate(h);
         h.frames(2);  // the answer, and the offline earnings' two frames, whose resume now goes through
-        EXPECT_EQ(z.stat, 9);
+        EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Failed);
         EXPECT_EQ(z.x, FullScreenAdClip::PARK);
-        EXPECT_EQ(z.adZengamen->ngFlg, 1);
+        EXPECT_EQ(z.adZengamen->ngFlg, AdWebView::PageStat::Failed);
         EXPECT_EQ(z.adZengamen->StartFlg, 0);
         EXPECT_EQ(z.timerFlg, 0);
         EXPECT_FALSE(z.ad_waku->visible);
@@ -332,7 +332,7 @@ TEST(FullScreenAd, ALinkOfTheLoadedAdOpensTheBrowserAndTheAdStays) {
     LocationChange redirect{server.url("/prof/index_ver3.php")};
     c.webView->onLocationChanging(redirect);
     EXPECT_FALSE(redirect.prevented);
-    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == 2; }));
+    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == FullScreenAdClip::Stat::Shown; }));
     opened(h);
 
     LocationChange tap{server.url("/kakao/")};
@@ -344,7 +344,7 @@ TEST(FullScreenAd, ALinkOfTheLoadedAdOpensTheBrowserAndTheAdStays) {
     EXPECT_FALSE(tracking.prevented);
     EXPECT_TRUE(opened(h).empty());
     h.frames(2);
-    EXPECT_EQ(z.stat, 2);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Shown);
     EXPECT_TRUE(onMain(h, &z));
     EXPECT_EQ(c.webView->location(), c.adUrl_ram);
 }
@@ -365,7 +365,7 @@ TEST(FullScreenAd, AScreenSwitchDuringTheLoadStopsItAndTheLimitClosesIt) {
     m.ads.ad_chudan_all();
     h.advanceClock(3000);
     EXPECT_FALSE(z.parent());
-    EXPECT_EQ(z.stat, 0);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::New);
     EXPECT_TRUE(bannerRuns(h));  // the limit's close resumed the ads
     EXPECT_EQ(m.infoDialogFlg, 1);
     // Back on the game screen: no second full-screen ad after launch.
@@ -382,13 +382,13 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         GameHarness h(onServer(server, std::nullopt));
         Main& m = h.main();
         FullScreenAdClip& first = throughGate(h);
-        ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
+        ASSERT_TRUE(framesUntil(h, [&] { return first.stat == FullScreenAdClip::Stat::Shown; }));
         h.tap(*first.close_btn);
         h.frames(12);
         // The promotion panel is open when the app goes away.
         m.ads.call_appJisha_start();
         m.ads.ad_appJisha->_start();
-        ASSERT_TRUE(framesUntil(h, [&] { return m.ads.ad_appJisha->stat == 2; }));
+        ASSERT_TRUE(framesUntil(h, [&] { return m.ads.ad_appJisha->stat == PromoPanelClip::Stat::Shown; }));
         requests(h);
         h.deactivate();
         h.advanceClock(away);
@@ -406,7 +406,7 @@ TEST(FullScreenAd, AReturnAfterThirtySecondsShowsANewAdAndClosesThePanel) {
         EXPECT_EQ(second.adZengamen->StartFlg, 1);
         EXPECT_TRUE(onMain(h, &second));
         EXPECT_EQ(pageRequests(h, second.adZengamen->adUrl), 1);
-        EXPECT_TRUE(framesUntil(h, [&] { return second.stat == 2; }));
+        EXPECT_TRUE(framesUntil(h, [&] { return second.stat == FullScreenAdClip::Stat::Shown; }));
         EXPECT_TRUE(second.ad_waku->visible);
     }
 }
@@ -418,7 +418,7 @@ TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
     GameHarness h(onServer(server, std::nullopt, "desktop", 640, 960));
     Main& m = h.main();
     FullScreenAdClip& first = throughGate(h);
-    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
+    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == FullScreenAdClip::Stat::Shown; }));
     GameScene& s = *m.gameScene;
     h.tap(*first.close_btn);
     h.frames(80);
@@ -429,11 +429,11 @@ TEST(FullScreenAd, TheReturnsFloatShowsOnceTheAdHasClosed) {
     h.activate();
     FullScreenAdClip& second = *m.ads.ad_zengamen;
     ASSERT_EQ(second.adZengamen->StartFlg, 1);
-    for (int i = 0; i < 48 && second.stat != 2; ++i) {
+    for (int i = 0; i < 48 && second.stat != FullScreenAdClip::Stat::Shown; ++i) {
         h.frames(1);
         EXPECT_FALSE(s.gain_mc->visible) << "frame " << i << " of the loading ad";
     }
-    ASSERT_EQ(second.stat, 2);
+    ASSERT_EQ(second.stat, FullScreenAdClip::Stat::Shown);
     h.frames(24);
     EXPECT_EQ(m.state.culcFlg, MainState::CulcStat::Done);
     EXPECT_FALSE(s.gain_mc->visible);
@@ -448,7 +448,7 @@ TEST(FullScreenAd, AReturnDuringAFeverTimeShowsNoAd) {
     GameHarness h(onServer(server, std::nullopt));
     Main& m = h.main();
     FullScreenAdClip& first = throughGate(h);
-    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == 2; }));
+    ASSERT_TRUE(framesUntil(h, [&] { return first.stat == FullScreenAdClip::Stat::Shown; }));
     h.tap(*first.close_btn);
     h.frames(12);
     m.gameScene->fever.feverStat = FeverStat::Playing;
@@ -505,7 +505,7 @@ TEST(PromotionPanel, FirstOpeningLoadsTheSecondShowsAtOnce) {
     EXPECT_LT(c.webView->area().bottom(), 0);  // out of sight until the page has loaded
 
     h.advanceClock(500);
-    EXPECT_EQ(p.stat, 2);
+    EXPECT_EQ(p.stat, PromoPanelClip::Stat::Shown);
     EXPECT_FALSE(p.loading->visible);
     Rect a = c.webView->area();
     EXPECT_EQ(a.x, 10);
@@ -530,7 +530,7 @@ TEST(PromotionPanel, FirstOpeningLoadsTheSecondShowsAtOnce) {
     EXPECT_LT(c.webView->area().bottom(), 0);
 
     openPanel(h);
-    EXPECT_EQ(p.stat, 2);
+    EXPECT_EQ(p.stat, PromoPanelClip::Stat::Shown);
     EXPECT_FALSE(p.loading->visible);
     EXPECT_EQ(c.webView->area().y, 100 - 88);
     EXPECT_EQ(pageRequests(h, p.adUrl), 0);
@@ -555,9 +555,9 @@ TEST(PromotionPanel, ReopenedBeforeTheLoadCompletesItAsksAgain) {
     EXPECT_TRUE(p.loading->visible);
     // The first request was dropped with the new load; the second shows when it comes.
     h.advanceClock(1500);
-    EXPECT_NE(p.stat, 2);
+    EXPECT_NE(p.stat, PromoPanelClip::Stat::Shown);
     h.advanceClock(500);
-    EXPECT_EQ(p.stat, 2);
+    EXPECT_EQ(p.stat, PromoPanelClip::Stat::Shown);
 }
 
 TEST(PromotionPanel, AFailedPageKeepsTheLoadingIndicatorUntilClosed) {
@@ -570,8 +570,8 @@ TEST(PromotionPanel, AFailedPageKeepsTheLoadingIndicatorUntilClosed) {
         PromoPanelClip& p = *m.ads.ad_appJisha;
         openPanel(h);
         h.frames(24 * 10);  // no time limit: it waits as long as the player does
-        EXPECT_EQ(p.stat, 9);
-        EXPECT_EQ(p.adZengamen->ngFlg, 1);
+        EXPECT_EQ(p.stat, PromoPanelClip::Stat::Failed);
+        EXPECT_EQ(p.adZengamen->ngFlg, AdWebView::PageStat::Failed);
         EXPECT_EQ(p.x, 0);
         EXPECT_TRUE(p.loading->visible);
         EXPECT_LT(p.adZengamen->webView->area().bottom(), 0);
@@ -613,7 +613,7 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     Main& m = pastTheAd(h).main();
     PromoPanelClip& p = *m.ads.ad_appJisha;
     openPanel(h);
-    ASSERT_TRUE(framesUntil(h, [&] { return p.stat == 2; }));
+    ASSERT_TRUE(framesUntil(h, [&] { return p.stat == PromoPanelClip::Stat::Shown; }));
     m.toShop();
     EXPECT_EQ(p.adZengamen->StartFlg, 0);
     EXPECT_EQ(p.x, PromoPanelClip::PARK);
@@ -624,7 +624,7 @@ TEST(PromotionPanel, AScreenSwitchClosesItWithoutResumingTheAds) {
     requests(h);
     openPanel(h);
     EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.stat, 2);
+    EXPECT_EQ(p.stat, PromoPanelClip::Stat::Shown);
     EXPECT_EQ(pageRequests(h, p.adUrl), 0);
     m.toData();
     EXPECT_EQ(p.x, PromoPanelClip::PARK);
@@ -680,8 +680,8 @@ TEST(HostilePages, NestedPagesAreLoadErrorsAndTheGamePlaysOn) {
         FullScreenAdClip& z = throughGate(h);
         h.frames(2);
         // The ad fails as any page that does not load: parked, and the ads resumed.
-        EXPECT_EQ(z.stat, 9);
-        EXPECT_EQ(z.adZengamen->ngFlg, 1);
+        EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Failed);
+        EXPECT_EQ(z.adZengamen->ngFlg, AdWebView::PageStat::Failed);
         EXPECT_EQ(z.x, FullScreenAdClip::PARK);
         EXPECT_FALSE(z.adZengamen->webView);
         EXPECT_TRUE(bannerRuns(h));
@@ -689,8 +689,8 @@ TEST(HostilePages, NestedPagesAreLoadErrorsAndTheGamePlaysOn) {
         openPanel(h);
         PromoPanelClip& p = *m.ads.ad_appJisha;
         h.frames(3);
-        EXPECT_EQ(p.stat, 9);
-        EXPECT_EQ(p.adZengamen->ngFlg, 1);
+        EXPECT_EQ(p.stat, PromoPanelClip::Stat::Failed);
+        EXPECT_EQ(p.adZengamen->ngFlg, AdWebView::PageStat::Failed);
         EXPECT_TRUE(p.loading->visible);
         EXPECT_LT(p.adZengamen->webView->area().bottom(), 0);
         h.tap(*p.close_btn);
@@ -713,7 +713,7 @@ TEST(HostilePages, APictureHeavyAdShowsWithoutThePicturesPastTheBudget) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
     const long before = statusKiB("VmRSS");
     FullScreenAdClip& z = throughGate(h);
-    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == 2; }));
+    ASSERT_TRUE(framesUntil(h, [&] { return z.stat == FullScreenAdClip::Stat::Shown; }));
     auto* view = dynamic_cast<LitehtmlWebView*>(z.adZengamen->webView.get());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(framesUntil(h, [&] { return view->resourcesLoading() == 0; }));
@@ -725,7 +725,7 @@ TEST(HostilePages, APictureHeavyAdShowsWithoutThePicturesPastTheBudget) {
     // The ad stays up with its close button, and the game runs on under it.
     const double money = m.state.money;
     h.frames(24);
-    EXPECT_EQ(z.stat, 2);
+    EXPECT_EQ(z.stat, FullScreenAdClip::Stat::Shown);
     EXPECT_TRUE(z.ad_waku->visible);
     EXPECT_GT(m.state.money, money);
     h.tap(*z.close_btn);

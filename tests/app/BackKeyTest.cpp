@@ -117,7 +117,7 @@ TEST(BackKey, KeepsTheKeyForWhatItMayNotClose) {
         std::function<bool(GameScene&)> isOpen;
     } cases[] = {
         {"the opening story before its end", [](GameScene& s) { s.openOpPop(); }, [](GameScene& s) { return s.op_pop->stat == 1; }},
-        {"a tutorial page", [](GameScene& s) { s.openTutoPop(0); }, [](GameScene& s) { return s.tuto_pop->stat == 1; }},
+        {"a tutorial page", [](GameScene& s) { s.openTutoPop(TutoStep::FirstPop); }, [](GameScene& s) { return s.tuto_pop->stat; }},
         {"the fever result while it counts", [](GameScene& s) { s.openResultPop(false); }, [](GameScene& s) { return s.result_pop->stat == 1; }},
     };
     for (const Case& c : cases) {

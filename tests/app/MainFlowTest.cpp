@@ -85,7 +85,7 @@ TEST(MainStart, FirstRunWritesTheRecordAndStartsTheScreenAfterTheGate) {
     EXPECT_EQ(m.fpsOkFlg, 1);
     EXPECT_EQ(m.infoDialogFlg, 1);
     EXPECT_FALSE(h.find("@scene/loading")->visible);
-    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Game);
     EXPECT_EQ(h.soundNames(), "Main1Sound@0.7");
 }
 
@@ -210,15 +210,15 @@ TEST(MainSound, BackgroundTracksAndLevels) {
     Main& m = h.main();
     h.soundNames();
     auto first = m.mainChannel;
-    m.setMainSound(1);  // already selected: goes on playing
+    m.setMainSound(Music::Track::Game);  // already selected: goes on playing
     EXPECT_EQ(m.mainChannel, first);
-    m.setMainSound(2);
+    m.setMainSound(Music::Track::Fever);
     EXPECT_FALSE(first->playing());
-    m.setMainSound(0);
-    m.setMainSound(99);  // restarts the current one
-    EXPECT_EQ(m.mainSoundFlg, 0);
+    m.setMainSound(Music::Track::Silent);
+    m.setMainSound(Music::Track::Restart);  // restarts the current one
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Silent);
     EXPECT_EQ(h.soundNames(), "Main2Sound@0.7 Main1Sound@0 Main1Sound@0");
-    m.setMainSound(3);
+    m.setMainSound(Music::Track::Story);
     auto plays = h.platform().soundLog().takePlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].name, "Main3Sound");

@@ -156,7 +156,7 @@ TEST(SaveSchema, ARecordOfNumbersAsTextKeepsThePlayersProgress) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first start" : "after a restart");
         Main& m = h.main();
-        EXPECT_EQ(m.state.tutoFlg, 7);
+        EXPECT_EQ(m.state.tutoFlg, TutoStep::Finished);
         EXPECT_EQ(m.state.gameStartFlg, 1);
         EXPECT_EQ(m.state.tapCount, 1234);
         EXPECT_EQ(m.state.feverTimeNum, 3);

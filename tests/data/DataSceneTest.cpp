@@ -166,25 +166,26 @@ TEST(ShareReward, OfferedOnlyAfterAFeverTimeAndMoreThanTwelveHoursAfterTheLast) 
         const char* what;
         std::int32_t fevers;
         double agoMs;  // how long before now the last reward was taken; negative: never
-        std::int32_t offered;
+        bool offered;
     } cases[] = {
-        {"no fever time played, never shared", 0, -1, 0},
-        {"a fever time played, never shared", 1, -1, 1},
-        {"exactly twelve hours ago", 1, TWELVE_HOURS, 0},
-        {"one millisecond more", 1, TWELVE_HOURS + 1, 1},
-        {"an hour ago", 5, 3600000, 0},
+        {"no fever time played, never shared", 0, -1, false},
+        {"a fever time played, never shared", 1, -1, true},
+        {"exactly twelve hours ago", 1, TWELVE_HOURS, false},
+        {"one millisecond more", 1, TWELVE_HOURS + 1, true},
+        {"an hour ago", 5, 3600000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameHarness h(player(c.fevers));
         DataScene& s = toData(h);
-        EXPECT_EQ(s.snsFeverStat, c.fevers >= 1 ? 1 : 0);  // never shared before this visit
-        s.snsFeverStat = 0;
+        EXPECT_EQ(s.snsFeverStat,
+                  c.fevers >= 1 ? DataScene::ShareReward::Offered : DataScene::ShareReward::NotOffered);  // never shared before this visit
+        s.snsFeverStat = DataScene::ShareReward::NotOffered;
         s.sns_mc->visible = false;
         s.lastSnsTime = c.agoMs < 0 ? 0 : h.platform().clock().nowMs() - c.agoMs;
         s.frame();
-        EXPECT_EQ(s.snsFeverStat, c.offered);
-        EXPECT_EQ(s.sns_mc->visible, c.offered == 1);
+        EXPECT_EQ(s.snsFeverStat, c.offered ? DataScene::ShareReward::Offered : DataScene::ShareReward::NotOffered);
+        EXPECT_EQ(s.sns_mc->visible, c.offered);
     }
 }
 
@@ -205,11 +206,11 @@ TEST(ShareReward, TwoSharesOnOneVisitTakeOneRewardAndWriteTheTimeOnce) {
     GameHarness h(player());
     DataScene& s = toData(h);
     Main& m = h.main();
-    ASSERT_EQ(s.snsFeverStat, 1);
+    ASSERT_EQ(s.snsFeverStat, DataScene::ShareReward::Offered);
     ASSERT_TRUE(s.sns_mc->visible);
     const double pressed = h.platform().clock().nowMs();
     h.tap(s.tw_btn->require<DisplayObject>("_in"));
-    EXPECT_EQ(s.snsFeverStat, 2);
+    EXPECT_EQ(s.snsFeverStat, DataScene::ShareReward::Taken);
     EXPECT_EQ(m.fever.snsFeverFlg, 1);
     EXPECT_FALSE(s.sns_mc->visible);
     EXPECT_EQ(s.lastSnsTime, pressed);
@@ -236,12 +237,12 @@ TEST(ShareReward, AShareThatCouldNotOpenEarnsNothingAndSaysSo) {
         DataScene& s = toData(h);
         Main& m = h.main();
         RecordingBrowser& browser = h.platform().browserLog();
-        ASSERT_EQ(s.snsFeverStat, 1);
+        ASSERT_EQ(s.snsFeverStat, DataScene::ShareReward::Offered);
         browser.failOpenings(true);
         DisplayObject& press = s.require<DisplayObject>(std::string(button) + "/_in");
         h.tap(press);
         EXPECT_EQ(browser.takeOpened().size(), 1u);  // it was asked for
-        EXPECT_EQ(s.snsFeverStat, 1);
+        EXPECT_EQ(s.snsFeverStat, DataScene::ShareReward::Offered);
         EXPECT_TRUE(s.sns_mc->visible);
         EXPECT_EQ(m.fever.snsFeverFlg, 0);
         EXPECT_FALSE(m.state.so.get("lastSnsTime").has_value());
@@ -252,10 +253,10 @@ TEST(ShareReward, AShareThatCouldNotOpenEarnsNothingAndSaysSo) {
         h.frames(14);
         EXPECT_EQ(m.gameScene->fever.feverStat, FeverStat::Waiting);
         DataScene& again = toData(h);
-        ASSERT_EQ(again.snsFeverStat, 1);
+        ASSERT_EQ(again.snsFeverStat, DataScene::ShareReward::Offered);
         browser.failOpenings(false);
         h.tap(again.require<DisplayObject>(std::string(button) + "/_in"));
-        EXPECT_EQ(again.snsFeverStat, 2);
+        EXPECT_EQ(again.snsFeverStat, DataScene::ShareReward::Taken);
         EXPECT_EQ(m.fever.snsFeverFlg, 1);
     }
 }
@@ -286,7 +287,7 @@ TEST(ShareReward, TheReviewGivesNoRewardAndAShareWithoutTheOfferNone) {
     DataScene& s = toData(h);
     h.tap(*s.review_btn);
     h.tap(s.tw_btn->require<DisplayObject>("_in"));
-    EXPECT_EQ(s.snsFeverStat, 0);
+    EXPECT_EQ(s.snsFeverStat, DataScene::ShareReward::NotOffered);
     EXPECT_EQ(h.main().fever.snsFeverFlg, 0);
     EXPECT_FALSE(h.main().state.so.get("lastSnsTime").has_value());
 }
@@ -295,16 +296,16 @@ TEST(ShareReward, ComingBackWithinTwelveHoursOffersNothingAndAfterThemAgain) {
     GameHarness h(player());
     DataScene& first = toData(h);
     h.tap(first.line_btn->require<DisplayObject>("_in"));
-    ASSERT_EQ(first.snsFeverStat, 2);
+    ASSERT_EQ(first.snsFeverStat, DataScene::ShareReward::Taken);
     h.tap(*first.shop_btn);
     h.frames(12);
     h.advanceClock(TWELVE_HOURS - 60000);
     DataScene& back = toData(h);
-    EXPECT_EQ(back.snsFeverStat, 0);
+    EXPECT_EQ(back.snsFeverStat, DataScene::ShareReward::NotOffered);
     EXPECT_FALSE(back.sns_mc->visible);
     h.advanceClock(60000);
     h.frames(1);
-    EXPECT_EQ(back.snsFeverStat, 1);
+    EXPECT_EQ(back.snsFeverStat, DataScene::ShareReward::Offered);
     EXPECT_TRUE(back.sns_mc->visible);
 }
 
@@ -391,7 +392,7 @@ TEST(DataScreen, TheStoryReplaysInItsClosableModeAndTheRectangleComesBack) {
     EXPECT_EQ(pop.stat, 1);
     EXPECT_EQ(pop.modeFlg, 1);
     EXPECT_EQ(pop.x, 0);
-    EXPECT_EQ(m.mainSoundFlg, 3);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Story);
     EXPECT_FALSE(ads.admob_rectan_start_flg);  // the story covers the rectangle
     EXPECT_FALSE(h.find("ad_rectangle")->visible);
     EXPECT_TRUE(ads.admob_banner_start_flg);
@@ -403,7 +404,7 @@ TEST(DataScreen, TheStoryReplaysInItsClosableModeAndTheRectangleComesBack) {
     h.tap(*pop.close_btn2);
     EXPECT_EQ(pop.stat, 0);
     EXPECT_EQ(pop.x, 5000);
-    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Game);
     EXPECT_TRUE(ads.admob_rectan_start_flg);
     EXPECT_EQ(ads.recX, 20);
     EXPECT_EQ(ads.recY, 462);

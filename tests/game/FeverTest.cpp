@@ -276,7 +276,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
         const std::int32_t top = g.field().feverTsubuIndexArray[5][j];
         ASSERT_GE(top, 0);
         EXPECT_DOUBLE_EQ(g.field().feverTsubuArray[top]->y, CharaField::FEVER_TSUBU_STDY2);
-        EXPECT_EQ(g.field().feverTsubuArray[top]->stat, 1);
+        EXPECT_EQ(g.field().feverTsubuArray[top]->stat, FeverTsubu::Stat::InGrid);
     }
 
     while (g.s->fever.feverStat == FeverStat::Playing) g.frame();
@@ -329,7 +329,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_LE(ad.x + ad.width, card.x + card.width);
     EXPECT_LE(ad.y + ad.height, card.y + card.height);
     for (DisplayObject* button : {pop.close_btn, pop.tw_btn, pop.line_btn}) EXPECT_TRUE(ad.intersected(button->boundsIn(nullptr)).empty());
-    EXPECT_EQ(m.mainSoundFlg, 0);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Silent);
     EXPECT_NE(g.h.soundNames().find("FinSound@1"), std::string::npos);
     EXPECT_EQ(g.field().feverDispStat(), CharaField::FeverDispStat::None);  // the grains have gone back up
     EXPECT_FALSE(g.field().count_text->visible);
@@ -354,7 +354,7 @@ TEST(FeverTime, AFullFeverFromSwitchToCredit) {
     EXPECT_EQ(pop.x, 5000);
     EXPECT_FALSE(ads.admob_rectan_start_flg);
     EXPECT_FALSE(placeholder.visible);
-    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Game);
     EXPECT_NE(g.h.soundNames().find("ClickSound@1"), std::string::npos);
     EXPECT_NEAR(m.state.money - money, 60, 1e-6);
     EXPECT_NEAR(m.state.totalMakeMoney - total, 60, 1e-6);
@@ -585,7 +585,7 @@ TEST(FeverTime, PointerOutsideTheFieldKeepsThePreviousPoint) {
     CharaField& f = g.field();
     f.setAllFeverTsubu();
     for (FeverTsubu* t : f.feverTsubuArray)
-        if (t->stat == 1) t->y += CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_STDY2;
+        if (t->stat == FeverTsubu::Stat::InGrid) t->y += CharaField::FEVER_TSUBU_STDY - CharaField::FEVER_TSUBU_STDY2;
     f.feverTapPreX = 16;
     f.feverTapPreY = 243;
     f.feverSweep(-3, 243);

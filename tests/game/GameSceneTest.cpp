@@ -195,13 +195,13 @@ TEST(GameScreen, ADragThatLeavesTheStageOrTheWindowEndsAndGlides) {
         YScroll& list = *s.list.yScroll;
         h.press(300, 700);
         h.move(300, 600);
-        ASSERT_EQ(list.mouseDownFlg, 3);
+        ASSERT_EQ(list.mouseDownFlg, YScroll::Press::Dragging);
         const double dragged = s.chara_field->y;
         if (c.window)
             h.platform().stage().pointerLeave();
         else
             h.move(c.out.x, c.out.y);
-        EXPECT_EQ(list.mouseDownFlg, 0);
+        EXPECT_EQ(list.mouseDownFlg, YScroll::Press::Up);
         EXPECT_DOUBLE_EQ(s.chara_field->y, dragged - c.step);
         const double left = s.chara_field->y;
         h.move(300, 300);
@@ -366,7 +366,7 @@ TEST(GameScreen, ButtonsRefusedWhileTheFeverRunsAndInTheTutorialsPause) {
     h.tap(*s.game_btn);  // still scrolls the list back
     EXPECT_EQ(h.soundNames(), "ClickSound@1");
     s.fever.feverStat = FeverStat::Waiting;
-    h.main().state.tutoFlg = 5;
+    h.main().state.tutoFlg = TutoStep::Pause;
     h.tap(*s.shop_btn);
     EXPECT_EQ(h.soundNames(), "");
 }

@@ -308,7 +308,7 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     ASSERT_NE(r.scene, nullptr);
     GameScene& s = *r.scene;
     Main& m = r.m();
-    ASSERT_EQ(m.state.tutoFlg, 0);
+    ASSERT_EQ(m.state.tutoFlg, TutoStep::FirstPop);
 
     // Step 0: the first page; the game has not started.
     EXPECT_EQ(s.tuto_pop->stat, 1);
@@ -322,30 +322,30 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     EXPECT_NE(r.h.soundNames().find("ClickSound"), std::string::npos);
 
     // Step 1: the story, to the story's own track; it cannot be left before its end.
-    EXPECT_EQ(m.state.tutoFlg, 1);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::OpeningStory);
     EXPECT_EQ(r.savedStep(), 1);
     EXPECT_EQ(s.tuto_pop->stat, 0);
     EXPECT_EQ(s.tuto_pop->x, 5000);
     EXPECT_EQ(s.op_pop->stat, 1);
     EXPECT_EQ(s.op_pop->modeFlg, 0);
-    EXPECT_EQ(m.mainSoundFlg, 3);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Story);
     r.h.tap(*s.op_pop->close_btn2);
-    EXPECT_EQ(m.state.tutoFlg, 1);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::OpeningStory);
     r.storyToEnd();
     ASSERT_EQ(s.op_pop->currentFrame(), OpPop::END_FRAME);
     r.h.tap(*s.op_pop->close_btn);
 
     // Step 2: the second page, back on the main track.
-    EXPECT_EQ(m.state.tutoFlg, 2);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::SecondPop);
     EXPECT_EQ(s.op_pop->stat, 0);
-    EXPECT_EQ(m.mainSoundFlg, 1);
+    EXPECT_EQ(m.mainSoundFlg, Music::Track::Game);
     EXPECT_EQ(s.tuto_pop->stat, 1);
     EXPECT_EQ(s.tuto_pop->currentFrame(), 3);
     EXPECT_EQ(s.gameFlg, 0);
     r.h.tap(*s.tuto_pop->close_btn);
 
     // Step 3: the game starts; the pointer at the chocolate bounces over frames 2 to 24.
-    EXPECT_EQ(m.state.tutoFlg, 3);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::TapChocolate);
     EXPECT_EQ(r.savedStep(), 3);
     EXPECT_EQ(s.gameFlg, 1);
     EXPECT_EQ(m.state.gameStartFlg, 1);
@@ -362,7 +362,7 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     // Production alone does not end the step; the next tap with 15 pieces held does.
     m.state.money = 14;
     s.mainTap();
-    EXPECT_EQ(m.state.tutoFlg, 4);  // 14 + 1 = 15 is enough
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::BuyDevice);  // 14 + 1 = 15 is enough
     EXPECT_FALSE(s.tuto_mc1->visible);
     EXPECT_EQ(s.tuto_mc1->currentFrame(), 1);
     EXPECT_FALSE(s.tuto_mc1->isPlaying());
@@ -375,23 +375,23 @@ TEST(Tutorial, ANewPlayerWalksThroughEveryStep) {
     ASSERT_TRUE(s.lvUpFloor(0));
 
     // Step 5: a pause of 72 frames of the screen's update, nothing shown.
-    EXPECT_EQ(m.state.tutoFlg, 5);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::Pause);
     EXPECT_FALSE(s.tuto_mc2->visible);
     EXPECT_EQ(s.tuto_mc2->currentFrame(), 1);
     EXPECT_EQ(s.tuto_pop->stat, 0);
     r.h.frames(72);
-    EXPECT_EQ(m.state.tutoFlg, 5);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::Pause);
     EXPECT_EQ(s.tutorial.tutoDispCnt, 72);
     r.h.frames(1);
 
     // Step 6: the last page, on frame 7.
-    EXPECT_EQ(m.state.tutoFlg, 6);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::LastPop);
     EXPECT_EQ(s.tuto_pop->stat, 1);
     EXPECT_EQ(s.tuto_pop->currentFrame(), 7);
     r.h.tap(*s.tuto_pop->close_btn);
 
     // Step 7: over, and saved so.
-    EXPECT_EQ(m.state.tutoFlg, 7);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::Finished);
     EXPECT_EQ(r.savedStep(), 7);
     EXPECT_EQ(s.tuto_pop->stat, 0);
     EXPECT_FALSE(s.tuto_mc1->visible);
@@ -402,30 +402,30 @@ TEST(Tutorial, TheTapStepNeedsATapWith15PiecesHeld) {
     TutoRun r(atStep(3));
     GameScene& s = *r.scene;
     Main& m = r.m();
-    ASSERT_EQ(m.state.tutoFlg, 3);
+    ASSERT_EQ(m.state.tutoFlg, TutoStep::TapChocolate);
     EXPECT_TRUE(s.tuto_mc1->visible);
     m.state.money = 13;
     s.mainTap();
-    EXPECT_EQ(m.state.tutoFlg, 3);  // 14 held
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::TapChocolate);  // 14 held
     m.state.money = 50;
     r.h.frames(10);
-    EXPECT_EQ(m.state.tutoFlg, 3);  // production and held pieces alone do nothing
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::TapChocolate);  // production and held pieces alone do nothing
     s.mainTap();
-    EXPECT_EQ(m.state.tutoFlg, 4);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::BuyDevice);
 }
 
 TEST(Tutorial, TheDeviceStepEndsWithADeviceOnAnyFloor) {
     TutoRun r(atStep(4));
     GameScene& s = *r.scene;
     Main& m = r.m();
-    ASSERT_EQ(m.state.tutoFlg, 4);
+    ASSERT_EQ(m.state.tutoFlg, TutoStep::BuyDevice);
     EXPECT_TRUE(s.tuto_mc2->visible);
     m.state.money = 0;
     EXPECT_FALSE(s.lvUpFloor(3));  // refused: the step goes on
-    EXPECT_EQ(m.state.tutoFlg, 4);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::BuyDevice);
     m.state.money = 1e9;
     ASSERT_TRUE(s.lvUpFloor(3));
-    EXPECT_EQ(m.state.tutoFlg, 5);
+    EXPECT_EQ(m.state.tutoFlg, TutoStep::Pause);
 }
 
 TEST(Tutorial, AStepLeftOpenResumesFromItsStartAtTheNextLaunch) {
@@ -437,7 +437,7 @@ TEST(Tutorial, AStepLeftOpenResumesFromItsStartAtTheNextLaunch) {
         EXPECT_EQ(s.op_pop->currentFrame(), 1);
         EXPECT_TRUE(s.op_pop->isWaiting());
         EXPECT_EQ(s.gameFlg, 0);
-        EXPECT_EQ(r.m().mainSoundFlg, 3);
+        EXPECT_EQ(r.m().mainSoundFlg, Music::Track::Story);
     }
     {
         // The pause counts from 0 again.
@@ -445,19 +445,19 @@ TEST(Tutorial, AStepLeftOpenResumesFromItsStartAtTheNextLaunch) {
         GameScene& s = *r.scene;
         EXPECT_EQ(s.tutorial.tutoDispCnt, 0);
         r.h.frames(72);
-        EXPECT_EQ(r.m().state.tutoFlg, 5);
+        EXPECT_EQ(r.m().state.tutoFlg, TutoStep::Pause);
         r.h.frames(1);
-        EXPECT_EQ(r.m().state.tutoFlg, 6);
+        EXPECT_EQ(r.m().state.tutoFlg, TutoStep::LastPop);
         EXPECT_EQ(s.tuto_pop->currentFrame(), 7);
     }
     {
         // Closing the last page with the app open finishes it for every later launch.
         TutoRun r(atStep(6));
         r.h.tap(*r.scene->tuto_pop->close_btn);
-        EXPECT_EQ(r.m().state.tutoFlg, 7);
+        EXPECT_EQ(r.m().state.tutoFlg, TutoStep::Finished);
         r.h.restart();
         r.h.frames(12);
-        EXPECT_EQ(r.h.main().state.tutoFlg, 7);
+        EXPECT_EQ(r.h.main().state.tutoFlg, TutoStep::Finished);
         EXPECT_FALSE(r.h.main().gameScene->tuto_pop->visible);
     }
 }

@@ -95,6 +95,30 @@ TEST_F(Economy, BadFloorNumbersChangeNothing) {
     EXPECT_EQ(*main.floorMpsArray, before);
 }
 
+// The flag arrays are read as set only at exactly 1, and a number outside the tables is never set
+// (nor read past an array's end).
+TEST_F(Economy, FlagsAreSetOnlyAtOneAndOnlyInsideTheTables) {
+    *main.floorOpenFlgArray = IntArray(13, 1);
+    *main.floorItemBuyFlgArray = IntTable(13, IntArray{1, 1, 1});
+    *main.mainItemBuyFlgArray = IntArray{1, 1, 1, 1};
+    (*main.floorOpenFlgArray)[4] = 2;
+    (*main.floorItemBuyFlgArray)[4][2] = 2;
+    (*main.mainItemBuyFlgArray)[3] = 2;
+    struct Case {
+        std::int32_t floor, item;
+        bool open, floorItem, mainItem;
+    } cases[] = {
+        {0, 0, true, true, true},    {12, 2, true, true, true},   {4, 2, false, false, true},  {4, 3, false, false, false},
+        {-1, 0, false, false, true}, {13, 0, false, false, true}, {0, -1, true, false, false}, {0, 4, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "floor " << c.floor << ", item " << c.item);
+        EXPECT_EQ(main.floorOpen(c.floor), c.open);
+        EXPECT_EQ(main.floorItemBought(c.floor, c.item), c.floorItem);
+        EXPECT_EQ(main.mainItemBought(c.item), c.mainItem);
+    }
+}
+
 TEST_F(Economy, EveryFrameAddsOneTwentyFourthOfTheRate) {
     main.culcMps();
     for (int i = 0; i < 24; ++i) main.addMpfMoney();
@@ -133,7 +157,7 @@ TEST_F(Economy, FeverFallsDueOnlyOnceTheTutorialIsFinished) {
     main.lastFeverTime = START_MS - 10 * 2400000.0;
     main.nowTime = START_MS;
     for (std::int32_t step = 0; step <= 7; ++step) {
-        main.tutoFlg = step;
+        main.tutoFlg = static_cast<TutoStep>(step);
         EXPECT_EQ(main.checkFeverTime(), step == 7) << "tutorial step " << step;
     }
     main.lastFeverTime = START_MS - 2400000;
@@ -144,7 +168,7 @@ TEST_F(Economy, FeverFallsDueOnlyOnceTheTutorialIsFinished) {
 
 TEST_F(Economy, FirstFeverIsDueOneMinuteAfterTheFirstStart) {
     EXPECT_EQ(main.lastFeverTime, START_MS - 2400000 + 60000);
-    main.tutoFlg = 7;
+    main.tutoFlg = TutoStep::Finished;
     main.nowTime = START_MS + 59999;
     EXPECT_FALSE(main.checkFeverTime());
     main.nowTime = START_MS + 60000;

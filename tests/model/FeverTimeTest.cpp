@@ -19,7 +19,7 @@ constexpr double START_MS = 1700000000000.0;
 
 // A game past its tutorial whose last regular fever started `agoMs` before now.
 struct Fever {
-    explicit Fever(double agoMs, std::int32_t tutoFlg = TutoStep::Finished) {
+    explicit Fever(double agoMs, TutoStep tutoFlg = TutoStep::Finished) {
         state.loadSaveData();
         state.tutoFlg = tutoFlg;
         state.lastFeverTime = START_MS - agoMs;
@@ -43,7 +43,7 @@ TEST(FeverTimeAlone, FallsDueByTheTimetableOrByAShareAndIsAnnouncedOnce) {
     struct Case {
         const char* what;
         double agoMs;
-        std::int32_t tutoFlg;
+        TutoStep tutoFlg;
         bool shared;
         bool dueOnTheGameScreen, dueElsewhere;
     } cases[] = {

@@ -109,7 +109,7 @@ TEST_F(SaveRecord, WithoutInitFlgProgressRestarts) {
         MainState state(fresh, clock, test::gamePro());
         EXPECT_EQ(state.loadSaveData(), !c.created) << c.what;
         EXPECT_EQ(state.money, c.created ? 500 : 0) << c.what;
-        EXPECT_EQ(state.tutoFlg, c.created ? 7 : 0) << c.what;
+        EXPECT_EQ(state.tutoFlg, c.created ? TutoStep::Finished : TutoStep::FirstPop) << c.what;
         EXPECT_EQ((*state.souchiNumArray)[0], c.created ? 4 : 0) << c.what;
         if (!c.created) {
             EXPECT_EQ(fresh.flushedValue("initFlg"), StoreValue(std::int32_t{1})) << c.what;
@@ -358,7 +358,7 @@ TEST_F(SaveRecord, SavedProgressComesBackOnTheNextStart) {
          {"money", "totalMakeMoney", "moneyMax", "tapMakeMoney", "tapCount", "lastTime", "lastFeverTime", "gameStartFlg", "feverTimeNum",
           "feverTotalMoney", "feverMoneyMax", "souchiNumArray", "floorOpenFlgArray", "floorItemBuyFlgArray", "mainItemBuyFlgArray"})
         EXPECT_EQ(again.fieldText(field), m.fieldText(field)) << field;
-    EXPECT_EQ(again.tutoFlg, 7);
+    EXPECT_EQ(again.tutoFlg, TutoStep::Finished);
     EXPECT_EQ(again.lastTime, START_MS + 10 * 60000.0);
     for (int f = 0; f < 13; ++f) again.culcFloorMps(f);
     again.culcMps();

@@ -84,18 +84,18 @@ TEST(YScroll, TapThresholdCountsWholePixelsFromThePress) {
         const char* name;
         std::vector<double> moves;  // stage y after a press at 500
         double anchorMoved;
-        std::int32_t mouseDownFlg;
+        YScroll::Press mouseDownFlg;
     };
     const Case cases[] = {
-        {"10.9 down is a tap", {510.9}, 0, 1},
-        {"10.9 up is a tap", {489.1}, 0, 1},
-        {"10 down is a tap", {510}, 0, 1},
-        {"11 down drags by 11", {511}, 11, 3},
-        {"11 up drags by 11", {489}, -11, 3},
-        {"11.5 drags by 11.5, not by the truncated 11", {511.5}, 11.5, 3},
-        {"small steps within 10 stay a tap", {505, 495, 509, 490.5}, 0, 1},
-        {"steps add up from the press, not per step", {506, 510.9, 511}, 11, 3},
-        {"after the threshold every step follows", {489, 488.5, 470}, -30, 3},
+        {"10.9 down is a tap", {510.9}, 0, YScroll::Press::Pressed},
+        {"10.9 up is a tap", {489.1}, 0, YScroll::Press::Pressed},
+        {"10 down is a tap", {510}, 0, YScroll::Press::Pressed},
+        {"11 down drags by 11", {511}, 11, YScroll::Press::Dragging},
+        {"11 up drags by 11", {489}, -11, YScroll::Press::Dragging},
+        {"11.5 drags by 11.5, not by the truncated 11", {511.5}, 11.5, YScroll::Press::Dragging},
+        {"small steps within 10 stay a tap", {505, 495, 509, 490.5}, 0, YScroll::Press::Pressed},
+        {"steps add up from the press, not per step", {506, 510.9, 511}, 11, YScroll::Press::Dragging},
+        {"after the threshold every step follows", {489, 488.5, 470}, -30, YScroll::Press::Dragging},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,10 +149,10 @@ TEST(YScroll, WheelMovesAsAShortThrowWithinTheBounds) {
         EXPECT_NEAR(s.field->y, c.anchorAfterWheel, 1e-9);
         EXPECT_DOUBLE_EQ(s.floor0->y - s.field->y, 500);  // the followers move with the anchor
         if (s.scroll->lockFlg == 1) s.scroll->_unlock();
-        if (s.scroll->mouseDownFlg != 0) s.release(500);
+        if (s.scroll->mouseDownFlg != YScroll::Press::Up) s.release(500);
         s.frames(300);
         EXPECT_NEAR(s.field->y, c.settled, 0.1);
-        EXPECT_EQ(s.scroll->zeroFlg, 0);
+        EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
         EXPECT_DOUBLE_EQ(s.floor0->y - s.field->y, 500);
     }
     // Over what is not the scroller's, the wheel moves nothing.
@@ -166,7 +166,7 @@ TEST(YScroll, TapMovesNothingWhileDragMovesAndGlides) {
     tap.drag(500, {504, 497, 510.9});
     tap.frames(30);
     EXPECT_DOUBLE_EQ(tap.field->y, MAX_Y);
-    EXPECT_EQ(tap.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(tap.scroll->mouseDownFlg, YScroll::Press::Up);
     EXPECT_EQ(tap.scroll->loopMovementY, 0);
 
     Scene drag;
@@ -174,7 +174,7 @@ TEST(YScroll, TapMovesNothingWhileDragMovesAndGlides) {
     EXPECT_DOUBLE_EQ(drag.field->y, MAX_Y - 40);
     drag.frames(1);
     EXPECT_DOUBLE_EQ(drag.field->y, MAX_Y - 40 - 19);  // the glide starts at the last step, less 5 %
-    EXPECT_EQ(drag.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(drag.scroll->mouseDownFlg, YScroll::Press::Up);
     drag.expectFollowersInStep();
 }
 
@@ -232,7 +232,7 @@ TEST(YScroll, ReturnIntoBoundsFrameByFrame) {
         const char* name;
         double pressY, moveY;
         std::vector<double> anchorPerFrame;
-        int endsOnFrame;  // the frame after which zeroFlg is back at 0
+        int endsOnFrame;  // the frame after which zeroFlg is back at Free
     };
     const Case cases[] = {
         {"100 past MAX_Y", 400, 500, {187.5, 175, 162.5, 150, 137.5, 125, 112.5, 100, 100}, 9},
@@ -252,7 +252,9 @@ TEST(YScroll, ReturnIntoBoundsFrameByFrame) {
             const int frame = static_cast<int>(i) + 1;
             s.frames(1);
             EXPECT_DOUBLE_EQ(s.field->y, c.anchorPerFrame[i]) << "frame " << frame;
-            EXPECT_EQ(s.scroll->zeroFlg, frame < c.endsOnFrame ? (overMax ? 1 : 2) : 0) << "frame " << frame;
+            EXPECT_EQ(s.scroll->zeroFlg,
+                      frame < c.endsOnFrame ? (overMax ? YScroll::Return::ToMax : YScroll::Return::ToMin) : YScroll::Return::Free)
+                << "frame " << frame;
             s.expectFollowersInStep();
         }
         EXPECT_EQ(s.scroll->loopMovementY, 0);
@@ -271,7 +273,7 @@ TEST(YScroll, GlidePastABoundTurnsIntoAReturn) {
         s.frames(1);
         EXPECT_DOUBLE_EQ(s.field->y, y);
     }
-    EXPECT_EQ(s.scroll->zeroFlg, 0);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
 }
 
 // While the finger holds the list the bounds do not apply, and frames do not move it.
@@ -281,11 +283,11 @@ TEST(YScroll, DragGoesBeyondTheBoundsUntilReleased) {
         double pressY;
         std::vector<double> moves;
         double anchor;
-        std::int32_t zeroFlgAfterRelease;
+        YScroll::Return zeroFlgAfterRelease;
     };
     const Case cases[] = {
-        {"500 past MAX_Y", 300, {500, 800}, MAX_Y + 500, 1},
-        {"450 past MIN_Y", 850, {400, 100}, MIN_Y - 450, 2},
+        {"500 past MAX_Y", 300, {500, 800}, MAX_Y + 500, YScroll::Return::ToMax},
+        {"450 past MIN_Y", 850, {400, 100}, MIN_Y - 450, YScroll::Return::ToMin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,12 +297,12 @@ TEST(YScroll, DragGoesBeyondTheBoundsUntilReleased) {
         EXPECT_DOUBLE_EQ(s.field->y, c.anchor);
         s.frames(10);
         EXPECT_DOUBLE_EQ(s.field->y, c.anchor);
-        EXPECT_EQ(s.scroll->zeroFlg, 0);
+        EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
         s.expectFollowersInStep();
         s.release(c.moves.back());
         s.frames(1);
         EXPECT_EQ(s.scroll->zeroFlg, c.zeroFlgAfterRelease);
-        EXPECT_DOUBLE_EQ(s.field->y, c.anchor - (c.anchor - (c.zeroFlgAfterRelease == 1 ? MAX_Y : MIN_Y)) / 8);
+        EXPECT_DOUBLE_EQ(s.field->y, c.anchor - (c.anchor - (c.zeroFlgAfterRelease == YScroll::Return::ToMax ? MAX_Y : MIN_Y)) / 8);
     }
 }
 
@@ -310,7 +312,7 @@ TEST(YScroll, PressDuringAReturnIsIgnored) {
     s.frames(2);
     ASSERT_DOUBLE_EQ(s.field->y, 175);
     s.press(200);  // on the anchor itself
-    EXPECT_EQ(s.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Up);
     s.move(300);
     EXPECT_DOUBLE_EQ(s.field->y, 175);
     s.frames(1);
@@ -318,9 +320,9 @@ TEST(YScroll, PressDuringAReturnIsIgnored) {
     s.release(300);
     s.frames(5);
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y);
-    EXPECT_EQ(s.scroll->zeroFlg, 1);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::ToMax);
     s.frames(1);
-    EXPECT_EQ(s.scroll->zeroFlg, 0);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
     s.drag(500, {480});  // once it has ended, a press drags again
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y - 20);
 }
@@ -329,12 +331,12 @@ TEST(YScroll, SetStdPositionEndsAReturnAndAGlide) {
     Scene s;
     s.drag(400, {500});
     s.frames(2);
-    ASSERT_EQ(s.scroll->zeroFlg, 1);
+    ASSERT_EQ(s.scroll->zeroFlg, YScroll::Return::ToMax);
     s.scroll->setStdPosition();
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y);
     EXPECT_DOUBLE_EQ(s.floor0->y, MAX_Y + 500);
     EXPECT_DOUBLE_EQ(s.floor1->y, MAX_Y + 680);
-    EXPECT_EQ(s.scroll->zeroFlg, 0);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
     EXPECT_EQ(s.scroll->loopMovementY, 0);
     s.frames(5);
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y);
@@ -358,7 +360,7 @@ TEST(YScroll, LockHoldsStillAndUnlockRestartsCleanly) {
     Scene s;
     s.drag(400, {450, 500});  // 100 beyond MAX_Y, return pending
     s.frames(1);
-    ASSERT_EQ(s.scroll->zeroFlg, 1);
+    ASSERT_EQ(s.scroll->zeroFlg, YScroll::Return::ToMax);
     ASSERT_DOUBLE_EQ(s.field->y, 187.5);
     s.scroll->_lock();
     s.frames(5);
@@ -366,27 +368,27 @@ TEST(YScroll, LockHoldsStillAndUnlockRestartsCleanly) {
     s.press(400);
     s.move(200);
     EXPECT_DOUBLE_EQ(s.field->y, 187.5);
-    EXPECT_EQ(s.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Up);
     s.move(950);  // leaving the screen while locked
     EXPECT_DOUBLE_EQ(s.field->y, 187.5);
     s.scroll->_unlock();
-    EXPECT_EQ(s.scroll->zeroFlg, 0);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::Free);
     EXPECT_EQ(s.scroll->loopMovementY, 0);
     // The return starts afresh from the overshoot found now.
     s.frames(1);
-    EXPECT_EQ(s.scroll->zeroFlg, 1);
+    EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::ToMax);
     EXPECT_DOUBLE_EQ(s.field->y, 187.5 - 87.5 / 8);
     s.scroll->setStdPosition();
 
     // Locked in the middle of a drag: the release is heard while locked, and unlocking clears the press.
     s.press(500);
     s.move(520);
-    ASSERT_EQ(s.scroll->mouseDownFlg, 3);
+    ASSERT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Dragging);
     s.scroll->_lock();
     s.move(600);
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y + 20);
     s.release(600);
-    EXPECT_EQ(s.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Up);
     s.scroll->_unlock();
     s.scroll->setStdPosition();
 
@@ -395,7 +397,7 @@ TEST(YScroll, LockHoldsStillAndUnlockRestartsCleanly) {
     s.press(500);
     s.scroll->_lock();
     s.scroll->_unlock();
-    EXPECT_EQ(s.scroll->mouseDownFlg, 0);
+    EXPECT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Up);
     s.drag(600, {570});
     EXPECT_DOUBLE_EQ(s.field->y, MAX_Y - 30);
     s.expectFollowersInStep();
@@ -420,11 +422,11 @@ TEST(YScroll, LeavingTheScreenLetsGo) {
         s.press(c.pressY);
         for (double y : c.moves) s.move(y);
         EXPECT_DOUBLE_EQ(s.field->y, c.anchor);
-        EXPECT_EQ(s.scroll->mouseDownFlg, 0);
+        EXPECT_EQ(s.scroll->mouseDownFlg, YScroll::Press::Up);
         s.move(990);  // further moves outside are not the screen's
         EXPECT_DOUBLE_EQ(s.field->y, c.anchor);
         s.frames(1);
-        EXPECT_EQ(s.scroll->zeroFlg, 1);  // released beyond MAX_Y: the return begins
+        EXPECT_EQ(s.scroll->zeroFlg, YScroll::Return::ToMax);  // released beyond MAX_Y: the return begins
         s.expectFollowersInStep();
     }
 }

@@ -85,14 +85,14 @@ Floor::~Floor() = default;
 void Floor::_open() {
     floorAnime->visible = true;
     closedBM->visible = false;
-    openedFlg = 1;
+    openedFlg = true;
 }
 
 void Floor::firstOpen() {
-    openAnimeFlg = 1;
+    openAnimeFlg = true;
     floorAnime->visible = true;
     parentMC.sounds().openSound.play(0, 0, &parentMC.levels().soundTransform100);
-    openedFlg = 1;
+    openedFlg = true;
 }
 
 void Floor::setFloorLv(std::int32_t lv) {
@@ -133,9 +133,9 @@ std::int32_t Floor::floorAnimeSpeed(std::int32_t count) {
 }
 
 void Floor::play_loop() {
-    if (openedFlg == 0) return;
+    if (!openedFlg) return;
 
-    if (souchiAnimeStopFlg == 0) {
+    if (!souchiAnimeStopFlg) {
         if (souchiAnimeCnt < SOUCHI_ANIME_CNT_MAX) {
             ++souchiAnimeCnt;
         } else {
@@ -144,7 +144,7 @@ void Floor::play_loop() {
         }
     }
 
-    if (floorAnimeStopFlg == 0) {
+    if (!floorAnimeStopFlg) {
         if (floorAnimeFrameCnt < FLOOR_ANIME_FRAME_MAX)
             floorAnimeFrameCnt = std::min(floorAnimeFrameCnt + floorAnimeSpeed(floorLv), FLOOR_ANIME_FRAME_MAX);
         else
@@ -153,25 +153,25 @@ void Floor::play_loop() {
     }
 
     // The slide finishes even while the animations are stopped.
-    if (openAnimeFlg == 1) {
+    if (openAnimeFlg) {
         if (openAnimeCnt < OPEN_ANIME_CNT_MAX) {
             ++openAnimeCnt;
             closedBM->y -= OPEN_ANIME_STEP;
         } else {
             closedBM->visible = false;
-            openAnimeFlg = 0;
+            openAnimeFlg = false;
         }
     }
 }
 
 void Floor::startAnime() {
-    souchiAnimeStopFlg = 0;
-    floorAnimeStopFlg = 0;
+    souchiAnimeStopFlg = false;
+    floorAnimeStopFlg = false;
 }
 
 void Floor::stopAnime() {
-    souchiAnimeStopFlg = 1;
-    floorAnimeStopFlg = 1;
+    souchiAnimeStopFlg = true;
+    floorAnimeStopFlg = true;
 }
 
 }  // namespace pelmo

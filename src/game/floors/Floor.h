@@ -44,7 +44,7 @@ public:
 
     FloorOwner& parentMC;
     const std::int32_t myNumber;
-    std::int32_t openedFlg = 0;
+    bool openedFlg = false;
     std::int32_t floorLv = 0;
 
     TextField* info_text1 = nullptr;
@@ -63,10 +63,10 @@ public:
     std::int32_t SOUCHI_BM_STD_Y = 0;
 
     std::int32_t souchiAnimeCnt = 0;
-    std::int32_t souchiAnimeStopFlg = 0;
+    bool souchiAnimeStopFlg = false;
     std::int32_t floorAnimeFrameCnt = 1;
-    std::int32_t floorAnimeStopFlg = 0;
-    std::int32_t openAnimeFlg = 0;
+    bool floorAnimeStopFlg = false;
+    bool openAnimeFlg = false;
     std::int32_t openAnimeCnt = 0;
 
     void _open();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/GamePro.h"
+#include "model/MainState.h"
 #include "model/NumberFormat.h"
 #include "game/floors/FloorOwner.h"
 #include "platform/Platform.h"
@@ -56,7 +57,7 @@ void FloorPop::_reload() {
     // With no device there is no per-device figure; the line is hidden then.
     if (count > 0) seisan_text->setText(NumberFormat::rate(floorMpsArray[i] / count) + std::string(NumberFormat::UNIT_RATE));
 
-    const bool open = floorOpenFlgArray[i] != 0;
+    const bool open = MainState::isOn(floorOpenFlgArray[i]);
     lv_label->visible = open;
     lv_text->visible = open;
     seisan_label->visible = open;
@@ -70,16 +71,16 @@ void FloorPop::_reload() {
 
 void FloorPop::_buy_btn() {
     if (!buyOne()) return;
-    holdFlg = 1;
+    holdFlg = true;
     holdCnt = 0;
     holdRepeats = 0;
     holdNext = HOLD_DELAY_FRAMES;
 }
 
 bool FloorPop::buyOne() {
-    if (stat == 0) return false;
+    if (!stat) return false;
     const std::int32_t no = floorNo;
-    const bool wasOpen = floorOpenFlgArray[static_cast<std::size_t>(no)] != 0;
+    const bool wasOpen = MainState::isOn(floorOpenFlgArray[static_cast<std::size_t>(no)]);
     if (!parentMC.lvUpFloor(no)) {
         refuse();
         return false;
@@ -98,10 +99,10 @@ bool FloorPop::buyOne() {
 
 void FloorPop::play_loop() {
     PricePop::play_loop();
-    if (holdFlg == 0) return;
+    if (!holdFlg) return;
     // Released anywhere, on the stage or beyond it, or the popup closed meanwhile.
     const Stage* s = stage();
-    if (stat == 0 || !s || !s->pointerDown()) {
+    if (!stat || !s || !s->pointerDown()) {
         endHold();
         return;
     }
@@ -115,7 +116,7 @@ void FloorPop::play_loop() {
 }
 
 void FloorPop::endHold() {
-    holdFlg = 0;
+    holdFlg = false;
     holdCnt = 0;
     holdRepeats = 0;
     holdNext = 0;

@@ -57,7 +57,7 @@ public:
     static constexpr std::int32_t HOLD_FIRST_INTERVAL = 6;
     static constexpr std::int32_t HOLD_FASTEST_INTERVAL = 2;
     static constexpr std::int32_t HOLD_SPEEDUP_REPEATS = 4;
-    std::int32_t holdFlg = 0;      // 1 while the buy button is held after a purchase
+    bool holdFlg = false;          // while the buy button is held after a purchase
     std::int32_t holdCnt = 0;      // frames since the press
     std::int32_t holdRepeats = 0;  // purchases since the press's own
     std::int32_t holdNext = 0;     // the frame of the next one

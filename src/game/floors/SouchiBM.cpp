@@ -10,14 +10,14 @@ SouchiBM::SouchiBM(Pictures pictures, bool smoothing) : Bitmap(pictures[0], smoo
 }
 
 void SouchiBM::_set() {
-    stat = 1;
+    stat = true;
     visible = true;
     frameNo = 0;
     picture = bitmapArray[0];
 }
 
 void SouchiBM::_del() {
-    stat = 0;
+    stat = false;
     visible = false;
 }
 

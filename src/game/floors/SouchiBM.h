@@ -18,14 +18,14 @@ public:
     // Shows the first picture; inactive and hidden until _set. Every picture must exist.
     SouchiBM(Pictures pictures, bool smoothing);
 
-    std::int32_t stat = 0;  // 0 inactive and hidden, 1 active and shown
+    bool stat = false;  // active and shown (else inactive and hidden)
     std::int32_t frameNo = 0;
     const Pictures bitmapArray;
 
     void _set();
     void _del();
     void gotoNextFrame();
-    bool _isActive() const { return stat != 0; }
+    bool _isActive() const { return stat; }
 };
 
 }  // namespace pelmo
