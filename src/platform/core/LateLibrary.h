@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace pelmo {
@@ -28,5 +29,24 @@ private:
     void* handle_ = nullptr;
     std::string why_;
 };
+
+// A table of a late library's functions as its loader left it: usable, or why not.
+template <typename Table>
+struct LoadedTable {
+    Table functions{};
+    bool ok = false;
+    std::string why;
+};
+
+// The table `load` makes, made once for the life of the process, from whichever thread asks first;
+// null, with why it is not usable in `why`, when it could not be made.
+template <typename Table>
+const Table* loadOnce(LoadedTable<Table> (*load)(), std::string* why) {
+    static std::once_flag once;
+    static LoadedTable<Table> loaded;
+    std::call_once(once, [load] { loaded = load(); });
+    if (!loaded.ok && why) *why = loaded.why;
+    return loaded.ok ? &loaded.functions : nullptr;
+}
 
 }  // namespace pelmo

@@ -1,7 +1,5 @@
 #include "platform/net/CurlLibrary.h"
 
-#include <mutex>
-
 #include "platform/core/LateLibrary.h"
 
 namespace pelmo {
@@ -11,11 +9,7 @@ namespace {
 // The soname of libcurl 7 and 8, the version the headers come from.
 constexpr const char* SONAME = "libcurl.so.4";
 
-struct Loaded {
-    CurlLibrary functions{};
-    bool ok = false;
-    std::string why;
-};
+using Loaded = LoadedTable<CurlLibrary>;
 
 Loaded load() {
     Loaded l;
@@ -46,11 +40,7 @@ Loaded load() {
 }  // namespace
 
 const CurlLibrary* CurlLibrary::get(std::string* why) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.ok && why) *why = loaded.why;
-    return loaded.ok ? &loaded.functions : nullptr;
+    return loadOnce(&load, why);
 }
 
 }  // namespace pelmo

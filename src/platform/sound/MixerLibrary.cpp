@@ -1,7 +1,5 @@
 #include "platform/sound/MixerLibrary.h"
 
-#include <mutex>
-
 #include "platform/core/LateLibrary.h"
 
 namespace pelmo {
@@ -11,11 +9,7 @@ namespace {
 // The soname of SDL2_mixer 2.x: the version the headers come from.
 constexpr const char* SONAME = "libSDL2_mixer-2.0.so.0";
 
-struct Loaded {
-    MixerLibrary functions{};
-    bool ok = false;
-    std::string why;
-};
+using Loaded = LoadedTable<MixerLibrary>;
 
 Loaded load() {
     Loaded l;
@@ -35,11 +29,7 @@ Loaded load() {
 }  // namespace
 
 const MixerLibrary* MixerLibrary::get(std::string* why) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.ok && why) *why = loaded.why;
-    return loaded.ok ? &loaded.functions : nullptr;
+    return loadOnce(&load, why);
 }
 
 }  // namespace pelmo
