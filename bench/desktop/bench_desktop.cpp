@@ -61,6 +61,7 @@
 #include "support/AllocationCount.h"
 #include "support/ClosedPort.h"
 #include "support/GameHarness.h"
+#include "support/ProcStatus.h"
 
 namespace {
 
@@ -69,16 +70,6 @@ using Steady = std::chrono::steady_clock;
 using bench::cpuSeconds;
 using bench::msSinceStart;
 using bench::residentMiB;
-
-// "RssAnon", "RssFile" or "RssShmem" of /proc/self/status, in MiB.
-double statusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string want = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(want, 0) == 0) return std::atof(line.c_str() + want.size()) / 1024;
-    return 0;
-}
 
 // A player with five floors open, back just now, written into `folder`.
 bool writeRecord(const std::string& folder) {
@@ -156,7 +147,7 @@ double report(const char* name, double wall, double cpu, const std::vector<Sampl
         "allocs %6.1f/frame  presented %d  rss %5.1f MiB (anonymous %.1f, files %.1f, shared %.1f; pictures and texts cached %.1f, "
         "sounds %.1f)\n",
         name, wall, 100 * cpu / wall, s.size() / wall, pct(0.5), pct(0.99), damaged / n, quads / n, allocs / n, presented, residentMiB(),
-        statusMiB("RssAnon"), statusMiB("RssFile"), statusMiB("RssShmem"), d.drawing().painter().cachedBytes() / (1024.0 * 1024),
+        test::procStatusMiB("RssAnon"), test::procStatusMiB("RssFile"), test::procStatusMiB("RssShmem"), d.drawing().painter().cachedBytes() / (1024.0 * 1024),
         d.mixer().bank().residentBytes() / (1024.0 * 1024));
     std::fflush(stdout);
     return 100 * cpu / wall;

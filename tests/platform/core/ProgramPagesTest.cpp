@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/ProgramPages.h"
+#include "support/ProcStatus.h"
 
 namespace pelmo {
 namespace {
@@ -16,21 +15,12 @@ int counter = 41;
 const char* const names[] = {"alpha", "beta", "gamma"};
 const char* (*const pick)(int) = [](int i) { return names[i]; };
 
-double statusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string want = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(want, 0) == 0) return std::atof(line.c_str() + want.size()) / 1024;
-    return 0;
-}
-
 TEST(ProgramPages, GivesBackCodeAndReadOnlyDataAndKeepsWhatWasWrittenOrRelocated) {
     ++counter;
     std::vector<std::string> heap{"kept", "on", "the", "heap"};
-    const double before = statusMiB("RssFile");
+    const double before = test::procStatusMiB("RssFile");
     const std::int64_t released = ProgramPages::releaseUnwritten();
-    const double after = statusMiB("RssFile");
+    const double after = test::procStatusMiB("RssFile");
     EXPECT_GT(released, 0);
     EXPECT_LT(after, before) << "nothing mapped from the program's files left the resident set";
 
