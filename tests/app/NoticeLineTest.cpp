@@ -10,6 +10,7 @@
 #include "platform/sound/RecordingSoundSystem.h"
 #include "support/AllocationCount.h"
 #include "support/GameHarness.h"
+#include "support/QuietFrames.h"
 
 namespace pelmo {
 namespace {
@@ -136,21 +137,10 @@ TEST(NoticeLine, FramesAllocateNothingWhetherItShowsOrNot) {
     h.startedGame();
     h.frames(60);
     Main& m = h.main();
-    Stage& stage = h.platform().stage();
-    const std::vector<SoundPlay>& plays = h.platform().soundLog().plays();
     auto tick = [&](const char* when) {
-        int quiet = 0;
-        for (int i = 0; i < 60; ++i) {
-            h.advanceClock(HeadlessPlatform::FRAME_MS);
-            const std::size_t soundsBefore = plays.size();
-            const long long before = test::allocationCount();
-            stage.tick();
-            const long long made = test::allocationCount() - before;
-            if (plays.size() != soundsBefore) continue;
-            ++quiet;
-            EXPECT_EQ(made, 0) << when << ", frame " << i;
-        }
-        EXPECT_GE(quiet, 45) << when;
+        const std::vector<test::QuietFrame> quiet = test::quietFrames(h, 60);
+        for (const test::QuietFrame& f : quiet) EXPECT_EQ(f.allocations, 0) << when << ", frame " << f.frame;
+        EXPECT_GE(quiet.size(), 45u) << when;
     };
     tick("hidden");
     m.showNotice("저장이 다시 돼요");

@@ -20,6 +20,7 @@
 #include "ads/KoreaAD.h"
 #include "support/AllocationCount.h"
 #include "support/GameHarness.h"
+#include "support/QuietFrames.h"
 
 namespace pelmo {
 namespace {
@@ -461,20 +462,9 @@ TEST(GameScreen, AWarmFrameOfEitherScreenAllocatesNothing) {
         else
             h.startedGame();
         h.frames(60);  // warm: the texts, the bar's loop and a periodic save have all run once
-        const std::vector<SoundPlay>& plays = h.platform().soundLog().plays();
-        Stage& stage = h.platform().stage();
-        int quiet = 0;
-        for (int i = 0; i < 120; ++i) {
-            h.advanceClock(HeadlessPlatform::FRAME_MS);
-            const std::size_t soundsBefore = plays.size();
-            const long long before = test::allocationCount();
-            stage.tick();
-            const long long made = test::allocationCount() - before;
-            if (plays.size() != soundsBefore) continue;
-            ++quiet;
-            EXPECT_EQ(made, 0) << (shop ? "shop" : "game") << " frame " << i;
-        }
-        EXPECT_GE(quiet, 100) << (shop ? "shop" : "game");
+        const std::vector<test::QuietFrame> quiet = test::quietFrames(h, 120);
+        for (const test::QuietFrame& f : quiet) EXPECT_EQ(f.allocations, 0) << (shop ? "shop" : "game") << " frame " << f.frame;
+        EXPECT_GE(quiet.size(), 100u) << (shop ? "shop" : "game");
     }
 }
 
